@@ -9,7 +9,9 @@ namespace {
 
 volatile std::sig_atomic_t gStopRequested = 0;
 
-void OnStopSignal(int) { gStopRequested = 1; }
+void OnStopSignal(int) {
+  gStopRequested = 1;
+}
 
 }  // namespace
 

@@ -22,8 +22,7 @@ struct Flag {
 std::string ParseSeconds(const std::string& text, std::optional<double>& out) {
   double value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
-      value < 0) {
+  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value < 0) {
     return "expects a number of seconds >= 0, got '" + text + "'";
   }
   out = value;
@@ -33,17 +32,35 @@ std::string ParseSeconds(const std::string& text, std::optional<double>& out) {
 const std::vector<Flag>& Flags() {
   static const std::vector<Flag> flags = {
       {"--help", Arg::None, "", "show this help and exit",
-       [](Options& o, const std::string&) { o.help = true; return std::string(); }},
+       [](Options& o, const std::string&) {
+         o.help = true;
+         return std::string();
+       }},
       {"--version", Arg::None, "", "print the version and exit",
-       [](Options& o, const std::string&) { o.version = true; return std::string(); }},
+       [](Options& o, const std::string&) {
+         o.version = true;
+         return std::string();
+       }},
       {"--help-settings", Arg::None, "", "list the deployment settings with their defaults",
-       [](Options& o, const std::string&) { o.helpSettings = true; return std::string(); }},
+       [](Options& o, const std::string&) {
+         o.helpSettings = true;
+         return std::string();
+       }},
       {"--data-dir", Arg::Required, "DIR", "where the app data (cache, save file) lives",
-       [](Options& o, const std::string& v) { o.dataDir = v; return std::string(); }},
+       [](Options& o, const std::string& v) {
+         o.dataDir = v;
+         return std::string();
+       }},
       {"--config-dir", Arg::Required, "DIR", "where the preference store and config files live",
-       [](Options& o, const std::string& v) { o.configDir = v; return std::string(); }},
+       [](Options& o, const std::string& v) {
+         o.configDir = v;
+         return std::string();
+       }},
       {"--settings", Arg::Required, "FILE", "JSON object of setting overrides",
-       [](Options& o, const std::string& v) { o.settingsFile = v; return std::string(); }},
+       [](Options& o, const std::string& v) {
+         o.settingsFile = v;
+         return std::string();
+       }},
       {"--set", Arg::Required, "NAME=VALUE", "override one setting (wins over --settings)",
        [](Options& o, const std::string& v) {
          auto eq = v.find('=');
@@ -52,19 +69,37 @@ const std::vector<Flag>& Flags() {
          return std::string();
        }},
       {"--log-file", Arg::Required, "FILE", "also write log lines to FILE",
-       [](Options& o, const std::string& v) { o.logFile = v; return std::string(); }},
+       [](Options& o, const std::string& v) {
+         o.logFile = v;
+         return std::string();
+       }},
       {"--headless", Arg::None, "", "no window and no audio device (null renderer)",
-       [](Options& o, const std::string&) { o.headless = true; return std::string(); }},
+       [](Options& o, const std::string&) {
+         o.headless = true;
+         return std::string();
+       }},
       {"--virtual-clock", Arg::None, "", "run frames back to back on the virtual clock",
-       [](Options& o, const std::string&) { o.virtualClock = true; return std::string(); }},
+       [](Options& o, const std::string&) {
+         o.virtualClock = true;
+         return std::string();
+       }},
       {"--run-for", Arg::Required, "SECONDS", "quit cleanly after SECONDS of app time",
        [](Options& o, const std::string& v) { return ParseSeconds(v, o.runForSeconds); }},
       {"--script", Arg::Required, "FILE", "play timed input from FILE",
-       [](Options& o, const std::string& v) { o.scriptFile = v; return std::string(); }},
+       [](Options& o, const std::string& v) {
+         o.scriptFile = v;
+         return std::string();
+       }},
       {"--dump-tree", Arg::Required, "FILE", "write the scene graph as JSON to FILE at exit",
-       [](Options& o, const std::string& v) { o.dumpTreeFile = v; return std::string(); }},
+       [](Options& o, const std::string& v) {
+         o.dumpTreeFile = v;
+         return std::string();
+       }},
       {"--demo", Arg::None, "", "serve the sample library on loopback and point the app at it",
-       [](Options& o, const std::string&) { o.demo = true; return std::string(); }},
+       [](Options& o, const std::string&) {
+         o.demo = true;
+         return std::string();
+       }},
   };
   return flags;
 }

@@ -6,10 +6,11 @@ namespace lumora {
 namespace {
 
 TEST(CommandLine, ParsesEveryValueFlag) {
-  auto parsed = ParseCommandLine({"--data-dir", "/d", "--config-dir=/c", "--settings", "s.json",
-                                  "--set", "A=1", "--set", "B=x=y", "--log-file", "l.txt",
-                                  "--script", "run.txt", "--dump-tree", "tree.json",
-                                  "--run-for", "2.5", "--headless", "--virtual-clock", "--demo"});
+  auto parsed = ParseCommandLine(
+      {"--data-dir", "/d",       "--config-dir=/c", "--settings",      "s.json",
+       "--set",      "A=1",      "--set",           "B=x=y",           "--log-file",
+       "l.txt",      "--script", "run.txt",         "--dump-tree",     "tree.json",
+       "--run-for",  "2.5",      "--headless",      "--virtual-clock", "--demo"});
   ASSERT_TRUE(parsed) << parsed.message();
   EXPECT_EQ(parsed->dataDir, "/d");
   EXPECT_EQ(parsed->configDir, "/c");
@@ -32,16 +33,11 @@ TEST(CommandLine, RejectsBadInputWithOneLineNamingIt) {
     std::string mustMention;
   };
   const Case cases[] = {
-      {{"--frobnicate"}, "--frobnicate"},
-      {{"-x"}, "-x"},
-      {{"positional"}, "positional"},
-      {{"--run-for"}, "--run-for"},
-      {{"--run-for", "soon"}, "soon"},
-      {{"--run-for", "-1"}, "-1"},
-      {{"--run-for", "1s"}, "1s"},
-      {{"--run-for", "nan"}, "nan"},
-      {{"--set", "NOVALUE"}, "NOVALUE"},
-      {{"--set", "=3"}, "=3"},
+      {{"--frobnicate"}, "--frobnicate"}, {{"-x"}, "-x"},
+      {{"positional"}, "positional"},     {{"--run-for"}, "--run-for"},
+      {{"--run-for", "soon"}, "soon"},    {{"--run-for", "-1"}, "-1"},
+      {{"--run-for", "1s"}, "1s"},        {{"--run-for", "nan"}, "nan"},
+      {{"--set", "NOVALUE"}, "NOVALUE"},  {{"--set", "=3"}, "=3"},
       {{"--headless=yes"}, "--headless"},
   };
   for (const Case& c : cases) {

@@ -10,7 +10,9 @@
 
 namespace lumora::test {
 
-std::string LumoraBinary() { return LUMORA_BINARY; }
+std::string LumoraBinary() {
+  return LUMORA_BINARY;
+}
 
 ProcessResult RunProcess(const std::vector<std::string>& args, double timeoutSeconds) {
   ProcessResult result;
@@ -28,7 +30,8 @@ ProcessResult RunProcess(const std::vector<std::string>& args, double timeoutSec
     dup2(outPipe[1], 1);
     dup2(errPipe[1], 2);
     std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : args)
+      argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     execv(argv[0], argv.data());
     _exit(127);

@@ -41,7 +41,7 @@ std::string Timestamp() {
   auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
   std::tm tm{};
   gmtime_r(&secs, &tm);
-  char buf[40];
+  char buf[64];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900,
                 tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
                 static_cast<int>(millis));
@@ -50,8 +50,12 @@ std::string Timestamp() {
 
 }  // namespace
 
-void Log::SetEnabled(bool enabled) { gEnabled = enabled; }
-bool Log::Enabled() { return gEnabled; }
+void Log::SetEnabled(bool enabled) {
+  gEnabled = enabled;
+}
+bool Log::Enabled() {
+  return gEnabled;
+}
 
 void Log::Write(LogLevel level, std::string_view tag, std::string_view text) {
   if (!gEnabled) return;
@@ -63,7 +67,8 @@ void Log::Write(LogLevel level, std::string_view tag, std::string_view text) {
   LogState& state = State();
   std::lock_guard lock(state.mutex);
   if (state.toStderr) std::fprintf(stderr, "%s\n", formatted.c_str());
-  for (auto& sink : state.sinks) sink->Write(line, formatted);
+  for (auto& sink : state.sinks)
+    sink->Write(line, formatted);
 }
 
 void Log::AddSink(std::shared_ptr<LogSink> sink) {
@@ -104,7 +109,9 @@ std::vector<LogLine> CaptureLogSink::Lines() const {
   return lines_;
 }
 
-bool CaptureLogSink::Contains(std::string_view fragment) const { return Count(fragment) > 0; }
+bool CaptureLogSink::Contains(std::string_view fragment) const {
+  return Count(fragment) > 0;
+}
 
 bool CaptureLogSink::Contains(LogLevel level, std::string_view fragment) const {
   std::lock_guard lock(mutex_);
@@ -129,6 +136,8 @@ ScopedLogCapture::ScopedLogCapture() : sink_(std::make_shared<CaptureLogSink>())
   Log::AddSink(sink_);
 }
 
-ScopedLogCapture::~ScopedLogCapture() { Log::RemoveSink(sink_); }
+ScopedLogCapture::~ScopedLogCapture() {
+  Log::RemoveSink(sink_);
+}
 
 }  // namespace lumora

@@ -42,6 +42,8 @@ class [[nodiscard]] Result {
 // For calls that succeed with nothing to return.
 struct Ok {};
 using Status = Result<Ok>;
-inline Status Success() { return Ok{}; }
+inline Status Success() {
+  return Ok{};
+}
 
 }  // namespace lumora

@@ -1,0 +1,61 @@
+#include "platform/core/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace lumora {
+namespace {
+
+TEST(Log, DisabledWritesNothingAndEnabledWritesLevelAndTag) {
+  ScopedLogCapture capture;
+  Log::SetEnabled(false);
+  Log::Error("hidden");
+  Log::SetEnabled(true);
+  Log::Write(LogLevel::Warning, "AdsTag", "shown");
+
+  auto lines = capture->Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].level, LogLevel::Warning);
+  EXPECT_EQ(lines[0].tag, "AdsTag");
+  EXPECT_EQ(lines[0].text, "shown");
+}
+
+TEST(Log, FileSinkWritesFormattedLinesAndConcurrentLinesStayWhole) {
+  auto path = std::filesystem::temp_directory_path() / "lumora-log-test.txt";
+  std::filesystem::remove(path);
+  auto sink = std::make_shared<FileLogSink>(path.string());
+  ASSERT_TRUE(sink->IsOpen());
+  Log::AddSink(sink);
+  Log::SetStderrEnabled(false);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < 100; ++i)
+        Log::Write(LogLevel::Info, "T", "line-" + std::to_string(t));
+    });
+  }
+  for (auto& th : threads)
+    th.join();
+  Log::SetStderrEnabled(true);
+  Log::RemoveSink(sink);
+  sink.reset();
+
+  std::ifstream in(path);
+  std::string line;
+  int count = 0;
+  while (std::getline(in, line)) {
+    ++count;
+    // "2026-12-23T05:49:10.123Z I [T] line-N"
+    ASSERT_GE(line.size(), 32u) << line;
+    EXPECT_EQ(line[10], 'T');
+    EXPECT_EQ(line.substr(23, 9), "Z I [T] l") << line;
+  }
+  EXPECT_EQ(count, 400);
+  std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace lumora
