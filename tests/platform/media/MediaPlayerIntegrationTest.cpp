@@ -307,6 +307,10 @@ struct FailureCase {
   MediaErrorCode code;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class MediaPlayerErrors : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(MediaPlayerErrors, RaiseErrorWithinFifteenSecondsAndNeverFinish) {
