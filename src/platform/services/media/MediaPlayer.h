@@ -103,6 +103,9 @@ struct MediaPlayerOptions {
   AudioOutput audio = AudioOutput::None;
   // How long a network read may stall before the source fails. Tests keep it short.
   double networkTimeoutSeconds = 10;
+  // libmpv's lines from this level up go to the log ("error", "warn", "info", "v"). The
+  // premature-end lines that help tell a broken stream from a finished one are errors.
+  std::string mpvLogLevel = "warn";
 };
 
 class MediaPlayer {
