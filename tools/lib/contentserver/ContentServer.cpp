@@ -481,21 +481,27 @@ struct ContentServer::Impl {
   }
 
   void OnError(const httplib::Request& req, httplib::Response& res) {
-    // httplib answers a Range header it cannot parse with 416 before any handler runs;
-    // give that answer the Content-Range it needs.
-    if (res.status == 416 && !res.has_header("Content-Range")) {
-      if (auto path = ResolveInsideRoot(canonicalRoot, req.path)) {
-        struct stat st;
-        if (stat(path->c_str(), &st) == 0)
-          res.set_header("Content-Range", "bytes */" + std::to_string(st.st_size));
-      }
-    }
     ClearRanges(req);
+    // httplib answers a Range header it cannot parse ("items=0-5", "bytes=9-1") with 416
+    // before any handler runs. HTTP says to ignore such a header, so serve the file.
+    if (res.status == 416 && !res.has_header("Content-Range") &&
+        ResolveInsideRoot(canonicalRoot, req.path)) {
+      res.headers.clear();
+      res.body.clear();
+      res.reason.clear();
+      ServeFile(req, res);
+    }
   }
 
   void Routes() {
     server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
     server.set_payload_max_length(kMaxRequestBody);
+    // httplib's default also sets SO_REUSEPORT, which lets a second server share a busy
+    // port silently; keep only SO_REUSEADDR so a taken port is an error.
+    server.set_socket_options([](socket_t sock) {
+      int yes = 1;
+      setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     server.set_read_timeout(10, 0);
     server.set_write_timeout(10, 0);
     server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
