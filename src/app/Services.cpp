@@ -29,6 +29,8 @@ std::optional<int> StartServices(const Options& options) {
   const auto dirs = files::ResolveAppDirectories(options.dataDir, options.configDir);
   if (Status s = files::SetAppDirectories(dirs); !s) return stop(s.message());
   system::SetHeadless(options.headless);
+  Log::Info(std::string("lumora ") + LUMORA_VERSION + ": data directory " + dirs.data +
+            ", config directory " + dirs.config);
   return std::nullopt;
 }
 

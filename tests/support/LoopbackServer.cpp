@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 
 namespace lumora::test {
@@ -216,8 +217,8 @@ void LoopbackServer::Handle(const httplib::Request& req, httplib::Response& res)
         // Only plain relative names: no way out of the served folder.
         if (rest.empty() || rest.find("..") != std::string::npos) continue;
         std::string candidate = dir + (rest.front() == '/' ? "" : "/") + rest;
-        std::ifstream probe(candidate, std::ios::binary);
-        if (probe) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(candidate, ec)) {
           filePath = candidate;
           break;
         }
@@ -313,7 +314,13 @@ void LoopbackServer::ServeFile(httplib::Response& res, const std::string& path,
                                const RouteFaults& faults) {
   auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
   file->seekg(0, std::ios::end);
-  const auto size = static_cast<size_t>(file->tellg());
+  const std::streamoff end = *file ? static_cast<std::streamoff>(file->tellg()) : -1;
+  if (end < 0) {
+    res.status = 404;
+    res.set_content("not found", "text/plain");
+    return;
+  }
+  const auto size = static_cast<size_t>(end);
   ServePaced(res, size, "application/octet-stream", faults,
              [file](size_t offset, char* out, size_t n) {
                file->clear();

@@ -47,7 +47,7 @@ struct RouteFaults {
   double latencySeconds = 0;
   std::uint64_t bytesPerSecond = 0;  // 0: unlimited
   int status = 0;                    // 0: the route's own status
-  std::optional<std::uint64_t> dropAfterBytes;
+  std::optional<std::uint64_t> dropAfterBytes = std::nullopt;
   bool neverAnswer = false;
 };
 
