@@ -1,0 +1,32 @@
+// NullRenderer: draws nothing and needs no display; headless runs and benchmarks use it.
+// It still counts draw calls, so tests can check what would have been drawn.
+#pragma once
+
+#include "platform/render/Renderer.h"
+
+namespace lumora::render {
+
+class NullRenderer : public Renderer {
+ public:
+  explicit NullRenderer(Vec2 size = {1920, 1080}) : size_(size) {}
+
+  Vec2 OutputSize() const override { return size_; }
+  void SetOutputSize(Vec2 size) { size_ = size; }
+  bool HasPixels() const override { return false; }
+  void BeginFrame(Color) override {}
+  void FillRect(const RectF&, Color) override { ++stats_.drawCalls; }
+  void DrawTexture(Texture&, const RectF&, const RectF&, Color) override { ++stats_.drawCalls; }
+  void EndFrame() override { FinishFrameStats(); }
+  Result<Image> ReadPixels() override {
+    return Error{"the null renderer has no pixels (headless run)"};
+  }
+
+ protected:
+  std::shared_ptr<Texture> CreateTexture(const Image& image) override;
+  void ApplyClip(const std::optional<RectF>&) override {}
+
+ private:
+  Vec2 size_;
+};
+
+}  // namespace lumora::render

@@ -1,0 +1,119 @@
+#include "platform/render/Renderer.h"
+
+namespace lumora::render {
+
+std::shared_ptr<Texture> TextureCache::Find(const std::string& key) {
+  auto it = entries_.find(key);
+  if (it == entries_.end()) return nullptr;
+  it->second.lastUsedFrame = frame_;
+  return it->second.texture;
+}
+
+void TextureCache::Put(const std::string& key, std::shared_ptr<Texture> texture, bool transient) {
+  entries_[key] = Entry{std::move(texture), transient, frame_};
+}
+
+size_t TextureCache::PurgeUnused() {
+  size_t dropped = 0;
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (it->second.texture.use_count() <= 1) {
+      it = entries_.erase(it);
+      ++dropped;
+    } else {
+      ++it;
+    }
+  }
+  return dropped;
+}
+
+void TextureCache::EndFrame() {
+  ++frame_;
+  if (frame_ % 30 != 0) return;  // a sweep every half second is plenty
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    const Entry& e = it->second;
+    if (e.transient && e.texture.use_count() <= 1 && frame_ - e.lastUsedFrame > kTransientFrames) {
+      it = entries_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void Renderer::DrawNineSlice(Texture& texture, const Border& border, const RectF& src,
+                             const RectF& dst, Color tint) {
+  if (!border.Any()) {
+    DrawTexture(texture, src, dst, tint);
+    return;
+  }
+  // Corners shrink together when the target is smaller than the two borders.
+  float sx = std::min(1.f, dst.width / std::max(1.f, border.left + border.right));
+  float sy = std::min(1.f, dst.height / std::max(1.f, border.top + border.bottom));
+  float l = border.left * sx, r = border.right * sx, t = border.top * sy, b = border.bottom * sy;
+  // Columns and rows of the source (top-left origin) and destination (bottom-left origin).
+  float srcX[4] = {src.x, src.x + border.left, src.XMax() - border.right, src.XMax()};
+  float srcY[4] = {src.y, src.y + border.top, src.YMax() - border.bottom, src.YMax()};
+  float dstX[4] = {dst.x, dst.x + l, dst.XMax() - r, dst.XMax()};
+  float dstY[4] = {dst.YMax(), dst.YMax() - t, dst.y + b, dst.y};
+  for (int row = 0; row < 3; ++row) {
+    for (int col = 0; col < 3; ++col) {
+      RectF s{srcX[col], srcY[row], srcX[col + 1] - srcX[col], srcY[row + 1] - srcY[row]};
+      RectF d{dstX[col], dstY[row + 1], dstX[col + 1] - dstX[col], dstY[row] - dstY[row + 1]};
+      if (s.width <= 0 || s.height <= 0 || d.width <= 0 || d.height <= 0) continue;
+      DrawTexture(texture, s, d, tint);
+    }
+  }
+}
+
+void Renderer::PushClip(const RectF& screenRect) {
+  RectF clip = clips_.empty() ? screenRect : clips_.back().Intersect(screenRect);
+  clips_.push_back(clip);
+  ApplyClip(clip);
+}
+
+void Renderer::PopClip() {
+  if (clips_.empty()) return;
+  clips_.pop_back();
+  ApplyClip(CurrentClip());
+}
+
+std::optional<RectF> Renderer::CurrentClip() const {
+  if (clips_.empty()) return std::nullopt;
+  return clips_.back();
+}
+
+Status Renderer::Screenshot(const std::string& path) {
+  auto pixels = ReadPixels();
+  if (!pixels) return pixels.error();
+  return SavePng(*pixels, path);
+}
+
+std::shared_ptr<Texture> Renderer::TextureFor(const std::string& key,
+                                              const std::function<Image()>& make, bool transient) {
+  if (auto found = textures_.Find(key)) return found;
+  Image image = make();
+  if (image.Empty()) return nullptr;
+  auto texture = CreateTexture(image);
+  if (!texture) return nullptr;
+  ++stats_.texturesCreated;
+  textures_.Put(key, texture, transient);
+  return texture;
+}
+
+std::shared_ptr<Texture> Renderer::TextureFor(const std::string& key, const Image& image) {
+  if (auto found = textures_.Find(key)) return found;
+  if (image.Empty()) return nullptr;
+  auto texture = CreateTexture(image);
+  if (!texture) return nullptr;
+  ++stats_.texturesCreated;
+  textures_.Put(key, texture, false);
+  return texture;
+}
+
+void Renderer::FinishFrameStats() {
+  lastStats_ = stats_;
+  stats_ = {};
+  clips_.clear();
+  textures_.EndFrame();
+}
+
+}  // namespace lumora::render

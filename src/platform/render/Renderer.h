@@ -1,0 +1,117 @@
+// Renderer: the drawing surface of the UI toolkit. One implementation draws with SDL (a
+// window, or an offscreen surface), the other draws nothing and serves headless runs, where
+// layout is still computed.
+//
+// Thread: main only. Lifecycle: a frame is BeginFrame, any number of draws, EndFrame.
+// Coordinates are screen pixels with the origin at the bottom-left corner and y up; source
+// rectangles are texture pixels from the top-left corner. Textures are shared: the cache
+// hands out shared pointers, and ReleaseUnusedAssets drops every texture that nothing else
+// holds. Errors are reported as Result/Status, never thrown.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Result.h"
+#include "platform/render/Geometry.h"
+#include "platform/render/Image.h"
+
+namespace lumora::render {
+
+class Texture {
+ public:
+  virtual ~Texture() = default;
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+ protected:
+  Texture(int width, int height) : width_(width), height_(height) {}
+
+ private:
+  int width_;
+  int height_;
+};
+
+struct FrameStats {
+  int drawCalls = 0;
+  int texturesCreated = 0;
+};
+
+// Keyed cache of textures. An entry lives while the cache holds it; PurgeUnused drops the
+// entries nobody else references. Transient entries (rasterised text) that stay unreferenced
+// for kTransientFrames frames are dropped at the end of a frame, so a label that changes
+// every frame cannot grow the cache without bound.
+class TextureCache {
+ public:
+  static constexpr int kTransientFrames = 120;
+
+  std::shared_ptr<Texture> Find(const std::string& key);
+  void Put(const std::string& key, std::shared_ptr<Texture> texture, bool transient);
+  size_t PurgeUnused();
+  void EndFrame();
+  size_t Size() const { return entries_.size(); }
+
+ private:
+  struct Entry {
+    std::shared_ptr<Texture> texture;
+    bool transient = false;
+    uint64_t lastUsedFrame = 0;
+  };
+  std::unordered_map<std::string, Entry> entries_;
+  uint64_t frame_ = 0;
+};
+
+class Renderer {
+ public:
+  virtual ~Renderer() = default;
+
+  // Size of the drawing surface in pixels.
+  virtual Vec2 OutputSize() const = 0;
+  // False for the null renderer: nothing is drawn and no pixels can be read.
+  virtual bool HasPixels() const = 0;
+
+  virtual void BeginFrame(Color clear) = 0;
+  virtual void FillRect(const RectF& dst, Color color) = 0;
+  virtual void DrawTexture(Texture& texture, const RectF& src, const RectF& dst, Color tint) = 0;
+  virtual void EndFrame() = 0;
+
+  // Draws `src` of the texture into `dst`, keeping the corners given by `border` unscaled.
+  void DrawNineSlice(Texture& texture, const Border& border, const RectF& src, const RectF& dst,
+                     Color tint);
+
+  // Draws are clipped to the intersection of every pushed rectangle.
+  void PushClip(const RectF& screenRect);
+  void PopClip();
+  std::optional<RectF> CurrentClip() const;
+
+  // Pixels of the last finished frame, rows from the top.
+  virtual Result<Image> ReadPixels() = 0;
+  Status Screenshot(const std::string& path);
+
+  // The cached texture for `key`, made from `make()` on first use. Returns null when the
+  // image is empty.
+  std::shared_ptr<Texture> TextureFor(const std::string& key, const std::function<Image()>& make,
+                                      bool transient = false);
+  std::shared_ptr<Texture> TextureFor(const std::string& key, const Image& image);
+  size_t ReleaseUnusedAssets() { return textures_.PurgeUnused(); }
+  TextureCache& Textures() { return textures_; }
+
+  const FrameStats& LastFrameStats() const { return lastStats_; }
+
+ protected:
+  virtual std::shared_ptr<Texture> CreateTexture(const Image& image) = 0;
+  virtual void ApplyClip(const std::optional<RectF>& clip) = 0;
+  void FinishFrameStats();
+  FrameStats stats_;
+
+ private:
+  TextureCache textures_;
+  std::vector<RectF> clips_;
+  FrameStats lastStats_;
+};
+
+}  // namespace lumora::render

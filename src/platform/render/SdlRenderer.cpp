@@ -1,0 +1,166 @@
+#include "platform/render/SdlRenderer.h"
+
+#include <SDL.h>
+
+#include <cstring>
+
+namespace lumora::render {
+namespace {
+
+class SdlTexture : public Texture {
+ public:
+  SdlTexture(SDL_Texture* texture, int w, int h) : Texture(w, h), texture_(texture) {}
+  ~SdlTexture() override { SDL_DestroyTexture(texture_); }
+  SDL_Texture* Get() const { return texture_; }
+
+ private:
+  SDL_Texture* texture_;
+};
+
+SDL_FRect ToSdl(const RectF& r, float outputHeight) {
+  return {r.x, outputHeight - (r.y + r.height), r.width, r.height};
+}
+
+}  // namespace
+
+Result<std::unique_ptr<SdlRenderer>> SdlRenderer::CreateWindowed(const WindowOptions& options) {
+  std::unique_ptr<SdlRenderer> self(new SdlRenderer());
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    return Error{std::string("cannot start SDL video: ") + SDL_GetError()};
+  }
+  self->videoInitialised_ = true;
+  uint32_t flags = SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  self->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                   SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
+  if (!self->window_) return Error{std::string("cannot open a window: ") + SDL_GetError()};
+  uint32_t rendererFlags =
+      options.kind == RendererKind::Accelerated ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE;
+  if (options.vsync) rendererFlags |= SDL_RENDERER_PRESENTVSYNC;
+  self->renderer_ = SDL_CreateRenderer(self->window_, -1, rendererFlags);
+  if (!self->renderer_ && options.kind == RendererKind::Accelerated) {
+    // No GPU here: fall back to the software renderer rather than failing the app.
+    self->renderer_ = SDL_CreateRenderer(self->window_, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (!self->renderer_) return Error{std::string("cannot create a renderer: ") + SDL_GetError()};
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(self->renderer_, &info);
+  self->retainFrames_ = (info.flags & SDL_RENDERER_SOFTWARE) == 0;
+  SDL_SetRenderDrawBlendMode(self->renderer_, SDL_BLENDMODE_BLEND);
+  return self;
+}
+
+Result<std::unique_ptr<SdlRenderer>> SdlRenderer::CreateOffscreen(int width, int height) {
+  if (width <= 0 || height <= 0) return Error{"offscreen size must be positive"};
+  std::unique_ptr<SdlRenderer> self(new SdlRenderer());
+  self->surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!self->surface_) return Error{std::string("cannot create a surface: ") + SDL_GetError()};
+  self->renderer_ = SDL_CreateSoftwareRenderer(self->surface_);
+  if (!self->renderer_) return Error{std::string("cannot create a renderer: ") + SDL_GetError()};
+  SDL_SetRenderDrawBlendMode(self->renderer_, SDL_BLENDMODE_BLEND);
+  return self;
+}
+
+SdlRenderer::~SdlRenderer() {
+  // Textures in the cache belong to this SDL renderer and must go first.
+  Textures().PurgeUnused();
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (surface_) SDL_FreeSurface(surface_);
+  if (videoInitialised_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+uint32_t SdlRenderer::WindowId() const {
+  return window_ ? SDL_GetWindowID(window_) : 0;
+}
+
+Vec2 SdlRenderer::OutputSize() const {
+  int w = 0, h = 0;
+  if (surface_) {
+    w = surface_->w;
+    h = surface_->h;
+  } else {
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+  }
+  return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+void SdlRenderer::BeginFrame(Color clear) {
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_SetRenderDrawColor(renderer_, ToByte(clear.r), ToByte(clear.g), ToByte(clear.b),
+                         ToByte(clear.a));
+  SDL_RenderClear(renderer_);
+}
+
+void SdlRenderer::FillRect(const RectF& dst, Color color) {
+  if (dst.Empty() || color.a <= 0) return;
+  SDL_SetRenderDrawColor(renderer_, ToByte(color.r), ToByte(color.g), ToByte(color.b),
+                         ToByte(color.a));
+  SDL_FRect r = ToSdl(dst, OutputSize().y);
+  SDL_RenderFillRectF(renderer_, &r);
+  ++stats_.drawCalls;
+}
+
+void SdlRenderer::DrawTexture(Texture& texture, const RectF& src, const RectF& dst, Color tint) {
+  if (dst.Empty() || tint.a <= 0) return;
+  SDL_Texture* t = static_cast<SdlTexture&>(texture).Get();
+  SDL_SetTextureColorMod(t, ToByte(tint.r), ToByte(tint.g), ToByte(tint.b));
+  SDL_SetTextureAlphaMod(t, ToByte(tint.a));
+  SDL_Rect s{static_cast<int>(src.x), static_cast<int>(src.y), static_cast<int>(src.width),
+             static_cast<int>(src.height)};
+  SDL_FRect d = ToSdl(dst, OutputSize().y);
+  SDL_RenderCopyF(renderer_, t, &s, &d);
+  ++stats_.drawCalls;
+}
+
+void SdlRenderer::EndFrame() {
+  // An accelerated back buffer is undefined after SDL_RenderPresent, so its pixels are read
+  // first; the software targets keep theirs and are read on demand.
+  if (retainFrames_) {
+    auto pixels = ReadBackBuffer();
+    if (pixels) lastFrame_ = std::move(*pixels);
+  }
+  SDL_RenderPresent(renderer_);
+  FinishFrameStats();
+}
+
+Result<Image> SdlRenderer::ReadPixels() {
+  if (!retainFrames_) return ReadBackBuffer();
+  if (lastFrame_.Empty()) return Error{"no frame has been drawn yet"};
+  return lastFrame_;
+}
+
+Result<Image> SdlRenderer::ReadBackBuffer() {
+  Vec2 size = OutputSize();
+  Image image(static_cast<int>(size.x), static_cast<int>(size.y));
+  if (image.Empty()) return Error{"the renderer has no pixels"};
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, image.rgba.data(),
+                           image.width * 4) != 0) {
+    return Error{std::string("cannot read pixels: ") + SDL_GetError()};
+  }
+  return image;
+}
+
+std::shared_ptr<Texture> SdlRenderer::CreateTexture(const Image& image) {
+  SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                     image.width, image.height);
+  if (!t) return nullptr;
+  SDL_UpdateTexture(t, nullptr, image.rgba.data(), image.width * 4);
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  return std::make_shared<SdlTexture>(t, image.width, image.height);
+}
+
+void SdlRenderer::ApplyClip(const std::optional<RectF>& clip) {
+  if (!clip) {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    return;
+  }
+  SDL_FRect f = ToSdl(*clip, OutputSize().y);
+  SDL_Rect r{static_cast<int>(std::floor(f.x)), static_cast<int>(std::floor(f.y)),
+             static_cast<int>(std::ceil(f.w)), static_cast<int>(std::ceil(f.h))};
+  if (r.w <= 0 || r.h <= 0) r = {0, 0, 0, 0};
+  SDL_RenderSetClipRect(renderer_, &r);
+}
+
+}  // namespace lumora::render

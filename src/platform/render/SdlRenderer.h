@@ -1,0 +1,67 @@
+// SdlRenderer: draws with SDL2's 2-D renderer, into a window (software or accelerated) or
+// into an offscreen surface that needs no video driver at all. Without a display, set
+// SDL_VIDEODRIVER=offscreen: the window then lives in memory and the software renderer
+// gives the same pixels as on screen.
+//
+// Thread: main only. Ownership: the renderer owns its window, SDL renderer and textures;
+// textures it hands out must not outlive it. Create through the factories, which report a
+// failure (no video device, no renderer) as an error.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/render/Renderer.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Surface;
+
+namespace lumora::render {
+
+enum class RendererKind { Software, Accelerated };
+
+struct WindowOptions {
+  std::string title = "Lumora";
+  int width = 1280;
+  int height = 720;
+  RendererKind kind = RendererKind::Software;
+  bool resizable = true;
+  bool vsync = false;
+};
+
+class SdlRenderer : public Renderer {
+ public:
+  static Result<std::unique_ptr<SdlRenderer>> CreateWindowed(const WindowOptions& options);
+  static Result<std::unique_ptr<SdlRenderer>> CreateOffscreen(int width, int height);
+  ~SdlRenderer() override;
+
+  Vec2 OutputSize() const override;
+  bool HasPixels() const override { return true; }
+  void BeginFrame(Color clear) override;
+  void FillRect(const RectF& dst, Color color) override;
+  void DrawTexture(Texture& texture, const RectF& src, const RectF& dst, Color tint) override;
+  void EndFrame() override;
+  Result<Image> ReadPixels() override;
+
+  SDL_Window* Window() const { return window_; }
+  // The SDL id of the window, 0 for an offscreen surface; input events carry it.
+  uint32_t WindowId() const;
+
+ protected:
+  std::shared_ptr<Texture> CreateTexture(const Image& image) override;
+  void ApplyClip(const std::optional<RectF>& clip) override;
+
+ private:
+  SdlRenderer() = default;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Surface* surface_ = nullptr;  // offscreen target, when there is no window
+  bool videoInitialised_ = false;
+  Result<Image> ReadBackBuffer();
+
+  bool retainFrames_ = false;  // accelerated: keep each frame's pixels before presenting
+  Image lastFrame_;
+};
+
+}  // namespace lumora::render

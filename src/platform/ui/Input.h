@@ -1,0 +1,119 @@
+// Input: the input layer. Devices and scripts feed InputEvents; once per frame the layer
+// answers the questions the app asks: named buttons ("Fire1", "Cancel") held, down or up in
+// this frame, the axes "Horizontal" and "Vertical" (-1, 0 or 1 from the arrow keys), keys
+// (the escape key is the device back key), the pointer, and touches with phases.
+//
+// "Fire1" is the left mouse button or the first touch. With multi-touch switched off only
+// the first finger is seen. Positions are screen pixels, origin bottom-left, y up.
+//
+// Thread: main only. Lifecycle: BeginFrame() at the start of each frame's input phase, then
+// every event of the frame through Feed(), real and scripted alike.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/render/Geometry.h"
+
+namespace lumora::ui {
+
+using render::Vec2;
+
+enum class Key { Escape, Backspace, Left, Right, Up, Down, Return, Space, Count };
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+  int64_t fingerId = 0;
+  Vec2 position;
+  Vec2 deltaPosition;
+  TouchPhase phase = TouchPhase::Began;
+};
+
+struct InputEvent {
+  enum class Type {
+    PointerDown,
+    PointerMove,
+    PointerUp,
+    KeyDown,
+    KeyUp,
+    TouchDown,
+    TouchMove,
+    TouchUp,
+    TouchCancel,
+    Quit
+  };
+  Type type = Type::PointerMove;
+  Vec2 position;
+  Key key = Key::Escape;
+  int64_t fingerId = 0;
+
+  static InputEvent Pointer(Type type, Vec2 position) { return {type, position, {}, 0}; }
+  static InputEvent KeyEvent(Type type, Key key) { return {type, {}, key, 0}; }
+  static InputEvent TouchEvent(Type type, int64_t finger, Vec2 position) {
+    return {type, position, {}, finger};
+  }
+};
+
+// One pointer transition of this frame, in arrival order; the event system replays them so
+// that a press and a release inside one frame still make a click.
+struct PointerEvent {
+  enum class Kind { Down, Move, Up };
+  Kind kind;
+  Vec2 position;
+};
+
+class Input {
+ public:
+  void BeginFrame();
+  void Feed(const InputEvent& event);
+
+  bool GetButton(std::string_view name) const;
+  bool GetButtonDown(std::string_view name) const;
+  bool GetButtonUp(std::string_view name) const;
+  float GetAxis(std::string_view name) const;
+  bool GetKey(Key key) const { return keys_[Index(key)].held; }
+  bool GetKeyDown(Key key) const { return keys_[Index(key)].down; }
+  bool GetKeyUp(Key key) const { return keys_[Index(key)].up; }
+
+  Vec2 PointerPosition() const { return pointer_; }
+  bool PointerHeld() const { return fire1_.held; }
+  const std::vector<PointerEvent>& PointerEvents() const { return pointerEvents_; }
+
+  int TouchCount() const { return static_cast<int>(touches_.size()); }
+  const std::vector<Touch>& Touches() const { return touches_; }
+  void SetMultiTouchEnabled(bool enabled) { multiTouch_ = enabled; }
+  bool MultiTouchEnabled() const { return multiTouch_; }
+
+  bool QuitRequested() const { return quit_; }
+
+ private:
+  struct Edge {
+    bool held = false;
+    bool down = false;
+    bool up = false;
+    void Press() {
+      if (!held) down = true;
+      held = true;
+    }
+    void Release() {
+      if (held) up = true;
+      held = false;
+    }
+  };
+  static size_t Index(Key key) { return static_cast<size_t>(key); }
+  void PointerTo(PointerEvent::Kind kind, Vec2 position);
+  Touch* FindTouch(int64_t finger);
+
+  std::array<Edge, static_cast<size_t>(Key::Count)> keys_{};
+  Edge fire1_;
+  Vec2 pointer_;
+  std::vector<PointerEvent> pointerEvents_;
+  std::vector<Touch> touches_;
+  int64_t primaryFinger_ = -1;  // the finger that drives "Fire1", -1 when none
+  bool multiTouch_ = true;
+  bool quit_ = false;
+};
+
+}  // namespace lumora::ui
