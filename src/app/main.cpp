@@ -4,6 +4,7 @@
 
 #include "app/App.h"
 #include "app/CommandLine.h"
+#include "app/Services.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -21,5 +22,6 @@ int main(int argc, char** argv) {
     std::printf("lumora %s\n", LUMORA_VERSION);
     return 0;
   }
+  if (auto exitCode = lumora::StartServices(options)) return *exitCode;
   return lumora::RunApp(options);
 }
