@@ -27,8 +27,9 @@ DemoPlaces DefaultDemoPlaces() {
   return {library.string(), (data / "demo-app-data").string(), (data / "demo-config").string()};
 }
 
-std::vector<std::pair<std::string, std::string>> DemoSettings(const std::string& baseUrl) {
-  return {
+std::vector<std::pair<std::string, std::string>> DemoSettings(const std::string& baseUrl,
+                                                              const Settings& settings) {
+  std::vector<std::pair<std::string, std::string>> all{
       {"REMOTE_CONFIG_URL", baseUrl + "/config"},
       {"VIDEO_JSON_URL", baseUrl + "/videoData.json"},
       {"PROMO_URL", baseUrl + "/promo/MoreAppData.json"},
@@ -40,9 +41,12 @@ std::vector<std::pair<std::string, std::string>> DemoSettings(const std::string&
       {"ANALYTICS_URL", baseUrl + "/analytics"},
       {"AD_SERVER_URL", baseUrl + "/ads"},
   };
+  std::erase_if(all, [&](const auto& setting) { return !settings.Has(setting.first); });
+  return all;
 }
 
-Result<std::unique_ptr<DemoSession>> StartDemo(Options& options, const DemoPlaces& places) {
+Result<std::unique_ptr<DemoSession>> StartDemo(Options& options, const DemoPlaces& places,
+                                               const Settings& settings) {
   std::fprintf(stderr, "demo: sample library in %s\n", places.library.c_str());
   if (auto made = EnsureSampleLibrary(places.library); !made) return Error{made.message()};
 
@@ -53,9 +57,14 @@ Result<std::unique_ptr<DemoSession>> StartDemo(Options& options, const DemoPlace
   const std::string baseUrl = (*server)->baseUrl();
   std::fprintf(stderr, "demo: content server listening on %s\n", baseUrl.c_str());
 
-  auto settings = DemoSettings(baseUrl);
-  options.settingOverrides.insert(options.settingOverrides.begin(), settings.begin(),
-                                  settings.end());
+  auto addresses = DemoSettings(baseUrl, settings);
+  options.settingOverrides.insert(options.settingOverrides.begin(), addresses.begin(),
+                                  addresses.end());
+  std::string names;
+  for (const auto& address : addresses)
+    names += " " + address.first;
+  std::fprintf(stderr, "demo: pointing%s at it\n",
+               names.empty() ? " no address settings" : names.c_str());
   if (options.dataDir.empty()) options.dataDir = places.dataDir;
   if (options.configDir.empty()) options.configDir = places.configDir;
 

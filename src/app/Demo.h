@@ -14,6 +14,7 @@
 #include "app/CommandLine.h"
 #include "contentserver/ContentServer.h"
 #include "platform/core/Result.h"
+#include "platform/services/settings/Settings.h"
 
 namespace lumora {
 
@@ -26,8 +27,10 @@ struct DemoPlaces {
 // Everything under the build tree's data folder.
 DemoPlaces DefaultDemoPlaces();
 
-// The address settings of a content server at `baseUrl`, in a fixed order.
-std::vector<std::pair<std::string, std::string>> DemoSettings(const std::string& baseUrl);
+// The address settings of a content server at `baseUrl`, in a fixed order, limited to
+// those that `settings` registers (an unknown name would stop the start-up).
+std::vector<std::pair<std::string, std::string>> DemoSettings(
+    const std::string& baseUrl, const Settings& settings = Settings::Global());
 
 class DemoSession {
  public:
@@ -42,7 +45,9 @@ class DemoSession {
 // the address settings go in front of the command line's own --set overrides (which
 // therefore still win), the data and config folders default to the demo's, and without a
 // display the run becomes headless on the virtual clock for 30 seconds of app time.
+// Only the address settings that `settings` registers are set.
 Result<std::unique_ptr<DemoSession>> StartDemo(Options& options,
-                                               const DemoPlaces& places = DefaultDemoPlaces());
+                                               const DemoPlaces& places = DefaultDemoPlaces(),
+                                               const Settings& settings = Settings::Global());
 
 }  // namespace lumora

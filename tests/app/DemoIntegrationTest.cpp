@@ -31,6 +31,18 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
+constexpr const char* kAddressSettings[] = {
+    "REMOTE_CONFIG_URL", "VIDEO_JSON_URL", "PROMO_URL", "INTERNET_CHECK_URL", "RATE_US_URL",
+    "PRIVACY_URL",       "MORE_APPS_URL",  "PUSH_URL",  "ANALYTICS_URL",      "AD_SERVER_URL"};
+
+// A registry with every address setting, as the whole app has them.
+Settings AllAddressSettings() {
+  std::vector<SettingSpec> specs;
+  for (const char* name : kAddressSettings)
+    specs.push_back({name, SettingType::String, std::string(), ""});
+  return Settings(specs);
+}
+
 class Demo : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -48,12 +60,16 @@ TEST_F(Demo, ServesTheLibraryAndPointsEveryAddressSettingAtIt) {
   ScopedEnv display("DISPLAY", ":9");
   Options options;
   options.settingOverrides = {{"VIDEO_JSON_URL", "http://127.0.0.1:1/mine.json"}};
-  auto session = StartDemo(options, places_);
+  Settings registry = AllAddressSettings();
+  auto session = StartDemo(options, places_, registry);
   ASSERT_TRUE(session) << session.message();
   const std::string base = (*session)->server().baseUrl();
 
   // The command line's own override stays last, so it still wins.
-  ASSERT_EQ(options.settingOverrides.size(), DemoSettings(base).size() + 1);
+  ASSERT_EQ(options.settingOverrides.size(), std::size(kAddressSettings) + 1);
+  ASSERT_TRUE(registry.Configure("", options.settingOverrides));
+  EXPECT_EQ(registry.GetString("VIDEO_JSON_URL"), "http://127.0.0.1:1/mine.json");
+  EXPECT_EQ(registry.GetString("PUSH_URL"), base + "/push");
   EXPECT_EQ(options.settingOverrides.back().second, "http://127.0.0.1:1/mine.json");
   std::map<std::string, std::string> settings(options.settingOverrides.begin(),
                                               options.settingOverrides.end() - 1);
@@ -85,6 +101,20 @@ TEST_F(Demo, ServesTheLibraryAndPointsEveryAddressSettingAtIt) {
                             R"({"name":"demo"})", "application/json");
   ASSERT_TRUE(posted);
   EXPECT_EQ(posted->status, 204);
+}
+
+TEST_F(Demo, OnlyRegisteredSettingsAreSetSoStartUpAcceptsThem) {
+  ScopedEnv display("DISPLAY", ":9");
+  Settings registry(
+      {{"INTERNET_CHECK_URL", SettingType::String, std::string("https://example.com/"), ""},
+       {"OTHER", SettingType::Int, std::int64_t{1}, ""}});
+  Options options;
+  auto session = StartDemo(options, places_, registry);
+  ASSERT_TRUE(session) << session.message();
+  ASSERT_EQ(options.settingOverrides.size(), 1u);
+  ASSERT_TRUE(registry.Configure("", options.settingOverrides));
+  EXPECT_EQ(registry.GetString("INTERNET_CHECK_URL"),
+            (*session)->server().baseUrl() + "/online.txt");
 }
 
 TEST_F(Demo, WithoutADisplayRunsHeadlessForAWhile) {
