@@ -245,6 +245,19 @@ TEST(MediaPlayerEvents, FramesRenderIntoTheBufferWithRisingSerial) {
   EXPECT_GT(frame.serial, first + 5);
 }
 
+TEST(MediaPlayerEvents, ASourceWithoutVideoStillRaisesEveryEvent) {
+  for (VideoOutput video : {VideoOutput::None, VideoOutput::Frames}) {
+    SCOPED_TRACE(video == VideoOutput::None ? "decode only" : "frames");
+    MediaPlayerOptions options = Harness::Quick();
+    options.video = video;
+    Harness player(options);
+    player->Open(Fixture("click.wav"));
+    ASSERT_TRUE(player.RunUntilEnded(5));
+    EXPECT_EQ(player.Types(), (std::vector{MediaEventType::Started, MediaEventType::FirstFrameReady,
+                                           MediaEventType::FinishedPlaying}));
+  }
+}
+
 TEST(MediaPlayerEngine, PollsInTheInputPhaseAndTheVirtualClockKeepsPace) {
   Engine engine(ClockKind::Virtual);
   auto created = MediaPlayer::Create(Harness::Quick());
@@ -382,6 +395,35 @@ TEST(MediaPlayerHttp, StreamsAndSeeksOverRangeRequests) {
   ASSERT_TRUE(player.RunUntilEnded(8));
   EXPECT_EQ(player.Types(), (std::vector{MediaEventType::Started, MediaEventType::FirstFrameReady,
                                          MediaEventType::FinishedPlaying}));
+}
+
+TEST(MediaPlayerHttps, PlaysOnlyFromServersWithATrustedCertificate) {
+  httplib::SSLServer server(Fixture("loopback.crt").c_str(), Fixture("loopback.key").c_str());
+  ASSERT_TRUE(server.is_valid());
+  server.set_mount_point("/media", LUMORA_MEDIA_FIXTURES);
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread thread([&] { server.listen_after_bind(); });
+  const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/media/clip_2s.mp4";
+
+  {
+    Harness untrusted;
+    untrusted->Open(url);
+    EXPECT_TRUE(untrusted.RunUntilEnded(15));
+    EXPECT_FALSE(untrusted.Saw(MediaEventType::FirstFrameReady))
+        << "a self-signed server was trusted";
+    ASSERT_FALSE(untrusted.Events().empty());
+    EXPECT_EQ(untrusted.Events().back().event.code, MediaErrorCode::LoadingFailed);
+  }
+  {
+    MediaPlayerOptions options = Harness::Quick();
+    options.tlsCaFile = Fixture("loopback.crt");
+    Harness trusting(options);
+    trusting->Open(url);
+    EXPECT_TRUE(trusting.RunUntilEvent(MediaEventType::FirstFrameReady, 5));
+    EXPECT_FALSE(trusting.Saw(MediaEventType::Error));
+  }
+  server.stop();
+  thread.join();
 }
 
 struct FailureCase {
