@@ -1,8 +1,11 @@
 #include "app/App.h"
 
-#include <chrono>
 #include <csignal>
-#include <thread>
+#include <cstdio>
+
+#include "platform/core/Log.h"
+#include "platform/runtime/Engine.h"
+#include "platform/services/EngineServices.h"
 
 namespace lumora {
 namespace {
@@ -19,20 +22,24 @@ int RunApp(const Options& options) {
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);
 
-  using Clock = std::chrono::steady_clock;
-  constexpr auto kFrame = std::chrono::microseconds(16667);
-  const auto start = Clock::now();
-  double appTime = 0;
-  while (!gStopRequested) {
-    if (options.runForSeconds && appTime >= *options.runForSeconds) break;
-    if (options.virtualClock) {
-      appTime += 1.0 / 60.0;
-      continue;
+  Engine engine(options.virtualClock ? ClockKind::Virtual : ClockKind::Real);
+  EngineServices services(engine);
+  // A stop signal quits like the app's own exit: through the quit hooks.
+  engine.InputPhase().Add([&engine] {
+    if (gStopRequested) engine.Quit();
+  });
+
+  if (engine.HasScene("Splash")) static_cast<void>(engine.LoadScene("Splash"));
+
+  int exitCode = engine.Run(options.runForSeconds);
+
+  if (!options.dumpTreeFile.empty()) {
+    if (Status written = engine.WriteTreeDump(options.dumpTreeFile); !written) {
+      std::fprintf(stderr, "lumora: %s\n", written.message().c_str());
+      if (exitCode == 0) exitCode = 1;
     }
-    std::this_thread::sleep_for(kFrame);
-    appTime = std::chrono::duration<double>(Clock::now() - start).count();
   }
-  return 0;
+  return exitCode;
 }
 
 }  // namespace lumora

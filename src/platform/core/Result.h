@@ -24,7 +24,8 @@ class [[nodiscard]] Result {
 
   T& value() & { return std::get<T>(state_); }
   const T& value() const& { return std::get<T>(state_); }
-  T&& value() && { return std::get<T>(std::move(state_)); }
+  // By value, so that `for (auto& x : Call().value())` does not dangle.
+  T value() && { return std::get<T>(std::move(state_)); }
   T value_or(T fallback) const { return ok() ? std::get<T>(state_) : std::move(fallback); }
 
   const Error& error() const { return std::get<Error>(state_); }

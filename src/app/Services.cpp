@@ -1,0 +1,37 @@
+#include "app/Services.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "platform/core/Log.h"
+#include "platform/services/files/FileSystem.h"
+#include "platform/services/settings/Settings.h"
+#include "platform/services/system/SystemActions.h"
+
+namespace lumora {
+
+std::optional<int> StartServices(const Options& options) {
+  if (options.helpSettings) {
+    std::fputs(Settings::Global().HelpText().c_str(), stdout);
+    return 0;
+  }
+  auto stop = [](const std::string& message) {
+    std::fprintf(stderr, "lumora: %s\n", message.c_str());
+    return 2;
+  };
+  if (Status s = Settings::Global().Configure(options.settingsFile, options.settingOverrides); !s)
+    return stop(s.message());
+  if (!options.logFile.empty()) {
+    auto sink = std::make_shared<FileLogSink>(options.logFile);
+    if (!sink->IsOpen()) return stop("cannot open log file " + options.logFile);
+    Log::AddSink(std::move(sink));
+  }
+  const auto dirs = files::ResolveAppDirectories(options.dataDir, options.configDir);
+  if (Status s = files::SetAppDirectories(dirs); !s) return stop(s.message());
+  system::SetHeadless(options.headless);
+  Log::Info(std::string("lumora ") + LUMORA_VERSION + ": data directory " + dirs.data +
+            ", config directory " + dirs.config);
+  return std::nullopt;
+}
+
+}  // namespace lumora

@@ -1,0 +1,257 @@
+#include "platform/services/audio/Audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "platform/core/Log.h"
+
+namespace lumora {
+
+namespace {
+
+constexpr const char* kLogTag = "audio";
+constexpr int kFirstChannels = 16;
+constexpr int kMostChannels = 256;
+
+bool gMixerOpen = false;
+
+double SteadySeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+int MixVolume(float volume) {
+  return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+}
+
+bool OpenMixer() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) return true;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  return false;
+}
+
+}  // namespace
+
+// What the Audio object, its clips and its sources share; closes the mixer when the
+// last of them is gone.
+struct AudioCore {
+  bool hasDevice = false;
+  int frequency = 0;
+  int channels = 0;
+  int bytesPerSample = 0;
+  std::function<double()> clock = SteadySeconds;
+  std::vector<uint64_t> channelOwner;  // the voice each mixer channel plays, 0 for none
+  std::vector<AudioSource*> sources;   // every live source; each removes itself
+  uint64_t nextVoice = 1;
+
+  ~AudioCore() {
+    Mix_HaltChannel(-1);
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    gMixerOpen = false;
+  }
+
+  double Now() const { return clock(); }
+
+  // Starts `chunk` on a free channel, growing the mixer's channels when all are busy
+  // (up to a limit, then the oldest sound gives way). Returns the channel or -1.
+  int Start(Mix_Chunk* chunk, int loops, uint64_t voice) {
+    int channel = Mix_PlayChannel(-1, chunk, loops);
+    while (channel < 0 && static_cast<int>(channelOwner.size()) < kMostChannels) {
+      channelOwner.resize(std::min<size_t>(channelOwner.size() * 2, kMostChannels), 0);
+      Mix_AllocateChannels(static_cast<int>(channelOwner.size()));
+      channel = Mix_PlayChannel(-1, chunk, loops);
+    }
+    if (channel < 0) {
+      int oldest = Mix_GroupOldest(-1);
+      if (oldest >= 0) channel = Mix_PlayChannel(oldest, chunk, loops);
+    }
+    if (channel < 0) {
+      Log::Write(LogLevel::Warning, kLogTag, std::string("cannot play a sound: ") + Mix_GetError());
+      return -1;
+    }
+    channelOwner[channel] = voice;
+    return channel;
+  }
+
+  bool Owns(int channel, uint64_t voice) const {
+    return channel >= 0 && channel < static_cast<int>(channelOwner.size()) &&
+           channelOwner[channel] == voice;
+  }
+};
+
+// --- Audio ---
+
+Result<std::unique_ptr<Audio>> Audio::Create(AudioDevice device) {
+  if (gMixerOpen) return Error{"the audio mixer is already open"};
+  auto core = std::make_shared<AudioCore>();
+  // The core's end closes the mixer, so mark it open before anything can fail.
+  gMixerOpen = true;
+
+  bool opened = false;
+  if (device == AudioDevice::Default) {
+    opened = OpenMixer();
+    if (!opened) {
+      Log::Write(LogLevel::Warning, kLogTag,
+                 std::string("no audio device, playing silently: ") + SDL_GetError());
+    }
+  }
+  const char* driver = opened ? SDL_GetCurrentAudioDriver() : nullptr;
+  core->hasDevice = opened && driver && std::string(driver) != "dummy";
+  if (!opened) {
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    if (!OpenMixer()) return Error{std::string("cannot open the audio mixer: ") + SDL_GetError()};
+  }
+  Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
+
+  Uint16 format = 0;
+  if (Mix_QuerySpec(&core->frequency, &format, &core->channels) == 0) {
+    return Error{std::string("the audio mixer has no format: ") + Mix_GetError()};
+  }
+  core->bytesPerSample = SDL_AUDIO_BITSIZE(format) / 8;
+  core->channelOwner.assign(kFirstChannels, 0);
+  Mix_AllocateChannels(kFirstChannels);
+  return std::unique_ptr<Audio>(new Audio(std::move(core)));
+}
+
+Audio::~Audio() = default;
+
+bool Audio::HasDevice() const {
+  return core_->hasDevice;
+}
+
+Result<std::shared_ptr<AudioClip>> Audio::LoadClip(const std::string& path) {
+  Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+  if (!chunk) return Error{"cannot load the sound " + path + ": " + Mix_GetError()};
+  return std::shared_ptr<AudioClip>(new AudioClip(core_, chunk, path));
+}
+
+Result<std::shared_ptr<AudioClip>> Audio::LoadClip(const void* data, size_t size,
+                                                   const std::string& name) {
+  if (!data || size == 0 || size > static_cast<size_t>(INT32_MAX)) {
+    return Error{"cannot load the sound " + name + ": no data"};
+  }
+  SDL_RWops* stream = SDL_RWFromConstMem(data, static_cast<int>(size));
+  Mix_Chunk* chunk = stream ? Mix_LoadWAV_RW(stream, 1) : nullptr;
+  if (!chunk) return Error{"cannot load the sound " + name + ": " + Mix_GetError()};
+  return std::shared_ptr<AudioClip>(new AudioClip(core_, chunk, name));
+}
+
+std::unique_ptr<AudioSource> Audio::CreateSource() {
+  return std::unique_ptr<AudioSource>(new AudioSource(core_));
+}
+
+void Audio::SetClock(std::function<double()> now) {
+  core_->clock = now ? std::move(now) : std::function<double()>(SteadySeconds);
+}
+
+void Audio::Poll() {
+  // Forgetting ended voices lets go of their clips, which may be the last references.
+  for (AudioSource* source : core_->sources)
+    source->Prune();
+}
+
+// --- AudioClip ---
+
+AudioClip::AudioClip(std::shared_ptr<AudioCore> core, Mix_Chunk* chunk, std::string name)
+    : core_(std::move(core)), chunk_(chunk), name_(std::move(name)) {
+  const double bytesPerSecond =
+      static_cast<double>(core_->frequency) * core_->channels * core_->bytesPerSample;
+  if (bytesPerSecond > 0) length_ = chunk_->alen / bytesPerSecond;
+}
+
+AudioClip::~AudioClip() {
+  // The mixer may still be reading the samples.
+  for (int channel = 0; channel < static_cast<int>(core_->channelOwner.size()); ++channel) {
+    if (Mix_GetChunk(channel) == chunk_) {
+      Mix_HaltChannel(channel);
+      core_->channelOwner[channel] = 0;
+    }
+  }
+  Mix_FreeChunk(chunk_);
+}
+
+// --- AudioSource ---
+
+AudioSource::AudioSource(std::shared_ptr<AudioCore> core) : core_(std::move(core)) {
+  core_->sources.push_back(this);
+}
+
+AudioSource::~AudioSource() {
+  Stop();
+  std::erase(core_->sources, this);
+}
+
+void AudioSource::Play() {
+  if (!enabled_ || !clip_) return;
+  for (const Voice& voice : voices_) {
+    if (voice.main) Halt(voice);
+  }
+  std::erase_if(voices_, [](const Voice& voice) { return voice.main; });
+  Start(clip_, loop_, /*main=*/true, 1);
+}
+
+void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& clip, float scale) {
+  if (!enabled_ || !clip) return;
+  Prune();
+  Start(clip, /*loop=*/false, /*main=*/false, scale);
+}
+
+void AudioSource::Start(const std::shared_ptr<AudioClip>& clip, bool loop, bool main, float scale) {
+  const uint64_t id = core_->nextVoice++;
+  const int channel = core_->Start(clip->chunk_, loop ? -1 : 0, id);
+  if (channel >= 0) Mix_Volume(channel, MixVolume(volume_ * scale));
+  // A voice is kept even when the mixer had no channel, so that the playing state stays
+  // what the caller asked for.
+  voices_.push_back({id, channel, clip, core_->Now(), loop, main, scale});
+}
+
+void AudioSource::Halt(const Voice& voice) {
+  if (!core_->Owns(voice.channel, voice.id)) return;
+  Mix_HaltChannel(voice.channel);
+  core_->channelOwner[voice.channel] = 0;
+}
+
+void AudioSource::Stop() {
+  for (const Voice& voice : voices_)
+    Halt(voice);
+  voices_.clear();
+}
+
+void AudioSource::Prune() {
+  const double now = core_->Now();
+  std::erase_if(voices_, [&](const Voice& voice) {
+    const bool ended = !voice.loop && now - voice.started >= voice.clip->Length();
+    // The channel is left to finish on its own: halting it here could cut off the last
+    // buffered samples of a sound that ends now.
+    if (ended && core_->Owns(voice.channel, voice.id)) core_->channelOwner[voice.channel] = 0;
+    return ended;
+  });
+}
+
+bool AudioSource::IsPlaying() {
+  Prune();
+  return !voices_.empty();
+}
+
+void AudioSource::SetVolume(float volume) {
+  volume_ = std::clamp(volume, 0.0f, 1.0f);
+  for (const Voice& voice : voices_) {
+    if (core_->Owns(voice.channel, voice.id)) {
+      Mix_Volume(voice.channel, MixVolume(volume_ * voice.scale));
+    }
+  }
+}
+
+void AudioSource::SetEnabled(bool enabled) {
+  enabled_ = enabled;
+  if (!enabled) Stop();
+}
+
+}  // namespace lumora

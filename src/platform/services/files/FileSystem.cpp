@@ -1,0 +1,345 @@
+#include "platform/services/files/FileSystem.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+
+#include "platform/services/crypto/Crypto.h"
+
+namespace lumora::files {
+namespace {
+
+constexpr size_t kWriteBuffer = 256 * 1024;
+
+std::string Describe(int err) {
+  if (err == ENOSPC || err == EDQUOT) return "disk full (" + std::string(std::strerror(err)) + ")";
+  return std::strerror(err);
+}
+
+Error Fail(std::string_view what, const std::string& path, int err) {
+  return Error{std::string(what) + " " + path + ": " + Describe(err)};
+}
+
+std::string HomeSubdir(const char* xdgVar, const char* fallback) {
+  if (const char* xdg = std::getenv(xdgVar); xdg && xdg[0] == '/') return Join(xdg, "lumora");
+  const char* home = std::getenv("HOME");
+  std::string base = home && home[0] ? home : "/tmp";
+  return Join(Join(base, fallback), "lumora");
+}
+
+struct DirState {
+  std::mutex mutex;
+  bool set = false;
+  AppDirectories dirs;
+};
+
+DirState& Dirs() {
+  static DirState state;
+  return state;
+}
+
+const AppDirectories& CurrentDirs() {
+  DirState& s = Dirs();
+  std::lock_guard lock(s.mutex);
+  if (!s.set) {
+    s.dirs = ResolveAppDirectories();
+    s.set = true;
+  }
+  return s.dirs;
+}
+
+Status WriteAll(int fd, const char* data, size_t size, const std::string& path) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail("cannot write", path, errno);
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return Success();
+}
+
+std::string DirectoryOf(const std::string& path) {
+  auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+void SyncDirectory(const std::string& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+AppDirectories ResolveAppDirectories(const std::string& dataOverride,
+                                     const std::string& configOverride) {
+  AppDirectories dirs;
+  dirs.data = !dataOverride.empty() ? dataOverride : HomeSubdir("XDG_DATA_HOME", ".local/share");
+  dirs.config = !configOverride.empty() ? configOverride : HomeSubdir("XDG_CONFIG_HOME", ".config");
+  return dirs;
+}
+
+Status SetAppDirectories(const AppDirectories& dirs) {
+  for (const std::string* dir : {&dirs.data, &dirs.config}) {
+    if (Status s = CreateDirectories(*dir); !s) return s;
+  }
+  DirState& s = Dirs();
+  std::lock_guard lock(s.mutex);
+  s.dirs = dirs;
+  s.set = true;
+  return Success();
+}
+
+const std::string& DataDir() {
+  return CurrentDirs().data;
+}
+
+const std::string& ConfigDir() {
+  return CurrentDirs().config;
+}
+
+std::string Join(std::string_view dir, std::string_view name) {
+  if (dir.empty()) return std::string(name);
+  while (!name.empty() && name.front() == '/')
+    name.remove_prefix(1);
+  std::string out(dir);
+  if (out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+std::string SafeFileName(std::string_view name) {
+  std::string out;
+  for (unsigned char c : name) {
+    if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f || c == ':') {
+      out += '_';
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  // Leading dots would make "..", "." or hidden files.
+  size_t dots = 0;
+  while (dots < out.size() && out[dots] == '.')
+    ++dots;
+  if (dots) out.replace(0, dots, std::string(dots, '_'));
+  if (out.size() > 200) {
+    // Keep the name recognisable and unique: a prefix plus a digest of the whole.
+    out = out.substr(0, 160) + "_" + crypto::Md5Hex(name);
+  }
+  if (out.empty()) out = "_";
+  return out;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+Result<std::uint64_t> FileSize(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return Fail("cannot stat", path, errno);
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+Status CreateDirectories(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  if (ec) return Error{"cannot create directory " + path + ": " + Describe(ec.value())};
+  if (!IsDirectory(path)) return Error{"cannot create directory " + path + ": not a directory"};
+  return Success();
+}
+
+Result<std::string> ReadFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail("cannot open", path, errno);
+  std::string out;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return Error{"cannot read " + path + ": is a directory"};
+  }
+  if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+  char buf[64 * 1024];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      return Fail("cannot read", path, err);
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+Status WriteFileAtomic(const std::string& path, std::string_view data) {
+  auto writer = AtomicFileWriter::Open(path);
+  if (!writer) return writer.error();
+  if (Status s = writer->Append(data.data(), data.size()); !s) return s;
+  return writer->Commit();
+}
+
+Status DeleteFile(const std::string& path) {
+  if (IsDirectory(path)) return Error{"cannot delete " + path + ": is a directory"};
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return Fail("cannot delete", path, errno);
+  return Success();
+}
+
+Status DeleteDirectory(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+  if (ec) return Error{"cannot delete directory " + path + ": " + Describe(ec.value())};
+  return Success();
+}
+
+Status EmptyDirectory(const std::string& path) {
+  auto names = ListDirectory(path);
+  if (!names) return names.error();
+  for (const std::string& name : *names) {
+    std::error_code ec;
+    std::filesystem::remove_all(Join(path, name), ec);
+    if (ec) return Error{"cannot delete " + Join(path, name) + ": " + Describe(ec.value())};
+  }
+  return Success();
+}
+
+Result<std::vector<std::string>> ListDirectory(const std::string& path) {
+  DIR* dir = ::opendir(path.c_str());
+  if (!dir) return Fail("cannot list", path, errno);
+  std::vector<std::string> names;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(std::move(name));
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+Result<std::uint64_t> FreeSpace(const std::string& path) {
+  struct statvfs vfs {};
+  if (::statvfs(path.c_str(), &vfs) != 0) return Fail("cannot query free space of", path, errno);
+  return static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+}
+
+// --- AtomicFileWriter ---
+
+Result<AtomicFileWriter> AtomicFileWriter::Open(const std::string& path) {
+  const std::string dir = DirectoryOf(path);
+  const std::string base =
+      path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  if (base.empty()) return Error{"cannot write " + path + ": no file name"};
+  // The temporary name starts with a dot so that directory listings of cache folders can
+  // tell it from a finished file.
+  const std::string temp = Join(dir, "." + base + "." + crypto::NewGuid().substr(0, 8) + ".tmp");
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return Fail("cannot create", temp, errno);
+  return AtomicFileWriter(path, temp, fd);
+}
+
+AtomicFileWriter::AtomicFileWriter(std::string path, std::string tempPath, int fd)
+    : path_(std::move(path)), tempPath_(std::move(tempPath)), fd_(fd) {
+  buffer_.reserve(kWriteBuffer);
+}
+
+AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept
+    : path_(std::move(other.path_)),
+      tempPath_(std::move(other.tempPath_)),
+      fd_(other.fd_),
+      buffer_(std::move(other.buffer_)),
+      written_(other.written_) {
+  other.fd_ = -1;
+  other.tempPath_.clear();
+}
+
+AtomicFileWriter& AtomicFileWriter::operator=(AtomicFileWriter&& other) noexcept {
+  if (this != &other) {
+    Abandon();
+    path_ = std::move(other.path_);
+    tempPath_ = std::move(other.tempPath_);
+    fd_ = other.fd_;
+    buffer_ = std::move(other.buffer_);
+    written_ = other.written_;
+    other.fd_ = -1;
+    other.tempPath_.clear();
+  }
+  return *this;
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+  Abandon();
+}
+
+Status AtomicFileWriter::FlushBuffer() {
+  if (buffer_.empty()) return Success();
+  Status s = WriteAll(fd_, buffer_.data(), buffer_.size(), path_);
+  buffer_.clear();
+  return s;
+}
+
+Status AtomicFileWriter::Append(const void* data, size_t size) {
+  if (fd_ < 0) return Error{"cannot write " + path_ + ": writer is closed"};
+  const char* bytes = static_cast<const char*>(data);
+  written_ += size;
+  if (buffer_.size() + size > kWriteBuffer) {
+    if (Status s = FlushBuffer(); !s) return s;
+    if (size >= kWriteBuffer) return WriteAll(fd_, bytes, size, path_);
+  }
+  buffer_.insert(buffer_.end(), bytes, bytes + size);
+  return Success();
+}
+
+Status AtomicFileWriter::Commit() {
+  if (fd_ < 0) return Error{"cannot write " + path_ + ": writer is closed"};
+  Status s = FlushBuffer();
+  if (s && ::fsync(fd_) != 0) s = Fail("cannot sync", path_, errno);
+  if (::close(fd_) != 0 && s) s = Fail("cannot close", path_, errno);
+  fd_ = -1;
+  if (s && ::rename(tempPath_.c_str(), path_.c_str()) != 0)
+    s = Fail("cannot rename to", path_, errno);
+  if (!s) {
+    ::unlink(tempPath_.c_str());
+    tempPath_.clear();
+    return s;
+  }
+  tempPath_.clear();
+  SyncDirectory(DirectoryOf(path_));
+  return Success();
+}
+
+void AtomicFileWriter::Abandon() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (!tempPath_.empty()) {
+    ::unlink(tempPath_.c_str());
+    tempPath_.clear();
+  }
+  buffer_.clear();
+}
+
+}  // namespace lumora::files

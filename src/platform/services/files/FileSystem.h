@@ -1,0 +1,99 @@
+// The app's directories and whole-file operations.
+//
+// Thread: any; the functions touch only the paths they are given. The app data and config
+// directories are resolved once at start-up (`SetAppDirectories`) and read afterwards.
+// Errors: every call that can fail returns a Result whose message names the path and the
+// cause; a full disk (ENOSPC or a quota) always has "disk full" in its text.
+//
+// Nothing partial is ever visible under a final name: `WriteFileAtomic` and
+// `AtomicFileWriter` write to a temporary file in the same folder, flush it to disk and
+// rename it into place, so a reader sees the old file or the whole new one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Result.h"
+
+namespace lumora::files {
+
+struct AppDirectories {
+  std::string data;    // cache, save file
+  std::string config;  // preference store, config files
+};
+
+// `--data-dir` / `--config-dir` when given; otherwise $XDG_DATA_HOME/lumora (or
+// ~/.local/share/lumora) and $XDG_CONFIG_HOME/lumora (or ~/.config/lumora).
+AppDirectories ResolveAppDirectories(const std::string& dataOverride = {},
+                                     const std::string& configOverride = {});
+// Sets the directories the app uses and creates them when missing.
+Status SetAppDirectories(const AppDirectories& dirs);
+// The directories last set, or the resolved defaults when none were set.
+const std::string& DataDir();
+const std::string& ConfigDir();
+
+// "a/b" + "c" -> "a/b/c", without doubling separators.
+std::string Join(std::string_view dir, std::string_view name);
+// Reduces outside text (a URL's last segment, a key) to one safe file name: no separators,
+// no "." or "..", no control characters, at most 200 bytes. Never empty.
+std::string SafeFileName(std::string_view name);
+
+bool Exists(const std::string& path);
+bool IsDirectory(const std::string& path);
+Result<std::uint64_t> FileSize(const std::string& path);
+
+// Creates the directory and its parents; success when it exists already.
+Status CreateDirectories(const std::string& path);
+
+Result<std::string> ReadFile(const std::string& path);
+// Writes `data` as the whole content of `path`. The folder must exist. On failure the
+// previous file, if any, is untouched and no temporary file is left behind.
+Status WriteFileAtomic(const std::string& path, std::string_view data);
+
+// Success when the file did not exist. Fails on a directory.
+Status DeleteFile(const std::string& path);
+// Removes the directory and everything in it; success when it did not exist.
+Status DeleteDirectory(const std::string& path);
+// Removes everything inside the directory and keeps the directory.
+Status EmptyDirectory(const std::string& path);
+// Names of the entries of a directory (files and folders), sorted.
+Result<std::vector<std::string>> ListDirectory(const std::string& path);
+
+// Bytes available to this user on the file system that holds `path`.
+Result<std::uint64_t> FreeSpace(const std::string& path);
+
+// A file written in pieces (a download) that appears under its final name only on Commit.
+// Writes are buffered (256 KB) so that small network chunks become large writes. The
+// destructor of an uncommitted writer removes the temporary file.
+class AtomicFileWriter {
+ public:
+  static Result<AtomicFileWriter> Open(const std::string& path);
+  AtomicFileWriter(AtomicFileWriter&& other) noexcept;
+  AtomicFileWriter& operator=(AtomicFileWriter&& other) noexcept;
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+  ~AtomicFileWriter();
+
+  Status Append(const void* data, size_t size);
+  // Flushes, syncs and renames into place. After a failure the old file is untouched.
+  Status Commit();
+  // Removes the temporary file; the final path is untouched.
+  void Abandon();
+
+  const std::string& Path() const { return path_; }
+  std::uint64_t BytesWritten() const { return written_; }
+
+ private:
+  AtomicFileWriter(std::string path, std::string tempPath, int fd);
+  Status FlushBuffer();
+
+  std::string path_;
+  std::string tempPath_;
+  int fd_ = -1;
+  std::vector<char> buffer_;
+  std::uint64_t written_ = 0;
+};
+
+}  // namespace lumora::files

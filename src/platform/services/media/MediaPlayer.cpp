@@ -1,0 +1,517 @@
+#include "platform/services/media/MediaPlayer.h"
+
+#include <mpv/client.h>
+#include <mpv/render.h>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <clocale>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+
+#include "platform/core/Log.h"
+
+namespace lumora {
+
+namespace {
+
+constexpr const char* kLogTag = "media";
+
+// An end this much before the duration is not the end: frame and audio timestamps of a
+// complete file stop within a frame or two of it.
+constexpr double kEndTolerance = 0.5;
+
+enum PropertyId : uint64_t { kPause = 1, kEofReached, kTimePos, kDuration, kFps };
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == b;
+         });
+}
+
+bool IsNetworkAddress(std::string_view source) {
+  return StartsWith(source, "http://") || StartsWith(source, "https://");
+}
+
+std::string FormatSeconds(double seconds) {
+  char buffer[64];
+  auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed, 6);
+  return ec == std::errc() ? std::string(buffer, end) : std::string("0");
+}
+
+MediaErrorCode CodeFromMpvError(int error) {
+  switch (error) {
+    case MPV_ERROR_LOADING_FAILED:
+      return MediaErrorCode::LoadingFailed;
+    case MPV_ERROR_UNKNOWN_FORMAT:
+      return MediaErrorCode::UnknownFormat;
+    case MPV_ERROR_NOTHING_TO_PLAY:
+      return MediaErrorCode::NothingToPlay;
+    default:
+      return MediaErrorCode::PlaybackFailed;
+  }
+}
+
+// Lines by which libmpv (or the demuxers under it) tells that the data ran out before
+// the container said it would. libmpv itself still reports an ordinary end of file.
+bool SaysPrematureEnd(std::string_view text) {
+  return text.find("prematurely") != std::string_view::npos ||
+         text.find("partial file") != std::string_view::npos;
+}
+
+}  // namespace
+
+const char* MediaErrorName(MediaErrorCode code) {
+  switch (code) {
+    case MediaErrorCode::None:
+      return "none";
+    case MediaErrorCode::InvalidSource:
+      return "invalid_source";
+    case MediaErrorCode::NotFound:
+      return "not_found";
+    case MediaErrorCode::LoadingFailed:
+      return "loading_failed";
+    case MediaErrorCode::UnknownFormat:
+      return "unknown_format";
+    case MediaErrorCode::NothingToPlay:
+      return "nothing_to_play";
+    case MediaErrorCode::EndedEarly:
+      return "ended_early";
+    case MediaErrorCode::PlaybackFailed:
+      return "playback_failed";
+  }
+  return "unknown";
+}
+
+// Shared with libmpv's callbacks, which run on its threads and may only signal.
+struct MediaPlayer::Wakeup {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool signalled = false;
+  std::atomic<bool> renderUpdate{false};
+
+  void Signal() {
+    {
+      std::lock_guard lock(mutex);
+      signalled = true;
+    }
+    cv.notify_one();
+  }
+  static void OnEvents(void* self) { static_cast<Wakeup*>(self)->Signal(); }
+  static void OnRenderUpdate(void* self) {
+    auto* wakeup = static_cast<Wakeup*>(self);
+    wakeup->renderUpdate.store(true);
+    wakeup->Signal();
+  }
+};
+
+Result<std::unique_ptr<MediaPlayer>> MediaPlayer::Create(const MediaPlayerOptions& options) {
+  std::unique_ptr<MediaPlayer> player(new MediaPlayer(options));
+  if (Status status = player->Init(); !status) return status.error();
+  return player;
+}
+
+MediaPlayer::MediaPlayer(const MediaPlayerOptions& options)
+    : options_(options), wakeup_(std::make_shared<Wakeup>()) {}
+
+MediaPlayer::~MediaPlayer() {
+  // The render context must go before the handle it was made from.
+  if (render_) mpv_render_context_free(render_);
+  if (mpv_) mpv_terminate_destroy(mpv_);
+}
+
+Status MediaPlayer::Init() {
+  // libmpv refuses to start under a locale whose decimal separator is not a dot.
+  std::setlocale(LC_NUMERIC, "C");
+  mpv_ = mpv_create();
+  if (!mpv_) return Error{"libmpv could not create a player"};
+
+  const std::string timeout = FormatSeconds(std::max(0.1, options_.networkTimeoutSeconds));
+  const std::pair<const char*, std::string> settings[] = {
+      {"config", "no"},
+      {"terminal", "no"},
+      {"load-scripts", "no"},
+      {"ytdl", "no"},
+      {"idle", "yes"},
+      // At the end the last frame stays and the source stays loaded, so Stop() and
+      // Play() work after it; the end itself is read from "eof-reached".
+      {"keep-open", "yes"},
+      {"input-default-bindings", "no"},
+      {"input-vo-keyboard", "no"},
+      {"osc", "no"},
+      // Only the source asked for is read, never files found beside it.
+      {"sub-auto", "no"},
+      {"audio-file-auto", "no"},
+      {"network-timeout", timeout},
+      // A dropped connection is retried with growing pauses; give up once the next
+      // pause would pass the time-out, so a server gone for good ends the source.
+      {"stream-lavf-o", "reconnect_delay_max=" + timeout},
+      {"audio-fallback-to-null", "yes"},
+      {"audio-client-name", "lumora"},
+      {"hwdec", "no"},
+      {"vo", options_.video == VideoOutput::Frames ? "libmpv" : "null"},
+  };
+  for (const auto& [name, value] : settings) {
+    if (mpv_set_option_string(mpv_, name, value.c_str()) < 0) {
+      Log::Write(LogLevel::Warning, kLogTag, std::string("libmpv ignores the option ") + name);
+    }
+  }
+  if (options_.audio == AudioOutput::None) mpv_set_option_string(mpv_, "ao", "null");
+
+  if (int err = mpv_initialize(mpv_); err < 0) {
+    return Error{std::string("libmpv could not start: ") + mpv_error_string(err)};
+  }
+  mpv_request_log_messages(mpv_, "warn");
+  mpv_observe_property(mpv_, kPause, "pause", MPV_FORMAT_FLAG);
+  mpv_observe_property(mpv_, kEofReached, "eof-reached", MPV_FORMAT_FLAG);
+  mpv_observe_property(mpv_, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
+  mpv_observe_property(mpv_, kDuration, "duration", MPV_FORMAT_DOUBLE);
+  mpv_observe_property(mpv_, kFps, "container-fps", MPV_FORMAT_DOUBLE);
+  mpv_set_wakeup_callback(mpv_, &Wakeup::OnEvents, wakeup_.get());
+
+  if (options_.video == VideoOutput::Frames) {
+    char apiType[] = MPV_RENDER_API_TYPE_SW;
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_API_TYPE, apiType},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    if (int err = mpv_render_context_create(&render_, mpv_, params); err < 0) {
+      render_ = nullptr;
+      return Error{std::string("libmpv could not make a software renderer: ") +
+                   mpv_error_string(err)};
+    }
+    mpv_render_context_set_update_callback(render_, &Wakeup::OnRenderUpdate, wakeup_.get());
+  }
+  return Success();
+}
+
+// --- Commands ---
+
+void MediaPlayer::Command(std::initializer_list<const char*> args) {
+  std::vector<const char*> argv(args);
+  argv.push_back(nullptr);
+  if (int err = mpv_command(mpv_, argv.data()); err < 0) {
+    Log::Write(LogLevel::Warning, kLogTag,
+               std::string("libmpv refused ") + argv[0] + ": " + mpv_error_string(err));
+  }
+}
+
+void MediaPlayer::Open(std::string_view source) {
+  if (state_ != State::Closed) Close();
+  source_ = std::string(source);
+  deferredError_.reset();
+  paused_ = false;
+  eofReached_ = false;
+  firstFrameRaised_ = false;
+  prematureEnd_ = false;
+  seekPending_ = false;
+  pendingSeek_.reset();
+  time_ = 0;
+  duration_ = 0;
+  fps_ = 0;
+
+  const bool network = IsNetworkAddress(source_);
+  std::error_code ec;
+  if (!network && !std::filesystem::path(source_).is_absolute()) {
+    deferredError_ = MediaEvent{MediaEventType::Error, MediaErrorCode::InvalidSource,
+                                "not an absolute path or an http(s) address: " + source_};
+    return;
+  }
+  if (!network && !std::filesystem::is_regular_file(source_, ec)) {
+    deferredError_ =
+        MediaEvent{MediaEventType::Error, MediaErrorCode::NotFound, "no such file: " + source_};
+    return;
+  }
+
+  int no = 0;
+  mpv_set_property(mpv_, "pause", MPV_FORMAT_FLAG, &no);
+  state_ = State::Loading;
+  Command({"loadfile", source_.c_str(), "replace"});
+  // "replace" leaves the new source as the playlist's only entry.
+  entry_ = 0;
+  mpv_get_property(mpv_, "playlist/0/id", MPV_FORMAT_INT64, &entry_);
+  UpdateActivity();
+}
+
+void MediaPlayer::Play() {
+  if (state_ == State::Closed) return;
+  if (state_ == State::Ended) Seek(0);
+  paused_ = false;
+  int no = 0;
+  mpv_set_property(mpv_, "pause", MPV_FORMAT_FLAG, &no);
+  UpdateActivity();
+}
+
+void MediaPlayer::Pause() {
+  if (state_ == State::Closed) return;
+  paused_ = true;
+  int yes = 1;
+  mpv_set_property(mpv_, "pause", MPV_FORMAT_FLAG, &yes);
+  UpdateActivity();
+}
+
+void MediaPlayer::Stop() {
+  Pause();
+  Seek(0);
+}
+
+void MediaPlayer::Close() {
+  if (state_ == State::Closed && !deferredError_) return;
+  if (state_ != State::Closed) Command({"stop"});
+  state_ = State::Closed;
+  deferredError_.reset();
+  seekPending_ = false;
+  pendingSeek_.reset();
+  eofReached_ = false;
+  time_ = 0;
+  duration_ = 0;
+  UpdateActivity();
+}
+
+void MediaPlayer::Seek(double seconds) {
+  if (state_ == State::Closed) return;
+  seconds = std::max(0.0, seconds);
+  if (duration_ > 0) seconds = std::min(seconds, duration_);
+  if (state_ == State::Loading) {
+    pendingSeek_ = seconds;
+    return;
+  }
+  const std::string target = FormatSeconds(seconds);
+  Command({"seek", target.c_str(), "absolute+exact"});
+  seekPending_ = true;
+  seekTarget_ = seconds;
+  if (state_ == State::Ended) {
+    state_ = State::Loaded;
+    eofReached_ = false;
+  }
+  UpdateActivity();
+}
+
+void MediaPlayer::SeekToFrame(int64_t frame) {
+  if (frame <= 0 || fps_ <= 0) {
+    if (frame <= 0) Seek(0);
+    return;
+  }
+  // A precise seek shows the first frame at or after its target; aiming a quarter frame
+  // early keeps timestamp rounding from skipping to the next one.
+  Seek((static_cast<double>(frame) - 0.25) / fps_);
+}
+
+bool MediaPlayer::IsPlaying() const {
+  return state_ == State::Loaded && !paused_ && !eofReached_;
+}
+
+double MediaPlayer::Time() const {
+  if (state_ == State::Closed) return 0;
+  if (seekPending_) return seekTarget_;
+  if (pendingSeek_) return *pendingSeek_;
+  return time_;
+}
+
+// --- Events ---
+
+void MediaPlayer::Poll() {
+  if (deferredError_) {
+    MediaEvent event = std::move(*deferredError_);
+    deferredError_.reset();
+    Raise(std::move(event));
+  }
+  while (mpv_) {
+    mpv_event* event = mpv_wait_event(mpv_, 0);
+    if (event->event_id == MPV_EVENT_NONE) break;
+    HandleEvent(*event);
+  }
+  if (render_) RenderFrame();
+  UpdateActivity();
+}
+
+void MediaPlayer::WaitForActivity(double timeoutSeconds) {
+  if (deferredError_ || wakeup_->renderUpdate.load()) return;
+  std::unique_lock lock(wakeup_->mutex);
+  wakeup_->cv.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
+                       [&] { return wakeup_->signalled; });
+  wakeup_->signalled = false;
+}
+
+void MediaPlayer::HandleEvent(const mpv_event& event) {
+  switch (event.event_id) {
+    case MPV_EVENT_START_FILE:
+      running_ = static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id;
+      break;
+    case MPV_EVENT_FILE_LOADED:
+      if (!IsCurrent() || state_ != State::Loading) break;
+      state_ = State::Loaded;
+      Raise({MediaEventType::Started, MediaErrorCode::None, {}});
+      if (pendingSeek_) {
+        double target = *pendingSeek_;
+        pendingSeek_.reset();
+        Seek(target);
+      }
+      break;
+    case MPV_EVENT_PLAYBACK_RESTART:
+      if (!IsCurrent() || state_ == State::Loading) break;
+      if (seekPending_) {
+        // The observed position may trail this event; read the landed one now so that
+        // Time() never shows the position from before the seek.
+        double landed = 0;
+        if (mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &landed) >= 0) time_ = landed;
+        seekPending_ = false;
+      }
+      if (!render_ && !firstFrameRaised_) {
+        firstFrameRaised_ = true;
+        Raise({MediaEventType::FirstFrameReady, MediaErrorCode::None, {}});
+      }
+      break;
+    case MPV_EVENT_END_FILE:
+      HandleEndFile(event);
+      break;
+    case MPV_EVENT_LOG_MESSAGE:
+      HandleLogMessage(event);
+      break;
+    case MPV_EVENT_PROPERTY_CHANGE:
+      HandleProperty(event);
+      break;
+    default:
+      break;
+  }
+}
+
+void MediaPlayer::HandleEndFile(const mpv_event& event) {
+  const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+  if (end->playlist_entry_id != entry_ || state_ == State::Closed) return;
+  if (end->reason == MPV_END_FILE_REASON_REDIRECT) {
+    // A playlist hands over to its first entry, which stands for this source from now on.
+    if (end->playlist_insert_num_entries > 0) entry_ = end->playlist_insert_id;
+    return;
+  }
+  if (end->reason == MPV_END_FILE_REASON_ERROR) {
+    // libmpv has unloaded the source.
+    state_ = State::Closed;
+    UpdateActivity();
+    RaiseError(CodeFromMpvError(end->error),
+               std::string("cannot play ") + source_ + ": " + mpv_error_string(end->error));
+  } else if (end->reason == MPV_END_FILE_REASON_EOF) {
+    // keep-open keeps a finished source loaded, so this only comes for sources that
+    // cannot be held open (a stream that failed before showing anything).
+    eofReached_ = true;
+    CheckEnd();
+  }
+}
+
+void MediaPlayer::HandleLogMessage(const mpv_event& event) {
+  const auto* message = static_cast<const mpv_event_log_message*>(event.data);
+  std::string_view text = message->text ? message->text : "";
+  while (!text.empty() && text.back() == '\n')
+    text.remove_suffix(1);
+  if (state_ != State::Closed && SaysPrematureEnd(text)) prematureEnd_ = true;
+  const LogLevel level =
+      message->log_level <= MPV_LOG_LEVEL_ERROR ? LogLevel::Error : LogLevel::Warning;
+  Log::Write(level, "mpv", std::string(message->prefix) + ": " + std::string(text));
+}
+
+void MediaPlayer::HandleProperty(const mpv_event& event) {
+  const auto* property = static_cast<const mpv_event_property*>(event.data);
+  const bool present = property->format != MPV_FORMAT_NONE && property->data;
+  switch (event.reply_userdata) {
+    case kPause:
+      if (present) paused_ = *static_cast<int*>(property->data) != 0;
+      break;
+    case kEofReached:
+      eofReached_ = present && *static_cast<int*>(property->data) != 0;
+      if (eofReached_) CheckEnd();
+      break;
+    case kTimePos:
+      if (present && state_ != State::Closed) time_ = *static_cast<double*>(property->data);
+      break;
+    case kDuration:
+      if (present && state_ != State::Closed) duration_ = *static_cast<double*>(property->data);
+      break;
+    case kFps:
+      if (present && state_ != State::Closed) fps_ = *static_cast<double*>(property->data);
+      break;
+    default:
+      break;
+  }
+}
+
+void MediaPlayer::CheckEnd() {
+  if (state_ != State::Loaded && state_ != State::Loading) return;
+  if (!IsCurrent()) return;
+  state_ = State::Ended;
+  seekPending_ = false;
+  // The position decides when the duration is known: a dropped connection that libmpv
+  // re-established logs the same premature-end line yet delivers the whole stream.
+  const bool early = duration_ > 0 ? time_ + kEndTolerance < duration_ : prematureEnd_;
+  if (early) {
+    RaiseError(MediaErrorCode::EndedEarly, "the stream ended at " + FormatSeconds(time_) +
+                                               " s of " + FormatSeconds(duration_) +
+                                               " s: " + source_);
+    return;
+  }
+  Raise({MediaEventType::FinishedPlaying, MediaErrorCode::None, {}});
+}
+
+void MediaPlayer::RenderFrame() {
+  if (!wakeup_->renderUpdate.exchange(false)) return;
+  if (!(mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME)) return;
+
+  int64_t width = 0;
+  int64_t height = 0;
+  mpv_get_property(mpv_, "dwidth", MPV_FORMAT_INT64, &width);
+  mpv_get_property(mpv_, "dheight", MPV_FORMAT_INT64, &height);
+  if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return;
+
+  if (width != frame_.width || height != frame_.height) {
+    frame_.width = static_cast<int>(width);
+    frame_.height = static_cast<int>(height);
+    frame_.stride = static_cast<int>((width * 4 + 63) / 64 * 64);
+    frame_.pixels.assign(static_cast<size_t>(frame_.stride) * frame_.height, 0);
+  }
+  int size[2] = {frame_.width, frame_.height};
+  size_t stride = static_cast<size_t>(frame_.stride);
+  char format[] = "bgr0";
+  int block = 0;
+  mpv_render_param params[] = {
+      {MPV_RENDER_PARAM_SW_SIZE, size},
+      {MPV_RENDER_PARAM_SW_FORMAT, format},
+      {MPV_RENDER_PARAM_SW_STRIDE, &stride},
+      {MPV_RENDER_PARAM_SW_POINTER, frame_.pixels.data()},
+      // The frame loop must never wait for the video clock.
+      {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
+      {MPV_RENDER_PARAM_INVALID, nullptr},
+  };
+  if (int err = mpv_render_context_render(render_, params); err < 0) {
+    Log::Write(LogLevel::Warning, kLogTag,
+               std::string("libmpv could not render a frame: ") + mpv_error_string(err));
+    return;
+  }
+  ++frame_.serial;
+  if (state_ == State::Loaded && IsCurrent() && !firstFrameRaised_) {
+    firstFrameRaised_ = true;
+    Raise({MediaEventType::FirstFrameReady, MediaErrorCode::None, {}});
+  }
+}
+
+void MediaPlayer::Raise(MediaEvent event) {
+  // A copy, so that a handler may replace itself.
+  EventHandler handler = handler_;
+  if (handler) handler(event);
+}
+
+void MediaPlayer::RaiseError(MediaErrorCode code, std::string message) {
+  Log::Write(LogLevel::Error, kLogTag, message);
+  Raise({MediaEventType::Error, code, std::move(message)});
+}
+
+void MediaPlayer::UpdateActivity() {
+  const bool running = state_ == State::Loading || IsPlaying();
+  if (running && !activity_) activity_.emplace();
+  if (!running) activity_.reset();
+}
+
+}  // namespace lumora

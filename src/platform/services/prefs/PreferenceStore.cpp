@@ -1,0 +1,312 @@
+#include "platform/services/prefs/PreferenceStore.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <ctime>
+
+#include "platform/core/Log.h"
+#include "platform/services/files/FileSystem.h"
+
+namespace lumora {
+namespace {
+
+constexpr const char* kSchema =
+    "CREATE TABLE preferences (key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL CHECK (kind "
+    "IN ('int','float','string')), value NOT NULL)";
+
+enum Slot { kUpsert, kSelect, kDelete, kDeleteAll };
+
+std::string SqliteError(sqlite3* db, const std::string& what) {
+  return what + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+}
+
+// Runs a statement that returns at most one text row; returns the text or an error.
+Result<std::string> QueryText(sqlite3* db, const char* sql) {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+    return Error{SqliteError(db, sql)};
+  std::string text;
+  int rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) {
+    if (auto* t = sqlite3_column_text(st, 0)) text = reinterpret_cast<const char*>(t);
+  } else if (rc != SQLITE_DONE) {
+    sqlite3_finalize(st);
+    return Error{SqliteError(db, sql)};
+  }
+  sqlite3_finalize(st);
+  return text;
+}
+
+Status Exec(sqlite3* db, const char* sql) {
+  char* message = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    std::string text = message ? message : sqlite3_errmsg(db);
+    sqlite3_free(message);
+    return Error{std::string(sql) + ": " + text};
+  }
+  return Success();
+}
+
+const char* KindText(PreferenceStore::Kind kind) {
+  switch (kind) {
+    case PreferenceStore::Kind::Int:
+      return "int";
+    case PreferenceStore::Kind::Float:
+      return "float";
+    case PreferenceStore::Kind::String:
+      return "string";
+  }
+  return "string";
+}
+
+// Opens `path` and checks that it is a sound preference database, creating the table in
+// an empty one. Any failure closes the handle.
+Result<sqlite3*> TryOpen(const std::string& path) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(
+      path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  auto fail = [&db](std::string message) -> Result<sqlite3*> {
+    sqlite3_close(db);
+    return Error{std::move(message)};
+  };
+  if (rc != SQLITE_OK) return fail(SqliteError(db, "cannot open " + path));
+  sqlite3_busy_timeout(db, 1000);
+
+  auto check = QueryText(db, "PRAGMA quick_check");
+  if (!check) return fail(check.message());
+  if (*check != "ok") return fail("integrity check failed: " + *check);
+
+  auto existing =
+      QueryText(db, "SELECT sql FROM sqlite_master WHERE type='table' AND name='preferences'");
+  if (!existing) return fail(existing.message());
+  if (existing->empty()) {
+    if (Status s = Exec(db, kSchema); !s) return fail(s.message());
+  } else if (*existing != kSchema) {
+    return fail("unexpected preferences table: " + *existing);
+  }
+  auto mode = QueryText(db, "PRAGMA journal_mode=WAL");
+  if (!mode) return fail(mode.message());
+  if (Status s = Exec(db, "PRAGMA synchronous=NORMAL"); !s) return fail(s.message());
+  return db;
+}
+
+void MoveAside(const std::string& path) {
+  const std::string aside = path + ".corrupt-" + std::to_string(std::time(nullptr));
+  if (std::rename(path.c_str(), aside.c_str()) != 0) std::remove(path.c_str());
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    const std::string side = path + suffix;
+    if (files::Exists(side)) std::rename(side.c_str(), (aside + suffix).c_str());
+  }
+}
+
+std::unique_ptr<PreferenceStore>& SharedSlot() {
+  static std::unique_ptr<PreferenceStore> store;
+  return store;
+}
+
+}  // namespace
+
+Result<sqlite3*> PreferenceStore::OpenDatabase(const std::string& path) {
+  auto db = TryOpen(path);
+  if (db) return db;
+  if (path == ":memory:") return db;
+  Log::Error("preferences: " + path + " is damaged or unreadable (" + db.message() +
+             "); moved aside, starting a fresh store");
+  MoveAside(path);
+  return TryOpen(path);
+}
+
+Result<std::unique_ptr<PreferenceStore>> PreferenceStore::Open(const std::string& path) {
+  auto db = OpenDatabase(path);
+  if (!db) return db.error();
+  return std::unique_ptr<PreferenceStore>(new PreferenceStore(path, *db));
+}
+
+PreferenceStore::PreferenceStore(std::string path, sqlite3* db) : path_(std::move(path)), db_(db) {}
+
+PreferenceStore::~PreferenceStore() {
+  for (auto*& st : statements_) {
+    sqlite3_finalize(st);
+    st = nullptr;
+  }
+  if (db_) {
+    // A clean close checkpoints the WAL into the main file.
+    sqlite3_close(db_);
+  }
+}
+
+Status PreferenceStore::OpenShared(const std::string& path) {
+  auto store = Open(path);
+  if (!store) return store.error();
+  SharedSlot() = std::move(*store);
+  return Success();
+}
+
+PreferenceStore& PreferenceStore::Shared() {
+  auto& slot = SharedSlot();
+  if (slot) return *slot;
+  const std::string path = files::Join(files::ConfigDir(), "preferences.db");
+  (void)files::CreateDirectories(files::ConfigDir());
+  if (Status s = OpenShared(path); !s) {
+    Log::Error("preferences: " + s.message() + "; keeping preferences in memory for this run");
+    slot = Open(":memory:").value();
+  }
+  return *slot;
+}
+
+void PreferenceStore::CloseShared() {
+  SharedSlot().reset();
+}
+
+sqlite3_stmt* PreferenceStore::Prepare(int slot, const char* sql) const {
+  sqlite3_stmt*& st = statements_[slot];
+  if (!st && sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) {
+    Log::Error("preferences: " + SqliteError(db_, "cannot prepare"));
+    st = nullptr;
+    return nullptr;
+  }
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
+  return st;
+}
+
+Status PreferenceStore::Put(std::string_view key, const char* kind, sqlite3_stmt* st) {
+  sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_text(st, 2, kind, -1, SQLITE_STATIC);
+  int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  if (rc != SQLITE_DONE) {
+    std::string message = SqliteError(db_, "cannot store " + std::string(key));
+    Log::Error("preferences: " + message);
+    return Error{message};
+  }
+  return Success();
+}
+
+#define LUMORA_UPSERT                                                                   \
+  "INSERT INTO preferences (key, kind, value) VALUES (?1, ?2, ?3) ON CONFLICT(key) DO " \
+  "UPDATE SET kind = excluded.kind, value = excluded.value"
+
+Status PreferenceStore::SetInt(std::string_view key, std::int32_t value) {
+  sqlite3_stmt* st = Prepare(kUpsert, LUMORA_UPSERT);
+  if (!st) return Error{"preferences: cannot prepare"};
+  sqlite3_bind_int(st, 3, value);
+  return Put(key, "int", st);
+}
+
+Status PreferenceStore::SetFloat(std::string_view key, float value) {
+  sqlite3_stmt* st = Prepare(kUpsert, LUMORA_UPSERT);
+  if (!st) return Error{"preferences: cannot prepare"};
+  sqlite3_bind_double(st, 3, static_cast<double>(value));
+  return Put(key, "float", st);
+}
+
+Status PreferenceStore::SetString(std::string_view key, std::string_view value) {
+  sqlite3_stmt* st = Prepare(kUpsert, LUMORA_UPSERT);
+  if (!st) return Error{"preferences: cannot prepare"};
+  sqlite3_bind_text(st, 3, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+  return Put(key, "string", st);
+}
+
+#undef LUMORA_UPSERT
+
+namespace {
+
+// Reads one row of (kind, value) for `key`; calls `use(kind, stmt)` when found.
+template <typename F>
+bool Lookup(sqlite3_stmt* st, std::string_view key, F&& use) {
+  if (!st) return false;
+  sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  bool found = false;
+  if (sqlite3_step(st) == SQLITE_ROW) {
+    const auto* kind = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    found = use(std::string_view(kind ? kind : ""), st);
+  }
+  sqlite3_reset(st);
+  return found;
+}
+
+constexpr const char* kSelectSql = "SELECT kind, value FROM preferences WHERE key = ?1";
+
+}  // namespace
+
+std::int32_t PreferenceStore::GetInt(std::string_view key, std::int32_t fallback) const {
+  std::int32_t out = fallback;
+  Lookup(Prepare(kSelect, kSelectSql), key, [&](std::string_view kind, sqlite3_stmt* st) {
+    if (kind != "int") return false;
+    out = sqlite3_column_int(st, 1);
+    return true;
+  });
+  return out;
+}
+
+float PreferenceStore::GetFloat(std::string_view key, float fallback) const {
+  float out = fallback;
+  Lookup(Prepare(kSelect, kSelectSql), key, [&](std::string_view kind, sqlite3_stmt* st) {
+    if (kind != "float") return false;
+    out = static_cast<float>(sqlite3_column_double(st, 1));
+    return true;
+  });
+  return out;
+}
+
+std::string PreferenceStore::GetString(std::string_view key, std::string_view fallback) const {
+  std::string out(fallback);
+  Lookup(Prepare(kSelect, kSelectSql), key, [&](std::string_view kind, sqlite3_stmt* st) {
+    if (kind != "string") return false;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+    out.assign(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(st, 1)));
+    return true;
+  });
+  return out;
+}
+
+std::optional<PreferenceStore::Kind> PreferenceStore::KindOf(std::string_view key) const {
+  std::optional<Kind> out;
+  Lookup(Prepare(kSelect, kSelectSql), key, [&](std::string_view kind, sqlite3_stmt*) {
+    for (Kind k : {Kind::Int, Kind::Float, Kind::String}) {
+      if (kind == KindText(k)) out = k;
+    }
+    return true;
+  });
+  return out;
+}
+
+bool PreferenceStore::Has(std::string_view key) const {
+  return Lookup(Prepare(kSelect, kSelectSql), key,
+                [](std::string_view, sqlite3_stmt*) { return true; });
+}
+
+Status PreferenceStore::Delete(std::string_view key) {
+  sqlite3_stmt* st = Prepare(kDelete, "DELETE FROM preferences WHERE key = ?1");
+  if (!st) return Error{"preferences: cannot prepare"};
+  sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  if (rc != SQLITE_DONE) return Error{SqliteError(db_, "cannot delete " + std::string(key))};
+  return Success();
+}
+
+Status PreferenceStore::DeleteAll() {
+  sqlite3_stmt* st = Prepare(kDeleteAll, "DELETE FROM preferences");
+  if (!st) return Error{"preferences: cannot prepare"};
+  int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  if (rc != SQLITE_DONE) return Error{SqliteError(db_, "cannot delete all preferences")};
+  return Success();
+}
+
+Status PreferenceStore::Flush() {
+  int logFrames = 0, checkpointed = 0;
+  int rc =
+      sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_FULL, &logFrames, &checkpointed);
+  if (rc != SQLITE_OK) {
+    std::string message = SqliteError(db_, "cannot flush preferences");
+    Log::Error("preferences: " + message);
+    return Error{message};
+  }
+  return Success();
+}
+
+}  // namespace lumora

@@ -1,0 +1,320 @@
+#include "platform/services/settings/Settings.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Log.h"
+
+namespace lumora {
+namespace {
+
+using S = SettingType;
+
+// The built-in settings. Adding one is one line here; read it with Settings::Global().
+std::vector<SettingSpec> BuiltInSettings() {
+  return {
+      // --- Network ---
+      {"HTTP_CONNECT_TIMEOUT", S::Float, 10.0, "seconds to establish an HTTP connection"},
+      {"HTTP_STALL_TIMEOUT", S::Float, 20.0,
+       "seconds an HTTP transfer may receive nothing before it fails"},
+      {"CONNECTIVITY_TIMEOUT", S::Float, 3.0,
+       "seconds the blocking connectivity check waits for response headers"},
+      {"INTERNET_CHECK_URL", S::String, std::string("https://example.com/"),
+       "address fetched by the connectivity check"},
+      {"NETWORK_REACHABILITY",
+       S::String,
+       std::string("auto"),
+       "network reachability: auto (ask the system), reachable or unreachable",
+       {"auto", "reachable", "unreachable"}},
+      // --- System ---
+      {"OPEN_URL_COMMAND", S::String, std::string("xdg-open"),
+       "program (and arguments, split at spaces) that opens a URL; the URL is appended"},
+  };
+}
+
+const char* TypeName(SettingType type) {
+  switch (type) {
+    case S::String:
+      return "string";
+    case S::Int:
+      return "int";
+    case S::Float:
+      return "float";
+    case S::Bool:
+      return "bool";
+  }
+  return "?";
+}
+
+// "an int", "a float": for messages.
+std::string WithArticle(SettingType type) {
+  return std::string(type == S::Int ? "an " : "a ") + TypeName(type);
+}
+
+bool Matches(SettingType type, const SettingValue& value) {
+  switch (type) {
+    case S::String:
+      return std::holds_alternative<std::string>(value);
+    case S::Int:
+      return std::holds_alternative<std::int64_t>(value);
+    case S::Float:
+      return std::holds_alternative<double>(value) || std::holds_alternative<std::int64_t>(value);
+    case S::Bool:
+      return std::holds_alternative<bool>(value);
+  }
+  return false;
+}
+
+SettingValue Normalised(SettingType type, SettingValue value) {
+  if (type == S::Float && std::holds_alternative<std::int64_t>(value))
+    return static_cast<double>(std::get<std::int64_t>(value));
+  return value;
+}
+
+std::string ValueText(const SettingValue& value) {
+  if (auto* s = std::get_if<std::string>(&value)) return nlohmann::json(*s).dump();
+  if (auto* i = std::get_if<std::int64_t>(&value)) return std::to_string(*i);
+  if (auto* b = std::get_if<bool>(&value)) return *b ? "true" : "false";
+  std::ostringstream out;
+  out << std::get<double>(value);
+  return out.str();
+}
+
+std::string Quoted(std::string_view text) {
+  return nlohmann::json(std::string(text)).dump();
+}
+
+}  // namespace
+
+Settings& Settings::Global() {
+  static Settings settings;
+  return settings;
+}
+
+Settings::Settings() : Settings(BuiltInSettings()) {}
+
+Settings::Settings(std::vector<SettingSpec> specs) {
+  for (auto& spec : specs) {
+    if (Status s = Register(std::move(spec)); !s) Log::Error("settings: " + s.message());
+  }
+}
+
+Status Settings::Register(SettingSpec spec) {
+  if (spec.name.empty()) return Error{"a setting needs a name"};
+  if (entries_.count(spec.name)) return Error{"setting " + spec.name + " is registered twice"};
+  if (!Matches(spec.type, spec.defaultValue))
+    return Error{"setting " + spec.name + ": default is not " + WithArticle(spec.type)};
+  SettingValue value = Normalised(spec.type, spec.defaultValue);
+  spec.defaultValue = value;
+  std::string name = spec.name;
+  entries_.emplace(std::move(name), Entry{std::move(spec), std::move(value)});
+  return Success();
+}
+
+bool Settings::Has(std::string_view name) const {
+  return entries_.find(name) != entries_.end();
+}
+
+std::optional<SettingType> Settings::TypeOf(std::string_view name) const {
+  auto it = entries_.find(name);
+  if (it == entries_.end()) return std::nullopt;
+  return it->second.spec.type;
+}
+
+const Settings::Entry* Settings::Find(std::string_view name, SettingType wanted) const {
+  auto it = entries_.find(name);
+  if (it == entries_.end()) {
+    Log::Error("settings: no setting named " + std::string(name));
+    return nullptr;
+  }
+  const SettingType type = it->second.spec.type;
+  if (type != wanted && !(wanted == S::Float && type == S::Int)) {
+    Log::Error("settings: " + std::string(name) + " is " + WithArticle(type) + ", read as " +
+               WithArticle(wanted));
+    return nullptr;
+  }
+  return &it->second;
+}
+
+std::string Settings::GetString(std::string_view name) const {
+  const Entry* e = Find(name, S::String);
+  return e ? std::get<std::string>(e->value) : std::string();
+}
+
+std::int64_t Settings::GetInt(std::string_view name) const {
+  const Entry* e = Find(name, S::Int);
+  return e ? std::get<std::int64_t>(e->value) : 0;
+}
+
+double Settings::GetFloat(std::string_view name) const {
+  const Entry* e = Find(name, S::Float);
+  if (!e) return 0;
+  if (auto* i = std::get_if<std::int64_t>(&e->value)) return static_cast<double>(*i);
+  return std::get<double>(e->value);
+}
+
+bool Settings::GetBool(std::string_view name) const {
+  const Entry* e = Find(name, S::Bool);
+  return e ? std::get<bool>(e->value) : false;
+}
+
+Status Settings::Set(std::string_view name, SettingValue value) {
+  auto it = entries_.find(name);
+  if (it == entries_.end())
+    return Error{"unknown setting " + std::string(name) + " (see --help-settings)"};
+  const SettingSpec& spec = it->second.spec;
+  if (!Matches(spec.type, value)) {
+    return Error{"setting " + spec.name + " expects " + WithArticle(spec.type) + ", got " +
+                 ValueText(value)};
+  }
+  if (!spec.choices.empty()) {
+    const std::string& text = std::get<std::string>(value);
+    if (std::find(spec.choices.begin(), spec.choices.end(), text) == spec.choices.end()) {
+      std::string allowed;
+      for (const auto& c : spec.choices)
+        allowed += (allowed.empty() ? "" : ", ") + c;
+      return Error{"setting " + spec.name + " expects one of " + allowed + ", got " + Quoted(text)};
+    }
+  }
+  it->second.value = Normalised(spec.type, std::move(value));
+  return Success();
+}
+
+Status Settings::SetFromText(std::string_view name, std::string_view text) {
+  auto type = TypeOf(name);
+  if (!type) return Error{"unknown setting " + std::string(name) + " (see --help-settings)"};
+  const std::string expects =
+      "setting " + std::string(name) + " expects " + WithArticle(*type) + ", got " + Quoted(text);
+  const char* begin = text.data();
+  const char* end = text.data() + text.size();
+  switch (*type) {
+    case S::String:
+      return Set(name, std::string(text));
+    case S::Int: {
+      std::int64_t v = 0;
+      auto [p, ec] = std::from_chars(begin, end, v);
+      if (text.empty() || ec != std::errc() || p != end) return Error{expects};
+      return Set(name, v);
+    }
+    case S::Float: {
+      double v = 0;
+      auto [p, ec] = std::from_chars(begin, end, v);
+      if (text.empty() || ec != std::errc() || p != end || !std::isfinite(v)) return Error{expects};
+      return Set(name, v);
+    }
+    case S::Bool: {
+      static const std::pair<const char*, bool> words[] = {
+          {"true", true},   {"1", true},  {"yes", true}, {"on", true},
+          {"false", false}, {"0", false}, {"no", false}, {"off", false}};
+      for (auto [word, v] : words) {
+        if (text == word) return Set(name, v);
+      }
+      return Error{expects};
+    }
+  }
+  return Error{expects};
+}
+
+Status Settings::ApplyJson(std::string_view jsonText, std::string_view origin) {
+  nlohmann::json doc = nlohmann::json::parse(jsonText, nullptr, /*allow_exceptions=*/false);
+  if (doc.is_discarded()) return Error{std::string(origin) + ": not valid JSON"};
+  if (!doc.is_object()) return Error{std::string(origin) + ": expects a JSON object"};
+  for (auto& [name, value] : doc.items()) {
+    auto type = TypeOf(name);
+    if (!type) {
+      return Error{std::string(origin) + ": unknown setting " + name + " (see --help-settings)"};
+    }
+    SettingValue typed;
+    if (value.is_string()) {
+      typed = value.get<std::string>();
+    } else if (value.is_boolean()) {
+      typed = value.get<bool>();
+    } else if (value.is_number_integer()) {
+      typed = value.get<std::int64_t>();
+    } else if (value.is_number_float()) {
+      typed = value.get<double>();
+    } else {
+      return Error{std::string(origin) + ": setting " + name + " expects " + WithArticle(*type) +
+                   ", got " + value.dump()};
+    }
+    if (Status s = Set(name, std::move(typed)); !s)
+      return Error{std::string(origin) + ": " + s.message()};
+  }
+  return Success();
+}
+
+Status Settings::ApplyFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Error{"cannot read settings file " + path};
+  std::ostringstream text;
+  text << in.rdbuf();
+  return ApplyJson(text.str(), "settings file " + path);
+}
+
+Status Settings::Configure(const std::string& settingsFile,
+                           const std::vector<std::pair<std::string, std::string>>& overrides) {
+  if (!settingsFile.empty()) {
+    if (Status s = ApplyFile(settingsFile); !s) return s;
+  }
+  for (const auto& [name, text] : overrides) {
+    if (Status s = SetFromText(name, text); !s) return Error{"--set " + s.message()};
+  }
+  return Success();
+}
+
+void Settings::ResetToDefaults() {
+  for (auto& [name, entry] : entries_)
+    entry.value = entry.spec.defaultValue;
+}
+
+std::string Settings::HelpText() const {
+  std::ostringstream out;
+  for (const auto& [name, entry] : entries_) {
+    out << name << " (" << TypeName(entry.spec.type)
+        << ") default: " << ValueText(entry.spec.defaultValue) << "  " << entry.spec.help << "\n";
+  }
+  return out.str();
+}
+
+std::vector<SettingSpec> Settings::Specs() const {
+  std::vector<SettingSpec> specs;
+  for (const auto& [name, entry] : entries_)
+    specs.push_back(entry.spec);
+  return specs;
+}
+
+ScopedSettingOverride::ScopedSettingOverride(std::string name, SettingValue value,
+                                             Settings& settings)
+    : settings_(settings), name_(std::move(name)) {
+  auto type = settings_.TypeOf(name_);
+  if (!type) {
+    Log::Error("settings: no setting named " + name_);
+    return;
+  }
+  switch (*type) {
+    case S::String:
+      old_ = settings_.GetString(name_);
+      break;
+    case S::Int:
+      old_ = settings_.GetInt(name_);
+      break;
+    case S::Float:
+      old_ = settings_.GetFloat(name_);
+      break;
+    case S::Bool:
+      old_ = settings_.GetBool(name_);
+      break;
+  }
+  if (Status s = settings_.Set(name_, std::move(value)); !s) Log::Error("settings: " + s.message());
+}
+
+ScopedSettingOverride::~ScopedSettingOverride() {
+  if (old_) (void)settings_.Set(name_, std::move(*old_));
+}
+
+}  // namespace lumora

@@ -1,0 +1,359 @@
+// The player on the real libmpv, with clips made by ffmpeg and a loopback HTTP server.
+#include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/IoActivity.h"
+#include "platform/core/Log.h"
+#include "platform/services/media/MediaPlayer.h"
+
+namespace lumora {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+std::string Fixture(const std::string& name) {
+  return std::string(LUMORA_MEDIA_FIXTURES) + "/" + name;
+}
+
+constexpr double kFrame = 1.0 / 30;
+
+struct SeenEvent {
+  MediaEvent event;
+  double t;  // seconds since the harness was made
+};
+
+// Drives a player without a frame loop: waits for libmpv, then polls, like a frame would.
+class Harness {
+ public:
+  explicit Harness(MediaPlayerOptions options = Quick()) {
+    auto created = MediaPlayer::Create(options);
+    EXPECT_TRUE(created.ok()) << (created.ok() ? "" : created.message());
+    if (created.ok()) player_ = std::move(created.value());
+    start_ = Clock::now();
+    player_->SetEventHandler([this](const MediaEvent& event) {
+      events_.push_back({event, Elapsed()});
+    });
+  }
+
+  static MediaPlayerOptions Quick() {
+    MediaPlayerOptions options;
+    options.networkTimeoutSeconds = 2;
+    return options;
+  }
+
+  MediaPlayer& operator*() { return *player_; }
+  MediaPlayer* operator->() { return player_.get(); }
+  const std::vector<SeenEvent>& Events() const { return events_; }
+  double Elapsed() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
+
+  // Polls until `done` holds or `seconds` pass; returns whether it held.
+  bool RunUntil(const std::function<bool()>& done, double seconds) {
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    player_->Poll();
+    while (!done()) {
+      if (Clock::now() >= deadline) return false;
+      player_->WaitForActivity(0.02);
+      player_->Poll();
+    }
+    return true;
+  }
+  void RunFor(double seconds) {
+    RunUntil([] { return false; }, seconds);
+  }
+  bool Saw(MediaEventType type) const {
+    return std::any_of(events_.begin(), events_.end(),
+                       [&](const SeenEvent& seen) { return seen.event.type == type; });
+  }
+  bool RunUntilEvent(MediaEventType type, double seconds) {
+    return RunUntil([&] { return Saw(type); }, seconds);
+  }
+  bool RunUntilEnded(double seconds) {
+    return RunUntil(
+        [&] { return Saw(MediaEventType::FinishedPlaying) || Saw(MediaEventType::Error); },
+        seconds);
+  }
+  // Waits for a seek to land and for the position to be read back.
+  bool RunUntilSettled(double seconds) {
+    return RunUntil([&] { return !player_->IsSeeking(); }, seconds);
+  }
+  std::vector<MediaEventType> Types() const {
+    std::vector<MediaEventType> types;
+    for (const auto& seen : events_)
+      types.push_back(seen.event.type);
+    return types;
+  }
+
+ private:
+  std::unique_ptr<MediaPlayer> player_;
+  std::vector<SeenEvent> events_;
+  Clock::time_point start_;
+};
+
+// Serves the fixtures on 127.0.0.1: /media/<name> with Range support, /drop/<name> which
+// sends the first half of a file and then closes the connection, whatever range is asked.
+class MediaServer {
+ public:
+  MediaServer() {
+    server_.set_mount_point("/media", LUMORA_MEDIA_FIXTURES);
+    server_.Get(R"(/drop/([\w.]+))", [](const httplib::Request& req, httplib::Response& res) {
+      auto data = std::make_shared<std::string>(ReadFile(Fixture(req.matches[1])));
+      if (data->empty()) {
+        res.status = 404;
+        return;
+      }
+      const size_t half = data->size() / 2;
+      res.set_header("Accept-Ranges", "bytes");
+      res.set_content_provider(data->size(), "video/mp4",
+                               [data, half](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 if (offset >= half) return false;
+                                 sink.write(data->data() + offset, std::min(length, half - offset));
+                                 return false;  // drops the connection
+                               });
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+  ~MediaServer() {
+    server_.stop();
+    thread_.join();
+  }
+  std::string Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+
+ private:
+  static std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+// A loopback port with nothing listening on it.
+int ClosedPort() {
+  httplib::Server probe;
+  int port = probe.bind_to_any_port("127.0.0.1");
+  return port;  // the socket closes with `probe`
+}
+
+TEST(MediaPlayerEvents, LocalClipRaisesStartedFirstFrameThenFinishedAtItsEnd) {
+  Harness player;
+  const double opened = player.Elapsed();
+  player->Open(Fixture("clip_2s.mp4"));
+  EXPECT_TRUE(IoActivity::Busy());
+
+  ASSERT_TRUE(player.RunUntilEnded(10));
+  ASSERT_EQ(player.Types(), (std::vector{MediaEventType::Started, MediaEventType::FirstFrameReady,
+                                         MediaEventType::FinishedPlaying}));
+  const auto& events = player.Events();
+  EXPECT_LT(events[1].t - opened, 1.0) << "first frame took too long";
+  // Playback runs at the clip's own pace.
+  EXPECT_GT(events[2].t - events[1].t, 1.7);
+  EXPECT_LT(events[2].t - opened, 5.0);
+  EXPECT_NEAR(player->Duration(), 2.0, 0.05);
+  EXPECT_FALSE(player->IsPlaying());
+  EXPECT_FALSE(IoActivity::Busy()) << "a finished playback still holds back the clock";
+}
+
+TEST(MediaPlayerEvents, FramesRenderIntoTheBufferWithRisingSerial) {
+  MediaPlayerOptions options = Harness::Quick();
+  options.video = VideoOutput::Frames;
+  Harness player(options);
+  player->Open(Fixture("clip_2s.mp4"));
+  ASSERT_TRUE(player.RunUntilEvent(MediaEventType::FirstFrameReady, 5));
+
+  const VideoFrame& frame = player->Frame();
+  EXPECT_EQ(frame.width, 640);
+  EXPECT_EQ(frame.height, 360);
+  EXPECT_GE(frame.stride, 640 * 4);
+  ASSERT_GE(frame.pixels.size(), static_cast<size_t>(frame.stride) * 360);
+  const uint64_t first = frame.serial;
+  EXPECT_GT(first, 0u);
+  // The test pattern is colourful: the first row holds more than one colour.
+  const uint8_t* row = frame.pixels.data();
+  bool varied = false;
+  for (int x = 1; x < 640 && !varied; ++x) {
+    varied = std::memcmp(row, row + x * 4, 3) != 0;
+  }
+  EXPECT_TRUE(varied) << "the frame is a flat colour";
+
+  player.RunFor(0.5);
+  // About 15 new frames in half a second at 30 fps; allow for a slow machine.
+  EXPECT_GT(frame.serial, first + 5);
+}
+
+TEST(MediaPlayerControls, PauseHoldsThePositionAndPlayResumes) {
+  Harness player;
+  player->Open(Fixture("clip_6s.mp4"));
+  ASSERT_TRUE(player.RunUntil([&] { return player->Time() > 0.3; }, 5));
+  EXPECT_TRUE(player->IsPlaying());
+
+  player->Pause();
+  EXPECT_FALSE(player->IsPlaying());
+  EXPECT_FALSE(IoActivity::Busy());
+  player.RunFor(0.1);
+  const double pausedAt = player->Time();
+  player.RunFor(0.4);
+  EXPECT_NEAR(player->Time(), pausedAt, 0.01);
+  EXPECT_FALSE(player->IsPlaying());
+
+  player->Play();
+  EXPECT_TRUE(player->IsPlaying());
+  ASSERT_TRUE(player.RunUntil([&] { return player->Time() > pausedAt + 0.2; }, 3));
+  EXPECT_TRUE(player->IsPlaying());
+  EXPECT_FALSE(player.Saw(MediaEventType::FinishedPlaying));
+}
+
+TEST(MediaPlayerControls, StopPausesAtTheFirstFrameWithoutFinishing) {
+  Harness player;
+  player->Open(Fixture("clip_6s.mp4"));
+  ASSERT_TRUE(player.RunUntil([&] { return player->Time() > 0.5; }, 5));
+
+  player->Stop();
+  EXPECT_FALSE(player->IsPlaying());
+  ASSERT_TRUE(player.RunUntilSettled(3));
+  player.RunFor(0.3);
+  EXPECT_NEAR(player->Time(), 0.0, kFrame);
+  EXPECT_FALSE(player->IsPlaying());
+  EXPECT_FALSE(player.Saw(MediaEventType::FinishedPlaying));
+  EXPECT_FALSE(player.Saw(MediaEventType::Error));
+}
+
+struct SeekCase {
+  const char* name;
+  std::function<void(MediaPlayer&)> seek;
+  double expected;
+};
+
+TEST(MediaPlayerControls, SeeksLandWithinAFrame) {
+  const SeekCase cases[] = {
+      {"half of the duration", [](MediaPlayer& p) { p.Seek(p.Duration() * 0.5); }, 3.0},
+      {"seconds", [](MediaPlayer& p) { p.Seek(4.5); }, 4.5},
+      {"frame 90 at 30 fps", [](MediaPlayer& p) { p.SeekToFrame(90); }, 3.0},
+      {"frame 0", [](MediaPlayer& p) { p.SeekToFrame(0); }, 0.0},
+  };
+  Harness player;
+  player->Open(Fixture("clip_6s.mp4"));
+  ASSERT_TRUE(player.RunUntilEvent(MediaEventType::FirstFrameReady, 5));
+  ASSERT_NEAR(player->Duration(), 6.0, 0.05);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    player->Pause();
+    player.RunUntilSettled(1);
+    c.seek(*player);
+    ASSERT_TRUE(player.RunUntilSettled(5));
+    EXPECT_NEAR(player->Time(), c.expected, kFrame);
+    // The position stays put while paused.
+    player.RunFor(0.1);
+    EXPECT_NEAR(player->Time(), c.expected, kFrame);
+  }
+}
+
+TEST(MediaPlayerControls, ReplacingAndClosingSilenceTheOldSource) {
+  Harness player;
+  player->Open(Fixture("clip_6s.mp4"));
+  player->Open(Fixture("clip_2s.mp4"));
+  ASSERT_TRUE(player.RunUntilEnded(10));
+  EXPECT_EQ(player.Types(), (std::vector{MediaEventType::Started, MediaEventType::FirstFrameReady,
+                                         MediaEventType::FinishedPlaying}));
+  EXPECT_NEAR(player->Duration(), 2.0, 0.05);
+
+  // Play after the end starts again from the first frame.
+  player->Play();
+  ASSERT_TRUE(player.RunUntil([&] { return player->Time() > 0.2 && player->Time() < 1.5; }, 3));
+  EXPECT_TRUE(player->IsPlaying());
+
+  const size_t before = player.Events().size();
+  player->Close();
+  EXPECT_FALSE(player->IsOpen());
+  EXPECT_FALSE(player->IsPlaying());
+  player.RunFor(2.2);
+  EXPECT_EQ(player.Events().size(), before) << "a closed source raised an event";
+  EXPECT_FALSE(IoActivity::Busy());
+}
+
+TEST(MediaPlayerHttp, StreamsAndSeeksOverRangeRequests) {
+  MediaServer server;
+  Harness player;
+  player->Open(server.Url("/media/clip_6s.mp4"));
+  ASSERT_TRUE(player.RunUntilEvent(MediaEventType::FirstFrameReady, 5));
+  EXPECT_TRUE(player->IsPlaying());
+
+  player->Seek(4.5);
+  ASSERT_TRUE(player.RunUntilSettled(5));
+  EXPECT_NEAR(player->Time(), 4.5, 0.2);  // still playing, so it moves on a little
+  ASSERT_TRUE(player.RunUntilEnded(8));
+  EXPECT_EQ(player.Types(), (std::vector{MediaEventType::Started, MediaEventType::FirstFrameReady,
+                                         MediaEventType::FinishedPlaying}));
+}
+
+struct FailureCase {
+  const char* name;
+  std::function<std::string(const MediaServer&)> source;
+  MediaErrorCode code;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class MediaPlayerErrors : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(MediaPlayerErrors, RaiseErrorWithinFifteenSecondsAndNeverFinish) {
+  const FailureCase& c = GetParam();
+  MediaServer server;
+  Harness player;
+  player->Open(c.source(server));
+  ASSERT_TRUE(player.RunUntilEnded(15)) << "no error within 15 s";
+  EXPECT_FALSE(player.Saw(MediaEventType::FinishedPlaying));
+  const SeenEvent& last = player.Events().back();
+  ASSERT_EQ(last.event.type, MediaEventType::Error);
+  EXPECT_EQ(last.event.code, c.code) << last.event.message;
+  EXPECT_FALSE(last.event.message.empty());
+  EXPECT_FALSE(player->IsPlaying());
+  EXPECT_FALSE(IoActivity::Busy());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadSources, MediaPlayerErrors,
+    testing::Values(
+        FailureCase{"MissingFile", [](const MediaServer&) { return Fixture("no_such_clip.mp4"); },
+                    MediaErrorCode::NotFound},
+        FailureCase{"RelativePath", [](const MediaServer&) { return std::string("clip_2s.mp4"); },
+                    MediaErrorCode::InvalidSource},
+        FailureCase{"OtherScheme",
+                    [](const MediaServer&) { return "file://" + Fixture("clip_2s.mp4"); },
+                    MediaErrorCode::InvalidSource},
+        FailureCase{"CorruptFile", [](const MediaServer&) { return Fixture("corrupt.mp4"); },
+                    MediaErrorCode::UnknownFormat},
+        FailureCase{"TruncatedFile", [](const MediaServer&) { return Fixture("truncated_6s.mp4"); },
+                    MediaErrorCode::EndedEarly},
+        FailureCase{"Http404",
+                    [](const MediaServer& s) { return s.Url("/media/no_such_clip.mp4"); },
+                    MediaErrorCode::LoadingFailed},
+        FailureCase{"RefusedConnection",
+                    [](const MediaServer&) {
+                      return "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/clip.mp4";
+                    },
+                    MediaErrorCode::LoadingFailed},
+        FailureCase{"ConnectionDroppedMidStream",
+                    [](const MediaServer& s) { return s.Url("/drop/clip_6s.mp4"); },
+                    MediaErrorCode::EndedEarly}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace lumora

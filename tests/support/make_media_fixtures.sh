@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Makes the small real media files that the media and audio tests play with the real
+# libraries: usage make_media_fixtures.sh OUTPUT_DIR. Writes into a scratch folder and
+# renames it into place at the end, so a half-made set is never taken for a complete one.
+set -euo pipefail
+
+out=${1:?usage: make_media_fixtures.sh OUTPUT_DIR}
+tmp="${out}.tmp.$$"
+rm -rf "$tmp"
+mkdir -p "$tmp"
+trap 'rm -rf "$tmp"' EXIT
+
+ff=(ffmpeg -hide_banner -loglevel error -nostdin -y)
+
+# clip SECONDS NAME: H.264/AAC MP4, 640x360 at 30 fps, a colour pattern and a tone, with
+# the index at the front so that it streams and seeks over HTTP.
+clip() {
+  "${ff[@]}" -f lavfi -i "testsrc2=size=640x360:rate=30:duration=$1" \
+    -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=$1" \
+    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 30 \
+    -c:a aac -b:a 64k -shortest -movflags +faststart "$tmp/$2"
+}
+clip 2 clip_2s.mp4
+clip 6 clip_6s.mp4
+
+# A copy cut at half its size: the index is intact, the second half of the samples is not.
+size=$(stat -c %s "$tmp/clip_6s.mp4")
+head -c $((size / 2)) "$tmp/clip_6s.mp4" >"$tmp/truncated_6s.mp4"
+
+# An MP4 signature followed by bytes that no demuxer can read.
+{
+  printf '\x00\x00\x00\x18ftypmp42\x00\x00\x00\x00mp42isom'
+  head -c 65536 /dev/zero | tr '\0' '\132'
+} >"$tmp/corrupt.mp4"
+
+"${ff[@]}" -f lavfi -i "testsrc2=size=320x180:rate=1" -frames:v 1 "$tmp/thumb.png"
+"${ff[@]}" -f lavfi -i "testsrc2=size=320x180:rate=1" -frames:v 1 -q:v 4 "$tmp/thumb.jpg"
+
+"${ff[@]}" -f lavfi -i "sine=frequency=880:sample_rate=44100:duration=0.25" -c:a pcm_s16le "$tmp/click.wav"
+"${ff[@]}" -f lavfi -i "sine=frequency=660:sample_rate=44100:duration=1" -c:a libmp3lame -b:a 96k "$tmp/tone_1s.mp3"
+"${ff[@]}" -f lavfi -i "sine=frequency=550:sample_rate=44100:duration=1.5" -c:a libvorbis -q:a 2 "$tmp/tone_1500ms.ogg"
+
+rm -rf "$out"
+mv "$tmp" "$out"
+trap - EXIT

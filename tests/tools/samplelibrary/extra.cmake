@@ -1,0 +1,3 @@
+# These tests read the sample library of the build tree.
+include(${PROJECT_SOURCE_DIR}/tests/tools/samplelibrary/fixture.cmake)
+set(extra_test_properties FIXTURES_REQUIRED sample_library)
