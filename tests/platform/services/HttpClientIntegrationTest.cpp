@@ -360,6 +360,26 @@ TEST_F(HttpClientTest, FileDownloadOntoAFullDiskFailsWithDiskFull) {
   EXPECT_TRUE(files::ListDirectory(disk.Path())->empty());
 }
 
+TEST_F(HttpClientTest, PostSendsTheBodyWithItsContentType) {
+  server_.SetHandler("/analytics", [](const httplib::Request& req, httplib::Response& res) {
+    res.status = 201;
+    res.set_content("got " + std::to_string(req.body.size()), "text/plain");
+  });
+  const std::string events = std::string(200000, 'e');  // large enough to skip curl's Expect
+  auto request = client_.Post(server_.Url("/analytics?v=1"), events, "application/x-ndjson");
+  ASSERT_TRUE(client_.RunUntilDone(*request));
+  ASSERT_TRUE(request->Succeeded()) << request->Error();
+  EXPECT_EQ(request->StatusCode(), 201);
+  EXPECT_EQ(request->Text(), "got 200000");
+  auto records = server_.Requests();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].method, "POST");
+  EXPECT_EQ(records[0].body.size(), events.size());
+  EXPECT_TRUE(records[0].body == events);
+  EXPECT_EQ(records[0].Header("content-type"), "application/x-ndjson");
+  EXPECT_EQ(records[0].Header("expect"), "");
+}
+
 // A self-signed certificate for 127.0.0.1, made in memory: no client trusts it.
 struct SelfSignedTlsServer {
   EVP_PKEY* key = EVP_RSA_gen(2048);
