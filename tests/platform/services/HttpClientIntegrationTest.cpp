@@ -221,6 +221,27 @@ TEST_F(HttpClientTest, AbortWhileDownloadingStopsAtOnceAndLeavesNothing) {
   EXPECT_TRUE(files::ListDirectory(dir.Path())->empty());
 }
 
+TEST_F(HttpClientTest, ReleaseAbortsWithoutCallingBackAndFreesTheBody) {
+  server_.SetBody("/done", "payload");
+  server_.SetBody("/slow", Pattern(100000));
+  server_.SetFaults("/slow", RouteFaults{.bytesPerSecond = 10000});
+  auto done = client_.Get(server_.Url("/done"));
+  ASSERT_TRUE(client_.RunUntilDone(*done));
+  ASSERT_EQ(done->Text(), "payload");
+  done->Release();
+  EXPECT_TRUE(done->Text().empty());
+
+  auto slow = client_.Get(server_.Url("/slow"));
+  bool called = false;
+  slow->OnDone([&called](HttpRequest&) { called = true; });
+  client_.Poll();
+  slow->Release();
+  EXPECT_TRUE(slow->IsDone());
+  EXPECT_TRUE(slow->WasAborted());
+  EXPECT_FALSE(called);
+  EXPECT_EQ(client_.RunningCount(), 0);
+}
+
 TEST_F(HttpClientTest, RedirectsAreFollowedUpToFive) {
   server_.SetBody("/final", "here");
   std::string previous = "/final";
