@@ -117,4 +117,18 @@ struct Color {
   static Color Clear() { return {0, 0, 0, 0}; }
 };
 
+// Unclamped linear interpolation (overshooting easings pass t outside 0..1).
+inline float Lerp(float a, float b, float t) {
+  return a + (b - a) * t;
+}
+inline Vec2 Lerp(Vec2 a, Vec2 b, float t) {
+  return {Lerp(a.x, b.x, t), Lerp(a.y, b.y, t)};
+}
+inline Vec3 Lerp(Vec3 a, Vec3 b, float t) {
+  return {Lerp(a.x, b.x, t), Lerp(a.y, b.y, t), Lerp(a.z, b.z, t)};
+}
+inline Color Lerp(Color a, Color b, float t) {
+  return {Lerp(a.r, b.r, t), Lerp(a.g, b.g, t), Lerp(a.b, b.b, t), Lerp(a.a, b.a, t)};
+}
+
 }  // namespace lumora
