@@ -43,11 +43,6 @@ bool InPolygon(const std::vector<Vec2>& poly, float x, float y) {
   return in;
 }
 
-Color Lerp(Color a, Color b, float t) {
-  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
-          a.a + (b.a - a.a) * t};
-}
-
 }  // namespace
 
 Image MakeRoundedRect(int width, int height, int radius) {

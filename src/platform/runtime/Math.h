@@ -118,17 +118,18 @@ struct Color {
 };
 
 // Unclamped linear interpolation (overshooting easings pass t outside 0..1).
-inline float Lerp(float a, float b, float t) {
+inline float LerpUnclamped(float a, float b, float t) {
   return a + (b - a) * t;
 }
-inline Vec2 Lerp(Vec2 a, Vec2 b, float t) {
-  return {Lerp(a.x, b.x, t), Lerp(a.y, b.y, t)};
+inline Vec2 LerpUnclamped(Vec2 a, Vec2 b, float t) {
+  return {LerpUnclamped(a.x, b.x, t), LerpUnclamped(a.y, b.y, t)};
 }
-inline Vec3 Lerp(Vec3 a, Vec3 b, float t) {
-  return {Lerp(a.x, b.x, t), Lerp(a.y, b.y, t), Lerp(a.z, b.z, t)};
+inline Vec3 LerpUnclamped(Vec3 a, Vec3 b, float t) {
+  return {LerpUnclamped(a.x, b.x, t), LerpUnclamped(a.y, b.y, t), LerpUnclamped(a.z, b.z, t)};
 }
-inline Color Lerp(Color a, Color b, float t) {
-  return {Lerp(a.r, b.r, t), Lerp(a.g, b.g, t), Lerp(a.b, b.b, t), Lerp(a.a, b.a, t)};
+inline Color LerpUnclamped(Color a, Color b, float t) {
+  return {LerpUnclamped(a.r, b.r, t), LerpUnclamped(a.g, b.g, t), LerpUnclamped(a.b, b.b, t),
+          LerpUnclamped(a.a, b.a, t)};
 }
 
 }  // namespace lumora

@@ -176,7 +176,7 @@ class ValueTween final : public Tween {
   void Render(double local, bool) override {
     if (TargetGone() || !setter_) return;
     float t = duration_ > 0 ? static_cast<float>(local / duration_) : 1.0f;
-    setter_(Lerp(start_, end_, EaseValue(GetEase(), t)));
+    setter_(LerpUnclamped(start_, end_, EaseValue(GetEase(), t)));
   }
 
  private:
