@@ -69,8 +69,7 @@ Result<BlockingResponse> Perform(const std::string& url, const std::string* post
   curl_easy_setopt(e, CURLOPT_XFERINFODATA, &transfer);
   curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
 
-  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr,
-                                                                      curl_slist_free_all);
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, curl_slist_free_all);
   if (postBody) {
     const std::string type = "Content-Type: " + contentType;
     headers.reset(curl_slist_append(nullptr, type.c_str()));

@@ -46,8 +46,8 @@ std::optional<PushMessage> ParseMessage(const json::Json& item, const std::strin
   message.from = StringMember(item, "from").value_or("");
   if (auto link = StringMember(item, "link"); link && !link->empty()) message.link = *link;
   if (auto n = item.find("notification"); n != item.end() && n->is_object()) {
-    message.notification =
-        PushNotification{StringMember(*n, "title").value_or(""), StringMember(*n, "body").value_or("")};
+    message.notification = PushNotification{StringMember(*n, "title").value_or(""),
+                                            StringMember(*n, "body").value_or("")};
   }
   if (auto data = item.find("data"); data != item.end() && data->is_object()) {
     for (const auto& [key, value] : data->items()) {
@@ -127,7 +127,8 @@ void PushMessaging::Stop() {
     std::lock_guard lock(mutex_);
     left.swap(jobs_);
   }
-  for (auto& job : left) job.task->Cancel();
+  for (auto& job : left)
+    job.task->Cancel();
   topics_.clear();
   pollFailing_.clear();
   stateLoaded_ = false;
@@ -171,7 +172,8 @@ void PushMessaging::Run() {
       // One line when a topic starts failing and one when it recovers, not one a poll.
       bool& failing = pollFailing_[topic];
       if (error && !failing) Log::Write(LogLevel::Warning, kTag, error->message);
-      if (!error && failing) Log::Write(LogLevel::Info, kTag, "topic " + topic + " reachable again");
+      if (!error && failing)
+        Log::Write(LogLevel::Info, kTag, "topic " + topic + " reachable again");
       failing = error.has_value();
     }
     nextPoll = Clock::now() + interval();
@@ -193,8 +195,8 @@ void PushMessaging::RunJob(Job& job) {
     job.task->Complete();
     return;
   }
-  const auto attempts = std::max<std::int64_t>(
-      1, Settings::Global().GetInt(setting::kPushSubscribeAttempts));
+  const auto attempts =
+      std::max<std::int64_t>(1, Settings::Global().GetInt(setting::kPushSubscribeAttempts));
   const double backoff = std::min(1.0, Settings::Global().GetFloat(setting::kPushPollInterval));
   std::vector<ServiceError> errors;
   for (std::int64_t attempt = 0; attempt < attempts; ++attempt) {
@@ -242,11 +244,11 @@ std::optional<ServiceError> PushMessaging::Poll(const std::string& topic, bool f
   const auto cursor = cursors_.find(topic);
   const std::int64_t after = cursor == cursors_.end() ? 0 : cursor->second;
   const std::string url = Settings::Global().GetString(setting::kPushUrl) + "/topics/" +
-                          http::PercentEncode(topic) +
-                          "/messages?after=" + std::to_string(after);
+                          http::PercentEncode(topic) + "/messages?after=" + std::to_string(after);
   auto answer = BlockingHttp::Get(url, &stop_);
   if (!answer)
-    return ServiceError{MessagingErrorCode::NetworkError, "topic " + topic + ": " + answer.message()};
+    return ServiceError{MessagingErrorCode::NetworkError,
+                        "topic " + topic + ": " + answer.message()};
   if (answer->status != 200) return StatusError(answer->status, topic);
   auto doc = json::Parse(answer->body);
   if (!doc || !doc->is_array())
@@ -261,7 +263,8 @@ std::optional<ServiceError> PushMessaging::Poll(const std::string& topic, bool f
   std::sort(messages.begin(), messages.end(),
             [](const PushMessage& a, const PushMessage& b) { return a.id < b.id; });
   std::int64_t newest = after;
-  for (const auto& m : messages) newest = std::max(newest, m.id);
+  for (const auto& m : messages)
+    newest = std::max(newest, m.id);
 
   if (firstSubscription) {
     cursors_[topic] = newest;
@@ -300,7 +303,8 @@ void PushMessaging::LoadState() {
 
 void PushMessaging::SaveState() {
   json::Json topics = json::Json::object();
-  for (const auto& [topic, id] : cursors_) topics[topic] = id;
+  for (const auto& [topic, id] : cursors_)
+    topics[topic] = id;
   const json::Json doc = {{"topics", topics}};
   if (Status saved = files::WriteFileAtomic(ConfigFile(kStateFileName), doc.dump()); !saved)
     Log::Write(LogLevel::Warning, kTag, "cannot keep the message position: " + saved.message());

@@ -69,7 +69,8 @@ void ServiceTask::End(ServiceTaskState state, std::string result,
     continuations.swap(continuations_);
     state_.store(state);
   }
-  for (auto& continuation : continuations) continuation(*this);
+  for (auto& continuation : continuations)
+    continuation(*this);
 }
 
 }  // namespace lumora::cloud
