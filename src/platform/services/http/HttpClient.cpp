@@ -105,8 +105,9 @@ void HttpRequest::Abort() {
 }
 
 void HttpRequest::Release() {
-  Abort();
+  // The owner is letting go: it is not called back for its own release.
   onDone_ = nullptr;
+  Abort();
   std::string().swap(body_);
   image_.reset();
 }

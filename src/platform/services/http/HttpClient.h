@@ -12,8 +12,8 @@
 // Lifecycle and ownership: `Get` returns a `std::shared_ptr<HttpRequest>`. The client
 // keeps running requests alive until they finish, so a caller may keep only a completion
 // callback; a caller that keeps the pointer reads the results after `IsDone()`. `Abort()`
-// stops a transfer at once (done, network error "aborted"); `Release()` aborts and frees
-// the body. Destroying the client aborts whatever is still running.
+// stops a transfer at once (done, network error "aborted"); `Release()` drops the
+// completion callback, aborts and frees the body. Destroying the client aborts whatever is still running.
 //
 // A request satisfies the main-loop task awaitable contract: `bool IsDone() const`.
 //
