@@ -1,254 +1,105 @@
-// ComponentExtensions: helpers on UI objects and transforms shared by every screen —
-// activation, child lists, template copies, texts and images, rectangle anchors and pivots,
-// bounds, and coordinate tweaks.
-//
-// "Renderer bounds" of a node are the world box of its enabled graphic; a node without one
-// has none. "Collider bounds" are the same box (the app has no physics). Main thread only.
+// ComponentExtensions: helpers over nodes, their children and transforms, and two text
+// helpers. The operations on UI objects (texts, images, toggles, rectangles) belong to the
+// UI toolkit and extend this namespace from there. Main thread only.
 #pragma once
 
-#include <memory>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
-#include <tuple>
-#include <type_traits>
 #include <vector>
 
-#include "platform/core/Log.h"
 #include "platform/runtime/Engine.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/Graphic.h"
-#include "platform/ui/RectTransform.h"
-#include "platform/ui/Toggle.h"
 
-enum class AnchorPresets {
-  TopLeft = 0,
-  TopCenter = 1,
-  TopRight = 2,
-  MiddleLeft = 3,
-  MiddleCenter = 4,
-  MiddleRight = 5,
-  BottomLeft = 6,
-  BottonCenter = 7,
-  BottomRight = 8,
-  BottomStretch = 9,
-  VertStretchLeft = 10,
-  VertStretchRight = 11,
-  VertStretchCenter = 12,
-  HorStretchTop = 13,
-  HorStretchMiddle = 14,
-  HorStretchBottom = 15,
-  StretchAll = 16
-};
+namespace ComponentExtensions {
 
-enum class PivotPresets {
-  TopLeft = 0,
-  TopCenter = 1,
-  TopRight = 2,
-  MiddleLeft = 3,
-  MiddleCenter = 4,
-  MiddleRight = 5,
-  BottomLeft = 6,
-  BottomCenter = 7,
-  BottomRight = 8
-};
+using lumora::Component;
+using lumora::Node;
+using lumora::Vec3;
 
-// An axis-aligned box by centre and half extents.
-struct Bounds {
-  lumora::Vec3 center;
-  lumora::Vec3 extents;
-  lumora::Vec3 Min() const { return center - extents; }
-  lumora::Vec3 Max() const { return center + extents; }
-  void Encapsulate(const Bounds& other);
-};
+// Makes the node, or the node that carries the component, active or inactive; null does
+// nothing.
+void Activate(Node* node);
+void Activate(Component* component);
+void Deactivate(Node* node);
+void Deactivate(Component* component);
 
-// One kept field of GetValidFields: its name and its value's text form.
-struct ValueNamePair {
-  std::string name;
-  std::string value;
-  friend bool operator==(const ValueNamePair&, const ValueNamePair&) = default;
-};
+std::vector<Node*> GetActiveChilds(const Node* node);
+std::vector<Node*> GetDeactiveChilds(const Node* node);
+std::vector<Node*> GetFirstLevelChildren(const Node* node);
+// The children of the child at index 1 (none when there is no such child).
+std::vector<Node*> GetSecondLevelChildren(const Node* node);
+// Every descendant, depth first, each child followed by its own descendants.
+std::vector<Node*> GetAllChildren(const Node* node);
 
-class ComponentExtensions {
- public:
-  // --- Activation ---
-  // A node, or the node that carries a component (a graphic included). Anything else logs
-  // an error and changes nothing.
-  template <typename T>
-  static void Activate(T* obj) {
-    SetActiveOf(obj, true, "Activate");
+template <typename T>
+T* FindComponentInAllChildren(const Node* node) {
+  for (Node* child : GetAllChildren(node)) {
+    if (T* found = child->GetComponent<T>()) return found;
   }
-  template <typename T>
-  static void Deactivate(T* obj) {
-    SetActiveOf(obj, false, "Deactivate");
-  }
+  return nullptr;
+}
 
-  // --- Children ---
-  static std::vector<lumora::Node*> GetActiveChilds(const lumora::Node* t);
-  static std::vector<lumora::Node*> GetDeactiveChilds(const lumora::Node* t);
-  static std::vector<lumora::Node*> GetFirstLevelChildren(const lumora::Node* obj);
-  static std::vector<lumora::Node*> GetSecondLevelChildren(const lumora::Node* obj);
-  static std::vector<lumora::Node*> GetAllChildren(const lumora::Node* obj);
-  template <typename T>
-  static T* FindComponentInAllChildren(const lumora::Node* obj) {
-    for (lumora::Node* n : GetAllChildren(obj)) {
-      if (T* c = n->GetComponent<T>()) return c;
-    }
-    return nullptr;
-  }
-  static std::vector<lumora::Node*> FindGameObjectsInChildren(
-      const lumora::Node* obj, const std::vector<std::string>& names);
-  static void SetActiveWithChildren(lumora::Node* obj, bool state);
-  static void ChangeLayersRecursively(lumora::Node* obj, std::string_view layerName);
-  static void DestroyChildren(lumora::Node* obj);
-  static bool RemoveAndDestroyObject(std::vector<lumora::Node*>& list, lumora::Node* obj);
+// For each name, the first descendant with exactly that name, when there is one.
+std::vector<Node*> FindGameObjectsInChildren(const Node* node,
+                                             const std::vector<std::string>& names);
+void SetActiveWithChildren(Node* node, bool state);
+void ChangeLayersRecursively(Node* node, std::string_view layerName);
+void DestroyChildren(Node* node);
+// Removes `node` from the list and destroys it; false (and nothing destroyed) when it was
+// not in the list.
+bool RemoveAndDestroyObject(std::vector<Node*>& list, Node* node);
 
-  // --- Copies of templates (named templates of the engine, or a builder) ---
-  static lumora::Node* AddChild(lumora::Node* parent, std::string_view templateName,
-                                bool keepWorldPlacement = false);
-  static lumora::Node* AddChild(lumora::Node* parent, const lumora::TemplateBuilder& builder,
-                                bool keepWorldPlacement = false);
-  static lumora::Node* AddSibling(lumora::Node* sibling, std::string_view templateName);
-  static lumora::Node* AddSibling(lumora::Node* sibling, const lumora::TemplateBuilder& builder);
-  static std::vector<lumora::Node*> AddChildren(lumora::Node* parent,
-                                                const lumora::TemplateBuilder& builder,
-                                                bool keepWorldPlacement, bool active,
-                                                const std::string& name, int count);
+// Builds a copy of the named template under `parent` (or right after `sibling`) with
+// local position 0, no rotation, scale 1 and the parent's layer, and activates it. Null
+// when the template is unknown.
+Node* AddChild(Node* parent, std::string_view templateName,
+               lumora::KeepWorld keep = lumora::KeepWorld::No);
+Node* AddSibling(Node* sibling, std::string_view templateName);
+// `count` copies named "<name>_<index>", each with the given active state.
+std::vector<Node*> AddChildren(Node* parent, std::string_view templateName, lumora::KeepWorld keep,
+                               bool active, std::string_view name, int count);
 
-  // --- Texts and images ---
-  static void SetText(lumora::ui::Text* text, std::string_view value);
-  static void SetText(lumora::ui::Text* text, const char* value) {
-    SetText(text, value ? std::string_view(value) : std::string_view());
-  }
-  template <typename V>
-  requires std::is_arithmetic_v<V>
-  static void SetText(lumora::ui::Text* text, V value) {
-    std::ostringstream out;
-    out << value;
-    SetText(text, out.str());
-  }
-  static void SetImage(lumora::ui::Image* image, std::shared_ptr<lumora::ui::Sprite> sprite);
-  static void SetImage(lumora::Node* obj, std::shared_ptr<lumora::ui::Sprite> sprite);
-  // `path` names a built-in image or an image file.
-  static void SetImage(lumora::ui::Image* image, const std::string& path);
-  static std::shared_ptr<lumora::ui::Sprite> GetSprite(
-      std::shared_ptr<const lumora::render::Image> texture, std::string name);
-  static std::string RemoveSpaceAndSymbol(const std::string& text);
-  static std::string SpacesFromCamel(const std::string& text);
-  static lumora::ui::Toggle* GetActiveToggle(const lumora::ui::ToggleGroup* group);
+// Keeps ASCII letters, digits and '_'.
+std::string RemoveSpaceAndSymbol(std::string_view text);
+// "playVideoNow" -> "Play Video Now".
+std::string SpacesFromCamel(std::string_view text);
 
-  // --- Vectors and positions ---
-  static void ScaleAround(lumora::Node* t, float scaleBy, lumora::Vec3 point);
-  static lumora::Vec3 PointBetweenTwoVectors(lumora::Vec3 a, lumora::Vec3 b, float distance);
-  static lumora::Vec3 getRandomVector3Around(lumora::Vec3 v, float up, float down);
-  static lumora::Vec3 ReflectAlongXAxis(lumora::Vec3 p, lumora::Vec3 origin);
-  static lumora::Vec3 ReflectAlongYAxis(lumora::Vec3 p, lumora::Vec3 origin);
-  static lumora::Vec3 ReflectAlongZAxis(lumora::Vec3 p, lumora::Vec3 origin);
-  static void ChangeX(lumora::Node* t, float v);
-  static void ChangeY(lumora::Node* t, float v);
-  static void ChangeZ(lumora::Node* t, float v);
-  static void LocalChangeX(lumora::Node* t, float v);
-  static void LocalChangeY(lumora::Node* t, float v);
-  static void LocalChangeZ(lumora::Node* t, float v);
-  static void AddToX(lumora::Node* t, float v);
-  static void AddToY(lumora::Node* t, float v);
-  static void AddToZ(lumora::Node* t, float v);
-  static float GetXPos(const lumora::Node* t) { return t->Position().x; }
-  static float GetYPos(const lumora::Node* t) { return t->Position().y; }
-  static float GetZPos(const lumora::Node* t) { return t->Position().z; }
-  static float GetXLocalPos(const lumora::Node* t) { return t->LocalPosition().x; }
-  static float GetYLocalPos(const lumora::Node* t) { return t->LocalPosition().y; }
-  static float GetZLocalPos(const lumora::Node* t) { return t->LocalPosition().z; }
+void ScaleAround(Node* node, float scaleBy, Vec3 point);
+Vec3 PointBetweenTwoVectors(Vec3 a, Vec3 b, float distance);
+Vec3 getRandomVector3Around(Vec3 v, float up, float down);
+Vec3 ReflectAlongXAxis(Vec3 p, Vec3 origin);
+Vec3 ReflectAlongYAxis(Vec3 p, Vec3 origin);
+Vec3 ReflectAlongZAxis(Vec3 p, Vec3 origin);
 
-  // --- Bounds and edges ---
-  static std::optional<Bounds> RendererBounds(const lumora::Node* t);
-  static float GetLeftEdge(const lumora::Node* t);
-  static float GetRightEdge(const lumora::Node* t);
-  static float GetWorldLeftEdge(const lumora::ui::Camera* camera);
-  static float GetWorldRightEdge(const lumora::ui::Camera* camera);
-  static float GetWorldTopEdge(const lumora::ui::Camera* camera);
-  static float GetWorldBottomEdge(const lumora::ui::Camera* camera);
-  static float GetWorldWidth(const lumora::ui::Camera* camera) { return GetWorldRightEdge(camera); }
-  static float GetWorldWidth(const lumora::Node* t);
-  static float GetWorldHeight(const lumora::Node* t);
-  static Bounds GetTotalBounds(const lumora::Node* t);
-  static void PutChildInsideParent(lumora::ui::RectTransform* child,
-                                   lumora::ui::RectTransform* parent);
+void ChangeX(Node* node, float x);
+void ChangeY(Node* node, float y);
+void ChangeZ(Node* node, float z);
+void LocalChangeX(Node* node, float x);
+void LocalChangeY(Node* node, float y);
+void LocalChangeZ(Node* node, float z);
+void AddToX(Node* node, float dx);
+void AddToY(Node* node, float dy);
+void AddToZ(Node* node, float dz);
+inline float GetXPos(const Node* n) {
+  return n->Position().x;
+}
+inline float GetYPos(const Node* n) {
+  return n->Position().y;
+}
+inline float GetZPos(const Node* n) {
+  return n->Position().z;
+}
+inline float GetXLocalPos(const Node* n) {
+  return n->LocalPosition().x;
+}
+inline float GetYLocalPos(const Node* n) {
+  return n->LocalPosition().y;
+}
+inline float GetZLocalPos(const Node* n) {
+  return n->LocalPosition().z;
+}
 
-  // --- Rectangles ---
-  static void SetAnchor(lumora::ui::RectTransform* rect, AnchorPresets preset, float offsetX = 0,
-                        float offsetY = 0);
-  static void SetPivot(lumora::ui::RectTransform* rect, PivotPresets preset);
+// Logs only while debug mode is on (off by default).
+void SetDebugMode(bool on);
+void CustomLog(std::string_view text);
 
-  // --- Fields ---
-  // T lists its public fields in declaration order as a tuple of (name, member pointer)
-  // pairs: `static constexpr auto Fields() { return std::make_tuple(std::pair{"a", &T::a}); }`.
-  // Fields equal to their type's default (zero, empty text, null) are dropped.
-  template <typename T>
-  static std::vector<ValueNamePair> GetValidFields(const T& obj) {
-    std::vector<ValueNamePair> kept;
-    std::apply([&](const auto&... field) { (Keep(obj, field, kept), ...); }, T::Fields());
-    return kept;
-  }
-  template <typename T>
-  static T GetDefault() {
-    return T{};
-  }
-
-  // Logs only while `debugMode` is on.
-  static inline bool debugMode = false;
-  static void CustomLog(std::string_view text);
-
- private:
-  template <typename T>
-  static void SetActiveOf(T* obj, bool active, const char* what) {
-    if (!obj) return;
-    if constexpr (std::is_base_of_v<lumora::Node, T>) {
-      obj->SetActive(active);
-    } else if constexpr (std::is_base_of_v<lumora::Component, T>) {
-      if (lumora::Node* n = obj->GetNode()) n->SetActive(active);
-    } else {
-      lumora::Log::Error(std::string(what) + ": the object must be a UI object or a component");
-    }
-  }
-
-  template <typename V>
-  static bool IsDefault(const V& v) {
-    if constexpr (std::is_same_v<V, std::string>) {
-      return v.empty();  // text has no null here; empty text stands for it
-    } else if constexpr (std::is_pointer_v<V>) {
-      return v == nullptr;
-    } else if constexpr (requires { v == nullptr; }) {
-      return v == nullptr;  // smart pointers, Ref
-    } else if constexpr (requires { v.has_value(); }) {
-      return !v.has_value();
-    } else {
-      return v == V{};
-    }
-  }
-  template <typename V>
-  static std::string TextOf(const V& v) {
-    if constexpr (std::is_same_v<V, std::string>) {
-      return v;
-    } else if constexpr (std::is_same_v<V, bool>) {
-      return v ? "True" : "False";
-    } else if constexpr (std::is_enum_v<V>) {
-      return std::to_string(static_cast<long long>(v));
-    } else if constexpr (requires(std::ostream & o) { o << v; }) {
-      std::ostringstream out;
-      out << v;
-      return out.str();
-    } else if constexpr (requires { v.has_value(); }) {
-      return TextOf(*v);
-    } else {
-      return "(object)";
-    }
-  }
-  template <typename T, typename Field>
-  static void Keep(const T& obj, const Field& field, std::vector<ValueNamePair>& kept) {
-    const auto& value = obj.*(field.second);
-    if (IsDefault(value)) return;
-    kept.push_back({field.first, TextOf(value)});
-  }
-};
+}  // namespace ComponentExtensions
