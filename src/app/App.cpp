@@ -5,6 +5,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/runtime/Engine.h"
+#include "platform/services/EngineServices.h"
 
 namespace lumora {
 namespace {
@@ -22,6 +23,7 @@ int RunApp(const Options& options) {
   std::signal(SIGTERM, OnStopSignal);
 
   Engine engine(options.virtualClock ? ClockKind::Virtual : ClockKind::Real);
+  EngineServices services(engine);
   // A stop signal quits like the app's own exit: through the quit hooks.
   engine.InputPhase().Add([&engine] {
     if (gStopRequested) engine.Quit();

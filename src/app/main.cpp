@@ -1,9 +1,11 @@
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/App.h"
 #include "app/CommandLine.h"
+#include "app/Demo.h"
 #include "app/Services.h"
 
 int main(int argc, char** argv) {
@@ -13,7 +15,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "lumora: %s\n", parsed.message().c_str());
     return 2;
   }
-  const lumora::Options& options = *parsed;
+  lumora::Options options = *parsed;
   if (options.help) {
     std::fputs(lumora::CommandLineHelp().c_str(), stdout);
     return 0;
@@ -21,6 +23,16 @@ int main(int argc, char** argv) {
   if (options.version) {
     std::printf("lumora %s\n", LUMORA_VERSION);
     return 0;
+  }
+  // The demo's content server runs until the app has quit; it changes the options first.
+  std::unique_ptr<lumora::DemoSession> demo;
+  if (options.demo) {
+    auto started = lumora::StartDemo(options);
+    if (!started) {
+      std::fprintf(stderr, "lumora: %s\n", started.message().c_str());
+      return 1;
+    }
+    demo = std::move(*started);
   }
   if (auto exitCode = lumora::StartServices(options)) return *exitCode;
   return lumora::RunApp(options);

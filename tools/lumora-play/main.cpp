@@ -18,12 +18,13 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: lumora-play [--window] [--audio] [--first-frame] [--network-timeout SECONDS] "
-    "FILE_OR_URL\n"
+    "usage: lumora-play [--window] [--audio] [--first-frame] [--network-timeout SECONDS]\n"
+    "                   [--mpv-log LEVEL] FILE_OR_URL\n"
     "  --window            show the video in a window\n"
     "  --audio             play the sound on the default audio device\n"
     "  --first-frame       exit after the first frame\n"
-    "  --network-timeout   seconds a network read may stall (default 10)\n";
+    "  --network-timeout   seconds a network read may stall (default 10)\n"
+    "  --mpv-log LEVEL     libmpv's log level on standard error (default warn; v for more)\n";
 
 struct Args {
   std::string source;
@@ -31,6 +32,7 @@ struct Args {
   bool audio = false;
   bool firstFrameOnly = false;
   double networkTimeout = 10;
+  std::string mpvLog = "warn";
 };
 
 bool ParseArgs(int argc, char** argv, Args& args) {
@@ -46,6 +48,8 @@ bool ParseArgs(int argc, char** argv, Args& args) {
       char* end = nullptr;
       args.networkTimeout = std::strtod(argv[++i], &end);
       if (*end != '\0' || args.networkTimeout <= 0) return false;
+    } else if (arg == "--mpv-log" && i + 1 < argc) {
+      args.mpvLog = argv[++i];
     } else if (!arg.empty() && arg[0] == '-') {
       return false;
     } else if (args.source.empty()) {
@@ -112,6 +116,7 @@ int main(int argc, char** argv) {
   options.video = args.window ? lumora::VideoOutput::Frames : lumora::VideoOutput::None;
   options.audio = args.audio ? lumora::AudioOutput::Device : lumora::AudioOutput::None;
   options.networkTimeoutSeconds = args.networkTimeout;
+  options.mpvLogLevel = args.mpvLog;
   auto created = lumora::MediaPlayer::Create(options);
   if (!created) {
     std::fprintf(stderr, "lumora-play: %s\n", created.message().c_str());
@@ -138,6 +143,7 @@ int main(int argc, char** argv) {
   });
 
   lumora::VideoTexture texture(window.renderer);
+  uint64_t drawn = 0;
   opened = Clock::now();
   player.Open(args.source);
   while (exitCode < 0) {
@@ -147,18 +153,24 @@ int main(int argc, char** argv) {
       continue;
     }
     SDL_Event event;
+    bool redraw = false;
     while (SDL_PollEvent(&event)) {
       if (event.type == SDL_QUIT) exitCode = 0;
+      if (event.type == SDL_WINDOWEVENT) redraw = true;
     }
     player.Poll();
+    const uint64_t shown = player.Frame().serial;
     if (auto status = texture.Update(player.Frame()); !status) {
       std::fprintf(stderr, "lumora-play: %s\n", status.message().c_str());
     }
-    SDL_RenderClear(window.renderer);
-    if (texture.Texture()) SDL_RenderCopy(window.renderer, texture.Texture(), nullptr, nullptr);
-    SDL_RenderPresent(window.renderer);
-    // Without vertical sync, pace the loop on the player instead of spinning.
-    player.WaitForActivity(0.005);
+    // Draw only when there is something new: a frame, or the window needs repainting.
+    if (redraw || shown != drawn) {
+      drawn = shown;
+      SDL_RenderClear(window.renderer);
+      if (texture.Texture()) SDL_RenderCopy(window.renderer, texture.Texture(), nullptr, nullptr);
+      SDL_RenderPresent(window.renderer);
+    }
+    player.WaitForActivity(0.02);
   }
   return exitCode;
 }

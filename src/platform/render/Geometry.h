@@ -1,5 +1,5 @@
-// Plain value types shared by the renderers and the UI toolkit: 2-D points, rectangles and
-// colours. Screen and UI coordinates have x to the right and y up; a renderer flips y when
+// Plain value types shared by the renderers and the UI toolkit: rectangles, borders, and the
+// scene graph's points and colours. Screen and UI coordinates have x to the right and y up; a renderer flips y when
 // it talks to a backend whose origin is the top-left corner.
 #pragma once
 
@@ -7,22 +7,16 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/runtime/Math.h"
+
 namespace lumora::render {
 
-struct Vec2 {
-  float x = 0;
-  float y = 0;
+using lumora::Vec2;
 
-  friend Vec2 operator+(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
-  friend Vec2 operator-(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
-  friend Vec2 operator*(Vec2 a, float s) { return {a.x * s, a.y * s}; }
-  friend Vec2 operator*(Vec2 a, Vec2 b) { return {a.x * b.x, a.y * b.y}; }
-  friend Vec2 operator/(Vec2 a, float s) { return {a.x / s, a.y / s}; }
-  friend bool operator==(Vec2 a, Vec2 b) = default;
-  Vec2& operator+=(Vec2 b) { return *this = *this + b; }
-  Vec2& operator-=(Vec2 b) { return *this = *this - b; }
-  float Length() const { return std::sqrt(x * x + y * y); }
-};
+// Component-wise product.
+inline Vec2 Mul(Vec2 a, Vec2 b) {
+  return {a.x * b.x, a.y * b.y};
+}
 
 // An axis-aligned rectangle: (x, y) is the minimum corner.
 struct RectF {
@@ -54,22 +48,18 @@ struct RectF {
 };
 
 // Straight (not premultiplied) colour, each channel 0..1.
-struct Color {
-  float r = 1;
-  float g = 1;
-  float b = 1;
-  float a = 1;
+using lumora::Color;
 
-  static constexpr Color Rgb8(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
-    return {r / 255.f, g / 255.f, b / 255.f, a / 255.f};
-  }
-  static constexpr Color White() { return {1, 1, 1, 1}; }
-  static constexpr Color Black() { return {0, 0, 0, 1}; }
-  static constexpr Color Clear() { return {0, 0, 0, 0}; }
-  Color WithAlpha(float alpha) const { return {r, g, b, alpha}; }
-  friend Color operator*(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
-  friend bool operator==(const Color&, const Color&) = default;
-};
+constexpr Color Rgb8(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
+  return {r / 255.f, g / 255.f, b / 255.f, a / 255.f};
+}
+inline Color WithAlpha(Color c, float alpha) {
+  return {c.r, c.g, c.b, alpha};
+}
+// Component-wise product: a tint applied to a colour.
+inline Color Modulate(Color a, Color b) {
+  return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
 
 inline uint8_t ToByte(float channel) {
   return static_cast<uint8_t>(std::lround(std::clamp(channel, 0.f, 1.f) * 255.f));

@@ -17,7 +17,7 @@ void Image::Set(int x, int y, Color c) {
 
 Color Image::Get(int x, int y) const {
   const uint8_t* p = At(x, y);
-  return Color::Rgb8(p[0], p[1], p[2], p[3]);
+  return Rgb8(p[0], p[1], p[2], p[3]);
 }
 
 Status SavePng(const Image& image, const std::string& path) {

@@ -4,9 +4,9 @@
 // reference point) and a size delta (its size minus the distance between the anchors).
 //
 //   rect size   = parent size * (anchorMax - anchorMin) + sizeDelta
-//   offsetMin   = anchoredPosition - sizeDelta * pivot          (lower-left corner to anchorMin)
-//   offsetMax   = anchoredPosition + sizeDelta * (1 - pivot)    (upper-right corner to anchorMax)
-//   pivot point = parent rect min + parent size * lerp(anchorMin, anchorMax, pivot)
+//   offsetMin   = anchoredPosition - Mul(sizeDelta, pivot)          (lower-left corner to
+//   anchorMin) offsetMax   = anchoredPosition + sizeDelta * (1 - pivot)    (upper-right corner to
+//   anchorMax) pivot point = parent rect min + parent size * lerp(anchorMin, anchorMax, pivot)
 //                 + anchoredPosition                             (in the parent's local space)
 //
 // So size delta equals the rectangle size only when the anchors coincide. Local rectangles
@@ -17,6 +17,7 @@
 
 namespace lumora::ui {
 
+using render::Mul;
 using render::RectF;
 using render::Vec2;
 
@@ -36,21 +37,23 @@ struct RectGeometry {
   Vec2 anchoredPosition{0, 0};
   Vec2 sizeDelta{100, 100};
 
-  Vec2 OffsetMin() const { return anchoredPosition - sizeDelta * pivot; }
-  Vec2 OffsetMax() const { return anchoredPosition + sizeDelta * (Vec2{1, 1} - pivot); }
+  Vec2 OffsetMin() const { return anchoredPosition - Mul(sizeDelta, pivot); }
+  Vec2 OffsetMax() const { return anchoredPosition + Mul(sizeDelta, Vec2{1, 1} - pivot); }
   // Moves one corner and keeps the other where it is.
   void SetOffsetMin(Vec2 value) {
     Vec2 d = value - OffsetMin();
     sizeDelta -= d;
-    anchoredPosition += d * (Vec2{1, 1} - pivot);
+    anchoredPosition += Mul(d, Vec2{1, 1} - pivot);
   }
   void SetOffsetMax(Vec2 value) {
     Vec2 d = value - OffsetMax();
     sizeDelta += d;
-    anchoredPosition += d * pivot;
+    anchoredPosition += Mul(d, pivot);
   }
 
-  Vec2 RectSize(Vec2 parentSize) const { return parentSize * (anchorMax - anchorMin) + sizeDelta; }
+  Vec2 RectSize(Vec2 parentSize) const {
+    return Mul(parentSize, anchorMax - anchorMin) + sizeDelta;
+  }
   RectF LocalRect(Vec2 parentSize) const {
     Vec2 s = RectSize(parentSize);
     return {-pivot.x * s.x, -pivot.y * s.y, s.x, s.y};
@@ -58,7 +61,7 @@ struct RectGeometry {
   // Where the pivot sits in the parent's local space, given the parent's local rectangle.
   Vec2 PivotInParent(const RectF& parentRect) const {
     Vec2 anchorRef =
-        parentRect.Min() + parentRect.Size() * (anchorMin + (anchorMax - anchorMin) * pivot);
+        parentRect.Min() + Mul(parentRect.Size(), anchorMin + Mul(anchorMax - anchorMin, pivot));
     return anchorRef + anchoredPosition;
   }
   // Sets the size along one axis to `size`, keeping the anchors.

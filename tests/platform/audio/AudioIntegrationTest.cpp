@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/runtime/Engine.h"
 #include "platform/services/audio/Audio.h"
 
 namespace lumora {
@@ -175,6 +176,37 @@ TEST_F(AudioTest, OneMixerAtATimeAndClipsOutliveTheService) {
   // With everything gone the mixer is closed and can be opened again.
   auto again = Audio::Create(AudioDevice::None);
   EXPECT_TRUE(again.ok());
+}
+
+TEST(AudioEngine, PlaysOnTheEnginesTimeAndOutlivesIt) {
+  auto created = Audio::Create(AudioDevice::None);
+  ASSERT_TRUE(created.ok()) << created.message();
+  std::unique_ptr<Audio> audio = std::move(created.value());
+  auto tone = audio->LoadClip(Fixture("tone_1s.mp3"));
+  ASSERT_TRUE(tone.ok());
+  auto source = audio->CreateSource();
+  std::weak_ptr<AudioClip> watched = tone.value();
+  {
+    Engine engine(ClockKind::Virtual);
+    audio->AttachTo(engine);
+    source->PlayOneShot(tone.value());
+    tone = Error{"released"};
+    engine.Advance(0.5);
+    EXPECT_TRUE(source->IsPlaying());
+    engine.Advance(0.6);
+    // The engine's input phase polled the source, which let go of the ended clip.
+    EXPECT_TRUE(watched.expired());
+    EXPECT_FALSE(source->IsPlaying());
+
+    source->SetLoop(true);
+    source->SetClip(audio->LoadClip(Fixture("click.wav")).value());
+    source->Play();
+  }
+  // The engine is gone: the looping sound goes on and polling is the caller's again.
+  EXPECT_TRUE(source->IsPlaying());
+  audio->Poll();
+  source->Stop();
+  EXPECT_FALSE(source->IsPlaying());
 }
 
 }  // namespace

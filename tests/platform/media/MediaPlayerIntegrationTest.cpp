@@ -14,6 +14,7 @@
 
 #include "platform/core/IoActivity.h"
 #include "platform/core/Log.h"
+#include "platform/runtime/Engine.h"
 #include "platform/services/media/MediaPlayer.h"
 
 namespace lumora {
@@ -194,6 +195,40 @@ TEST(MediaPlayerEvents, FramesRenderIntoTheBufferWithRisingSerial) {
   player.RunFor(0.5);
   // About 15 new frames in half a second at 30 fps; allow for a slow machine.
   EXPECT_GT(frame.serial, first + 5);
+}
+
+TEST(MediaPlayerEngine, PollsInTheInputPhaseAndTheVirtualClockKeepsPace) {
+  Engine engine(ClockKind::Virtual);
+  auto created = MediaPlayer::Create(Harness::Quick());
+  ASSERT_TRUE(created.ok());
+  std::unique_ptr<MediaPlayer> player = std::move(created.value());
+  std::vector<MediaEventType> seen;
+  double finishedAt = -1;
+  player->SetEventHandler([&](const MediaEvent& event) {
+    EXPECT_EQ(engine.Phase(), FramePhase::Input);
+    seen.push_back(event.type);
+    if (event.type == MediaEventType::FinishedPlaying) finishedAt = engine.UnscaledTime();
+  });
+  player->PollEachFrame(engine);
+  player->Open(Fixture("clip_2s.mp4"));
+
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (finishedAt < 0 && Clock::now() < deadline)
+    engine.RunFrame();
+  ASSERT_EQ(seen, (std::vector{MediaEventType::Started, MediaEventType::FirstFrameReady,
+                               MediaEventType::FinishedPlaying}));
+  // Unheld, the virtual clock would have run far ahead of the two-second clip.
+  EXPECT_GT(finishedAt, 1.8);
+  EXPECT_LT(finishedAt, 3.0);
+
+  // With the playback over, virtual time passes instantly again.
+  const auto before = Clock::now();
+  engine.Advance(30);
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - before).count(), 5.0);
+
+  // A destroyed player leaves the engine running frames without it.
+  player.reset();
+  engine.RunFrames(3);
 }
 
 TEST(MediaPlayerControls, PauseHoldsThePositionAndPlayResumes) {

@@ -30,13 +30,13 @@ TEST(SdlRenderer, WindowOnOffscreenDriverDrawsRectsTexturesAndClipsWithYUp) {
   EXPECT_EQ(r.OutputSize(), (Vec2{64, 48}));
 
   Image checker(2, 1);
-  checker.Set(0, 0, Color::Rgb8(255, 0, 0));
-  checker.Set(1, 0, Color::Rgb8(0, 0, 255));
+  checker.Set(0, 0, Rgb8(255, 0, 0));
+  checker.Set(1, 0, Rgb8(0, 0, 255));
   auto texture = r.TextureFor("checker", checker);
   ASSERT_TRUE(texture);
 
   r.BeginFrame(Color::Black());
-  r.FillRect({0, 0, 10, 10}, Color::Rgb8(0, 255, 0));  // bottom-left corner
+  r.FillRect({0, 0, 10, 10}, Rgb8(0, 255, 0));  // bottom-left corner
   // Only the right (blue) texel, stretched over 8x8 pixels.
   r.DrawTexture(*texture, {1, 0, 1, 1}, {20, 20, 8, 8}, Color::White());
   r.PushClip({40, 0, 5, 48});
@@ -46,9 +46,9 @@ TEST(SdlRenderer, WindowOnOffscreenDriverDrawsRectsTexturesAndClipsWithYUp) {
 
   auto pixels = r.ReadPixels();
   ASSERT_TRUE(pixels) << pixels.message();
-  ExpectColor(PixelAt(*pixels, 2, 2), Color::Rgb8(0, 255, 0), "fill at bottom-left");
+  ExpectColor(PixelAt(*pixels, 2, 2), Rgb8(0, 255, 0), "fill at bottom-left");
   ExpectColor(PixelAt(*pixels, 2, 40), Color::Black(), "nothing at top-left");
-  ExpectColor(PixelAt(*pixels, 24, 24), Color::Rgb8(0, 0, 255), "source sub-rectangle");
+  ExpectColor(PixelAt(*pixels, 24, 24), Rgb8(0, 0, 255), "source sub-rectangle");
   ExpectColor(PixelAt(*pixels, 42, 10), Color::White(), "inside clip");
   ExpectColor(PixelAt(*pixels, 35, 10), Color::Black(), "left of clip");
   ExpectColor(PixelAt(*pixels, 50, 10), Color::Black(), "right of clip");
@@ -59,7 +59,7 @@ TEST(SdlRenderer, WindowOnOffscreenDriverDrawsRectsTexturesAndClipsWithYUp) {
   auto back = LoadImageFile(path.string());
   ASSERT_TRUE(back) << back.message();
   EXPECT_EQ(back->width, 64);
-  ExpectColor(PixelAt(*back, 2, 2), Color::Rgb8(0, 255, 0), "PNG round trip");
+  ExpectColor(PixelAt(*back, 2, 2), Rgb8(0, 255, 0), "PNG round trip");
   std::filesystem::remove(path);
 }
 

@@ -46,7 +46,7 @@ TEST(ImageDecode, PngRoundTripsExactPixelsIncludingAlpha) {
   ASSERT_TRUE(decoded) << decoded.message();
   EXPECT_EQ(decoded->width, 17);
   EXPECT_EQ(decoded->height, 9);
-  EXPECT_EQ(decoded->RawByteSize(), 17u * 9u * 4u);
+  EXPECT_EQ(decoded->rgba.size(), 17u * 9u * 4u);
   EXPECT_EQ(decoded->rgba, source.rgba);
 }
 
@@ -55,7 +55,7 @@ TEST(ImageDecode, JpegFileDecodesToCloseColours) {
   const Image source = Gradient(32, 16);
   const std::string jpeg = JpegOf(source, dir.File("thumb.jpg"));
   EXPECT_EQ(DetectImageFormat(jpeg), ImageFormat::Jpeg);
-  auto decoded = LoadImageFile(dir.File("thumb.jpg"));
+  auto decoded = DecodeImageFile(dir.File("thumb.jpg"));
   ASSERT_TRUE(decoded) << decoded.message();
   ASSERT_EQ(decoded->width, 32);
   ASSERT_EQ(decoded->height, 16);
@@ -91,7 +91,7 @@ TEST(ImageDecode, BadBytesGiveAnErrorNeverACrash) {
       EXPECT_FALSE(decoded.message().empty()) << why;
     }
   }
-  EXPECT_FALSE(LoadImageFile(dir.File("absent.png")));
+  EXPECT_FALSE(DecodeImageFile(dir.File("absent.png")));
   EXPECT_TRUE(DecodeImage(jpeg));
 }
 

@@ -1,5 +1,8 @@
 #include "platform/services/system/SystemActions.h"
 
+#include <sched.h>
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,6 +11,7 @@
 
 #include "platform/services/files/FileSystem.h"
 #include "platform/services/settings/Settings.h"
+#include "platform/services/system/NetworkReachability.h"
 #include "support/TempDir.h"
 
 namespace lumora::system {
@@ -86,6 +90,32 @@ TEST(Device, ModelAndScreenSizeAreAlwaysUsable) {
   EXPECT_TRUE(KeepScreenAwake());
   SetKeepScreenAwake(false);
   EXPECT_FALSE(KeepScreenAwake());
+}
+
+TEST(Reachability, SettingForcesTheAnswer) {
+  {
+    ScopedSettingOverride forced("NETWORK_REACHABILITY", std::string("unreachable"));
+    EXPECT_EQ(NetworkReachability(), Reachability::NotReachable);
+  }
+  {
+    ScopedSettingOverride forced("NETWORK_REACHABILITY", std::string("reachable"));
+    EXPECT_EQ(NetworkReachability(), Reachability::Reachable);
+  }
+}
+
+TEST(Reachability, NetworkNamespaceWithOnlyLoopbackIsNotReachable) {
+  // A child in a fresh network namespace has nothing but a loopback interface.
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (unshare(CLONE_NEWNET) != 0) _exit(77);
+    _exit(SystemReachability() == Reachability::NotReachable ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot make a network namespace here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -1,9 +1,3 @@
-# These tests read the sample library of the build tree, made once per build directory by
-# the fixture below (the maker does nothing when the library is already complete).
-if(NOT TEST sample_library.make)
-  add_test(NAME sample_library.make
-           COMMAND ${PROJECT_SOURCE_DIR}/scripts/make-sample-library ${PROJECT_BINARY_DIR}/data/sample-library)
-  set_tests_properties(sample_library.make PROPERTIES FIXTURES_SETUP sample_library TIMEOUT 300
-                       LABELS integration)
-endif()
+# These tests read the sample library of the build tree.
+include(${PROJECT_SOURCE_DIR}/tests/tools/samplelibrary/fixture.cmake)
 set(extra_test_properties FIXTURES_REQUIRED sample_library)

@@ -5,3 +5,4 @@ target_compile_definitions(lumora_contentserver PRIVATE
   LUMORA_SAMPLE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
   LUMORA_SAMPLE_BUILD_DIR="${PROJECT_BINARY_DIR}")
 target_link_libraries(lumora_app_all INTERFACE lumora_contentserver)
+target_link_libraries(lumora_app PUBLIC lumora_contentserver)

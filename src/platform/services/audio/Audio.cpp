@@ -151,6 +151,27 @@ void Audio::SetClock(std::function<double()> now) {
   core_->clock = now ? std::move(now) : std::function<double()>(SteadySeconds);
 }
 
+void Audio::AttachTo(Engine& engine) {
+  const std::uint64_t generation = Engine::Generation();
+  Engine* attached = &engine;
+  // Once the engine is gone the clock carries on from the engine's last time, so that
+  // sounds that were playing still end after their length.
+  struct Last {
+    double engineTime = 0;
+    double steady = SteadySeconds();
+  };
+  auto last = std::make_shared<Last>();
+  core_->clock = [attached, generation, last] {
+    if (Engine::Current() == attached && Engine::Generation() == generation) {
+      last->engineTime = attached->UnscaledTime();
+      last->steady = SteadySeconds();
+      return last->engineTime;
+    }
+    return last->engineTime + (SteadySeconds() - last->steady);
+  };
+  hook_ = FrameHook(engine, [this] { Poll(); });
+}
+
 void Audio::Poll() {
   // Forgetting ended voices lets go of their clips, which may be the last references.
   for (AudioSource* source : core_->sources)

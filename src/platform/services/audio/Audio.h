@@ -3,7 +3,8 @@
 // Thread: main thread only (SDL_mixer mixes on its own thread; nothing of it reaches the
 // caller). Lifecycle: one Audio at a time opens the mixer; clips and sources keep it open
 // until the last of them is gone, so they may outlive the Audio object. Call Poll() once
-// per frame: it forgets voices whose clip has ended and lets go of their clips.
+// per frame, or AttachTo() the engine: it forgets voices whose clip has ended and lets go
+// of their clips.
 //
 // Timing: whether a source plays is read from the audio clock (SetClock(); real
 // monotonic time by default), as "started less than the clip's length ago, or looping".
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "platform/core/Result.h"
+#include "platform/services/FrameHook.h"
 
 struct Mix_Chunk;
 
@@ -79,10 +81,15 @@ class Audio {
   void SetClock(std::function<double()> now);
 
   void Poll();
+  // Times playback on `engine`'s unscaled time and polls in its input phase, until this
+  // object or the engine goes; then playback is timed on the real clock again. Attach
+  // before playing: a voice already playing was timed on the previous clock.
+  void AttachTo(Engine& engine);
 
  private:
   explicit Audio(std::shared_ptr<AudioCore> core) : core_(std::move(core)) {}
   std::shared_ptr<AudioCore> core_;
+  FrameHook hook_;
 };
 
 // Plays clips: one main clip with Play() (restarting it, looping when set; background

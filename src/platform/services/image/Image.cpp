@@ -43,11 +43,8 @@ Result<Image> DecodeImage(std::string_view bytes) {
   SurfacePtr rgba(SDL_ConvertSurfaceFormat(decoded.get(), SDL_PIXELFORMAT_RGBA32, 0));
   if (!rgba) return Error{std::string("cannot convert image: ") + SDL_GetError()};
 
-  Image image;
-  image.width = rgba->w;
-  image.height = rgba->h;
+  Image image(rgba->w, rgba->h);
   const size_t rowBytes = static_cast<size_t>(image.width) * 4;
-  image.rgba.resize(rowBytes * static_cast<size_t>(image.height));
   if (SDL_MUSTLOCK(rgba.get())) SDL_LockSurface(rgba.get());
   const auto* src = static_cast<const std::uint8_t*>(rgba->pixels);
   for (int y = 0; y < image.height; ++y) {
@@ -62,7 +59,7 @@ Result<Image> DecodeImage(const std::vector<std::uint8_t>& bytes) {
   return DecodeImage(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-Result<Image> LoadImageFile(const std::string& path) {
+Result<Image> DecodeImageFile(const std::string& path) {
   auto bytes = files::ReadFile(path);
   if (!bytes) return bytes.error();
   auto image = DecodeImage(*bytes);

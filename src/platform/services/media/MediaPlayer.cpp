@@ -143,7 +143,11 @@ Status MediaPlayer::Init() {
       {"keep-open", "yes"},
       {"input-default-bindings", "no"},
       {"input-vo-keyboard", "no"},
+      // No built-in scripts: each would be waited for before the first load.
       {"osc", "no"},
+      {"load-stats-overlay", "no"},
+      {"load-osd-console", "no"},
+      {"load-auto-profiles", "no"},
       // Only the source asked for is read, never files found beside it.
       {"sub-auto", "no"},
       {"audio-file-auto", "no"},
@@ -166,7 +170,7 @@ Status MediaPlayer::Init() {
   if (int err = mpv_initialize(mpv_); err < 0) {
     return Error{std::string("libmpv could not start: ") + mpv_error_string(err)};
   }
-  mpv_request_log_messages(mpv_, "warn");
+  mpv_request_log_messages(mpv_, options_.mpvLogLevel.c_str());
   mpv_observe_property(mpv_, kPause, "pause", MPV_FORMAT_FLAG);
   mpv_observe_property(mpv_, kEofReached, "eof-reached", MPV_FORMAT_FLAG);
   mpv_observe_property(mpv_, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
@@ -409,8 +413,9 @@ void MediaPlayer::HandleLogMessage(const mpv_event& event) {
   while (!text.empty() && text.back() == '\n')
     text.remove_suffix(1);
   if (state_ != State::Closed && SaysPrematureEnd(text)) prematureEnd_ = true;
-  const LogLevel level =
-      message->log_level <= MPV_LOG_LEVEL_ERROR ? LogLevel::Error : LogLevel::Warning;
+  const LogLevel level = message->log_level <= MPV_LOG_LEVEL_ERROR  ? LogLevel::Error
+                         : message->log_level <= MPV_LOG_LEVEL_WARN ? LogLevel::Warning
+                                                                    : LogLevel::Info;
   Log::Write(level, "mpv", std::string(message->prefix) + ": " + std::string(text));
 }
 

@@ -2,7 +2,8 @@
 //
 // Thread: main thread only. libmpv decodes on its own threads; nothing of its reaches the
 // caller except through Poll(), which drains libmpv's events and raises this player's
-// events from inside the call. Call Poll() once per frame (the input phase); between
+// events from inside the call. Call Poll() once per frame in the input phase, or let
+// PollEachFrame() hook it into the engine; between
 // calls the playing flag, time and duration are cached values, so reading them is free.
 //
 // Lifecycle: Create() makes the libmpv handle; Open() loads a source with automatic start
@@ -32,6 +33,7 @@
 
 #include "platform/core/IoActivity.h"
 #include "platform/core/Result.h"
+#include "platform/services/FrameHook.h"
 
 struct mpv_handle;
 struct mpv_render_context;
@@ -103,6 +105,9 @@ struct MediaPlayerOptions {
   AudioOutput audio = AudioOutput::None;
   // How long a network read may stall before the source fails. Tests keep it short.
   double networkTimeoutSeconds = 10;
+  // libmpv's lines from this level up go to the log ("error", "warn", "info", "v"). The
+  // premature-end lines that help tell a broken stream from a finished one are errors.
+  std::string mpvLogLevel = "warn";
 };
 
 class MediaPlayer {
@@ -141,6 +146,11 @@ class MediaPlayer {
   // Drains libmpv's events and, with VideoOutput::Frames, renders a new frame if one is
   // due. Never blocks.
   void Poll();
+  // Calls Poll() in every frame's input phase of `engine` from now on, until this player
+  // or the engine goes.
+  void PollEachFrame(Engine& engine) {
+    hook_ = FrameHook(engine, [this] { Poll(); });
+  }
   // Blocks until libmpv has something for Poll(), or the time-out passes. For tools and
   // tests that run without a frame loop.
   void WaitForActivity(double timeoutSeconds);
@@ -193,6 +203,7 @@ class MediaPlayer {
 
   struct Wakeup;
   std::shared_ptr<Wakeup> wakeup_;
+  FrameHook hook_;
 };
 
 }  // namespace lumora

@@ -1,0 +1,81 @@
+#include "app/Demo.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "contentserver/SampleLibrary.h"
+
+namespace lumora {
+namespace {
+
+constexpr double kHeadlessDemoSeconds = 30;
+
+bool HasDisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+DemoPlaces DefaultDemoPlaces() {
+  const std::filesystem::path library = DefaultSampleLibraryDir();
+  const std::filesystem::path data = library.parent_path();
+  return {library.string(), (data / "demo-app-data").string(), (data / "demo-config").string()};
+}
+
+std::vector<std::pair<std::string, std::string>> DemoSettings(const std::string& baseUrl,
+                                                              const Settings& settings) {
+  std::vector<std::pair<std::string, std::string>> all{
+      {"REMOTE_CONFIG_URL", baseUrl + "/config"},
+      {"VIDEO_JSON_URL", baseUrl + "/videoData.json"},
+      {"PROMO_URL", baseUrl + "/promo/MoreAppData.json"},
+      {"INTERNET_CHECK_URL", baseUrl + "/online.txt"},
+      {"RATE_US_URL", baseUrl + "/pages/rate-us.html"},
+      {"PRIVACY_URL", baseUrl + "/pages/privacy.html"},
+      {"MORE_APPS_URL", baseUrl + "/pages/more-apps.html"},
+      {"PUSH_URL", baseUrl + "/push"},
+      {"ANALYTICS_URL", baseUrl + "/analytics"},
+      {"AD_SERVER_URL", baseUrl + "/ads"},
+  };
+  std::erase_if(all, [&](const auto& setting) { return !settings.Has(setting.first); });
+  return all;
+}
+
+Result<std::unique_ptr<DemoSession>> StartDemo(Options& options, const DemoPlaces& places,
+                                               const Settings& settings) {
+  std::fprintf(stderr, "demo: sample library in %s\n", places.library.c_str());
+  if (auto made = EnsureSampleLibrary(places.library); !made) return Error{made.message()};
+
+  ContentServerOptions serverOptions;
+  serverOptions.root = places.library;
+  auto server = ContentServer::Start(std::move(serverOptions));
+  if (!server) return Error{"demo: " + server.message()};
+  const std::string baseUrl = (*server)->baseUrl();
+  std::fprintf(stderr, "demo: content server listening on %s\n", baseUrl.c_str());
+
+  auto addresses = DemoSettings(baseUrl, settings);
+  options.settingOverrides.insert(options.settingOverrides.begin(), addresses.begin(),
+                                  addresses.end());
+  std::string names;
+  for (const auto& address : addresses)
+    names += " " + address.first;
+  std::fprintf(stderr, "demo: pointing%s at it\n",
+               names.empty() ? " no address settings" : names.c_str());
+  if (options.dataDir.empty()) options.dataDir = places.dataDir;
+  if (options.configDir.empty()) options.configDir = places.configDir;
+
+  if (!options.headless && !HasDisplay()) {
+    options.headless = true;
+    options.virtualClock = true;
+    if (!options.runForSeconds) options.runForSeconds = kHeadlessDemoSeconds;
+    std::fprintf(stderr, "demo: no display found, running headless for %g seconds of app time\n",
+                 *options.runForSeconds);
+  }
+  return std::make_unique<DemoSession>(std::move(*server));
+}
+
+}  // namespace lumora

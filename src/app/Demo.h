@@ -1,0 +1,53 @@
+// Demo mode: the sample library served in-process by the content server on a free
+// loopback port, with every address setting pointing at it.
+//
+// Thread: main thread, before the app starts. Lifecycle: the server runs as long as the
+// returned DemoSession lives; keep it until the app has quit. Errors: a Result whose
+// message says what could not be made or started.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "contentserver/ContentServer.h"
+#include "platform/core/Result.h"
+#include "platform/services/settings/Settings.h"
+
+namespace lumora {
+
+struct DemoPlaces {
+  std::string library;    // the sample library; made when missing
+  std::string dataDir;    // used when --data-dir is not given
+  std::string configDir;  // used when --config-dir is not given
+};
+
+// Everything under the build tree's data folder.
+DemoPlaces DefaultDemoPlaces();
+
+// The address settings of a content server at `baseUrl`, in a fixed order, limited to
+// those that `settings` registers (an unknown name would stop the start-up).
+std::vector<std::pair<std::string, std::string>> DemoSettings(
+    const std::string& baseUrl, const Settings& settings = Settings::Global());
+
+class DemoSession {
+ public:
+  explicit DemoSession(std::unique_ptr<ContentServer> server) : server_(std::move(server)) {}
+  const ContentServer& server() const { return *server_; }
+
+ private:
+  std::unique_ptr<ContentServer> server_;
+};
+
+// Makes the library if needed, starts the server and rewrites `options` for the demo:
+// the address settings go in front of the command line's own --set overrides (which
+// therefore still win), the data and config folders default to the demo's, and without a
+// display the run becomes headless on the virtual clock for 30 seconds of app time.
+// Only the address settings that `settings` registers are set.
+Result<std::unique_ptr<DemoSession>> StartDemo(Options& options,
+                                               const DemoPlaces& places = DefaultDemoPlaces(),
+                                               const Settings& settings = Settings::Global());
+
+}  // namespace lumora

@@ -1,0 +1,219 @@
+#include "platform/ui/Graphic.h"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "platform/render/BuiltinImages.h"
+
+namespace lumora::ui {
+
+std::shared_ptr<Sprite> Sprite::FromImage(std::shared_ptr<const render::Image> pixels,
+                                          std::string name) {
+  if (!pixels || pixels->Empty()) return nullptr;
+  auto s = std::make_shared<Sprite>();
+  s->name = std::move(name);
+  s->rect = {0, 0, static_cast<float>(pixels->width), static_cast<float>(pixels->height)};
+  s->border = pixels->border;
+  s->pixels = std::move(pixels);
+  return s;
+}
+
+std::shared_ptr<Sprite> Sprite::Builtin(const std::string& name) {
+  return FromImage(render::BuiltinImages::Shared().Find(name), name);
+}
+
+void Graphic::OnCreated() {
+  rect_ = RectTransform::Of(GetNode());
+  rect_->graphic_ = this;
+}
+
+void Graphic::OnDestroyed() {
+  if (rect_ && rect_->graphic_ == this) rect_->graphic_ = nullptr;
+}
+
+Vec2 Graphic::PreferredSize(float) {
+  return rect_->Size();
+}
+
+std::shared_ptr<render::Texture> Graphic::Acquire(render::Renderer& renderer,
+                                                  const std::string& key,
+                                                  const std::function<render::Image()>& make,
+                                                  bool transient) {
+  if (texture_ && textureOwner_ == &renderer && textureKey_ == key) return texture_;
+  texture_ = renderer.TextureFor(key, make, transient);
+  textureKey_ = key;
+  textureOwner_ = &renderer;
+  return texture_;
+}
+
+// --- Image ---
+
+void Image::Draw(render::Renderer& renderer, const RectF& dst, float, float alpha) {
+  Color tint = Tint(alpha);
+  if (tint.a <= 0 || dst.Empty()) return;
+  if (!sprite || !sprite->pixels) {
+    if (type == Type::Filled) {
+      float f = std::clamp(fillAmount, 0.f, 1.f);
+      RectF part = dst;
+      if (fillMethod == FillMethod::Horizontal) {
+        part.width *= f;
+        if (fillOrigin == 1) part.x = dst.XMax() - part.width;
+      } else {
+        part.height *= f;
+        if (fillOrigin == 1) part.y = dst.YMax() - part.height;
+      }
+      renderer.FillRect(part, tint);
+      return;
+    }
+    renderer.FillRect(dst, tint);
+    return;
+  }
+  const Sprite& s = *sprite;
+  std::string key =
+      "sprite:" + s.name + "@" + std::to_string(reinterpret_cast<uintptr_t>(s.pixels.get()));
+  auto texture = Acquire(
+      renderer, key, [&] { return *s.pixels; }, false);
+  if (!texture) return;
+  RectF target = dst;
+  if (preserveAspect && s.rect.width > 0 && s.rect.height > 0) {
+    float aspect = s.rect.width / s.rect.height;
+    if (target.width / target.height > aspect) {
+      float w = target.height * aspect;
+      target.x += (target.width - w) / 2;
+      target.width = w;
+    } else {
+      float h = target.width / aspect;
+      target.y += (target.height - h) / 2;
+      target.height = h;
+    }
+  }
+  switch (type) {
+    case Type::Sliced:
+      renderer.DrawNineSlice(*texture, s.border, s.rect, target, tint);
+      return;
+    case Type::Filled: {
+      float f = std::clamp(fillAmount, 0.f, 1.f);
+      if (f <= 0) return;
+      RectF src = s.rect, part = target;
+      if (fillMethod == FillMethod::Horizontal) {
+        src.width *= f;
+        part.width *= f;
+        if (fillOrigin == 1) {
+          src.x = s.rect.XMax() - src.width;
+          part.x = target.XMax() - part.width;
+        }
+      } else {
+        // Source rows run from the top, screen rows from the bottom.
+        src.height *= f;
+        part.height *= f;
+        if (fillOrigin == 1) {
+          part.y = target.YMax() - part.height;
+        } else {
+          src.y = s.rect.YMax() - src.height;
+        }
+      }
+      renderer.DrawTexture(*texture, src, part, tint);
+      return;
+    }
+    case Type::Simple:
+      renderer.DrawTexture(*texture, s.rect, target, tint);
+      return;
+  }
+}
+
+Vec2 Image::PreferredSize(float) {
+  if (!sprite) return {0, 0};
+  return sprite->Size();
+}
+
+// --- RawImage ---
+
+void RawImage::SetPixels(std::shared_ptr<const render::Image> pixels, uint64_t version) {
+  pixels_ = std::move(pixels);
+  version_ = version;
+}
+
+void RawImage::Draw(render::Renderer& renderer, const RectF& dst, float, float alpha) {
+  Color tint = Tint(alpha);
+  if (tint.a <= 0 || dst.Empty()) return;
+  if (!pixels_ || pixels_->Empty()) {
+    renderer.FillRect(dst, tint);
+    return;
+  }
+  std::string key = "raw:" + std::to_string(reinterpret_cast<uintptr_t>(pixels_.get())) + ":" +
+                    std::to_string(version_);
+  auto texture = Acquire(
+      renderer, key, [&] { return *pixels_; }, true);
+  if (!texture) return;
+  float w = static_cast<float>(pixels_->width), h = static_cast<float>(pixels_->height);
+  // uvRect has its origin at the bottom-left of the texture.
+  RectF src{uvRect.x * w, (1 - uvRect.YMax()) * h, uvRect.width * w, uvRect.height * h};
+  renderer.DrawTexture(*texture, src, dst, tint);
+}
+
+Vec2 RawImage::PreferredSize(float) {
+  if (!pixels_) return {0, 0};
+  return {static_cast<float>(pixels_->width), static_cast<float>(pixels_->height)};
+}
+
+// --- Text ---
+
+namespace {
+
+render::TextAlign HorizontalAlign(TextAnchor a) {
+  switch (static_cast<int>(a) % 3) {
+    case 1:
+      return render::TextAlign::Center;
+    case 2:
+      return render::TextAlign::Right;
+    default:
+      return render::TextAlign::Left;
+  }
+}
+
+}  // namespace
+
+std::string Text::Key(int pixelSize, int wrapWidth) const {
+  return "text:" + std::to_string(static_cast<int>(fontStyle)) + ":" + std::to_string(pixelSize) +
+         ":" + std::to_string(wrapWidth) + ":" + std::to_string(static_cast<int>(alignment) % 3) +
+         ":" + text_;
+}
+
+render::Image Text::Rasterize(int pixelSize, int wrapWidth) const {
+  return render::FontLibrary::Shared().Rasterize(text_, pixelSize, fontStyle, wrapWidth,
+                                                 HorizontalAlign(alignment));
+}
+
+void Text::Draw(render::Renderer& renderer, const RectF& dst, float scale, float alpha) {
+  Color tint = Tint(alpha);
+  if (text_.empty() || tint.a <= 0 || dst.Empty()) return;
+  int pixelSize = std::max(1, static_cast<int>(std::lround(fontSize * scale)));
+  int wrapWidth = wrap ? std::max(1, static_cast<int>(std::floor(dst.width))) : 0;
+  auto texture = Acquire(
+      renderer, Key(pixelSize, wrapWidth), [&] { return Rasterize(pixelSize, wrapWidth); }, true);
+  if (!texture) return;
+  float w = static_cast<float>(texture->Width()), h = static_cast<float>(texture->Height());
+  Vec2 frac = AlignmentFraction(alignment);  // y measured from the top
+  float x = std::round(dst.x + (dst.width - w) * frac.x);
+  float y = std::round(dst.YMax() - h - (dst.height - h) * frac.y);
+  renderer.DrawTexture(*texture, {0, 0, w, h}, {x, y, w, h}, tint);
+}
+
+Vec2 Text::PreferredSize(float scale) {
+  if (text_.empty()) return {0, 0};
+  if (scale <= 0) scale = 1;
+  int pixelSize = std::max(1, static_cast<int>(std::lround(fontSize * scale)));
+  std::string key = Key(pixelSize, 0);
+  if (key != measuredKey_) {
+    render::Image image = Rasterize(pixelSize, 0);
+    measured_ = {image.width / scale, image.height / scale};
+    measuredKey_ = key;
+  }
+  return measured_;
+}
+
+void Text::DumpFields(nlohmann::json& node) const {
+  node["text"] = text_;
+}
+
+}  // namespace lumora::ui

@@ -1,0 +1,155 @@
+#include "platform/ui/RectTransform.h"
+
+#include <algorithm>
+
+#include "platform/ui/Canvas.h"
+
+namespace lumora::ui {
+
+RectTransform* RectTransform::Of(Node* node) {
+  if (!node) return nullptr;
+  if (RectTransform* rt = Find(node)) return rt;
+  return node->AddComponent<RectTransform>();
+}
+
+RectTransform* RectTransform::Find(const Node* node) {
+  if (!node) return nullptr;
+  // The rectangle is almost always the first component; look there before searching.
+  auto components = node->Components();
+  if (!components.empty()) {
+    if (auto* rt = dynamic_cast<RectTransform*>(components.front().get())) return rt;
+  }
+  return node->GetComponent<RectTransform>();
+}
+
+void RectTransform::OnCreated() {
+  Vec3 p = GetNode()->LocalPosition();
+  written_ = {p.x, p.y};
+  hasWritten_ = true;
+}
+
+void RectTransform::SetGeometry(const RectGeometry& g) {
+  FoldDirectMove();
+  g_ = g;
+  Sync();
+}
+
+Vec2 RectTransform::AnchoredPosition() const {
+  // A direct move not yet folded in still counts.
+  Vec3 p = GetNode()->LocalPosition();
+  Vec2 ap = g_.anchoredPosition;
+  if (hasWritten_) ap += Vec2{p.x, p.y} - written_;
+  return ap;
+}
+
+#define LUMORA_RECT_SETTER(Name, expr) \
+  void RectTransform::Name(Vec2 v) {   \
+    FoldDirectMove();                  \
+    expr;                              \
+    Sync();                            \
+  }
+LUMORA_RECT_SETTER(SetAnchorMin, g_.anchorMin = v)
+LUMORA_RECT_SETTER(SetAnchorMax, g_.anchorMax = v)
+LUMORA_RECT_SETTER(SetPivot, g_.pivot = v)
+LUMORA_RECT_SETTER(SetAnchoredPosition, g_.anchoredPosition = v)
+LUMORA_RECT_SETTER(SetSizeDelta, g_.sizeDelta = v)
+LUMORA_RECT_SETTER(SetOffsetMin, g_.SetOffsetMin(v))
+LUMORA_RECT_SETTER(SetOffsetMax, g_.SetOffsetMax(v))
+#undef LUMORA_RECT_SETTER
+
+void RectTransform::SetAnchors(Vec2 min, Vec2 max) {
+  FoldDirectMove();
+  g_.anchorMin = min;
+  g_.anchorMax = max;
+  Sync();
+}
+
+void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
+  FoldDirectMove();
+  g_.SetSizeWithCurrentAnchors(axis, size, ParentSize());
+  Sync();
+}
+
+RectTransform* RectTransform::ParentRect() const {
+  Node* parent = GetNode()->Parent();
+  return parent ? Find(parent) : nullptr;
+}
+
+Vec2 RectTransform::ParentSize() const {
+  if (canvas_ && canvas_->IsRoot()) return canvas_->ReferenceSize();
+  if (RectTransform* parent = ParentRect()) return parent->Size();
+  return {0, 0};
+}
+
+std::array<Vec3, 4> RectTransform::WorldCorners() const {
+  RectF r = Rect();
+  Node* n = GetNode();
+  return {n->TransformPoint(Vec3{r.x, r.y, 0}), n->TransformPoint(Vec3{r.x, r.YMax(), 0}),
+          n->TransformPoint(Vec3{r.XMax(), r.YMax(), 0}),
+          n->TransformPoint(Vec3{r.XMax(), r.y, 0})};
+}
+
+RectF RectTransform::WorldRect() const {
+  auto c = WorldCorners();
+  float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+  for (const Vec3& p : c) {
+    x0 = std::min(x0, p.x);
+    x1 = std::max(x1, p.x);
+    y0 = std::min(y0, p.y);
+    y1 = std::max(y1, p.y);
+  }
+  return RectF::FromMinMax({x0, y0}, {x1, y1});
+}
+
+Vec2 RectTransform::ScreenToLocal(Vec2 screen) const {
+  return GetNode()->InverseTransformPoint(Vec3{screen.x, screen.y, 0}).xy();
+}
+
+Vec2 RectTransform::LocalToScreen(Vec2 local) const {
+  return GetNode()->TransformPoint(Vec3{local.x, local.y, 0}).xy();
+}
+
+bool RectTransform::ContainsScreenPoint(Vec2 screen) const {
+  Vec2 local = ScreenToLocal(screen);
+  RectF r = Rect();
+  return local.x >= r.x && local.x <= r.XMax() && local.y >= r.y && local.y <= r.YMax();
+}
+
+void RectTransform::FoldDirectMove() {
+  Vec3 p = GetNode()->LocalPosition();
+  if (hasWritten_) g_.anchoredPosition += Vec2{p.x, p.y} - written_;
+  written_ = {p.x, p.y};
+  hasWritten_ = true;
+}
+
+void RectTransform::WritePosition(Vec2 pivotInParent) {
+  Node* n = GetNode();
+  Vec3 p = n->LocalPosition();
+  if (p.x != pivotInParent.x || p.y != pivotInParent.y) {
+    n->SetLocalPosition({pivotInParent.x, pivotInParent.y, p.z});
+  }
+  written_ = pivotInParent;
+  hasWritten_ = true;
+}
+
+void RectTransform::Sync() {
+  if (canvas_ && canvas_->IsRoot()) return;  // a root canvas places itself
+  RectTransform* parent = ParentRect();
+  Sync(parent ? parent->Rect() : RectF{});
+}
+
+void RectTransform::Sync(const RectF& parentRect) {
+  FoldDirectMove();
+  WritePosition(g_.PivotInParent(parentRect));
+}
+
+void RectMask::OnCreated() {
+  rect_ = RectTransform::Of(GetNode());
+  rect_->mask_ = this;
+}
+
+void RectMask::OnDestroyed() {
+  if (rect_ && rect_->mask_ == this) rect_->mask_ = nullptr;
+}
+
+}  // namespace lumora::ui

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "app/Demo.h"
+#include "contentserver/SampleLibrary.h"
+
+namespace lumora {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+// Sets or clears an environment variable for the scope, then restores it.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    value ? setenv(name, value, 1) : unsetenv(name);
+  }
+  ~ScopedEnv() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+constexpr const char* kAddressSettings[] = {
+    "REMOTE_CONFIG_URL", "VIDEO_JSON_URL", "PROMO_URL", "INTERNET_CHECK_URL", "RATE_US_URL",
+    "PRIVACY_URL",       "MORE_APPS_URL",  "PUSH_URL",  "ANALYTICS_URL",      "AD_SERVER_URL"};
+
+// A registry with every address setting, as the whole app has them.
+Settings AllAddressSettings() {
+  std::vector<SettingSpec> specs;
+  for (const char* name : kAddressSettings)
+    specs.push_back({name, SettingType::String, std::string(), ""});
+  return Settings(specs);
+}
+
+class Demo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    temp_ = fs::temp_directory_path() / ("demo-test-" + std::to_string(getpid()));
+    fs::remove_all(temp_);
+    places_ = {DefaultSampleLibraryDir(), (temp_ / "data").string(), (temp_ / "config").string()};
+  }
+  void TearDown() override { fs::remove_all(temp_); }
+
+  fs::path temp_;
+  DemoPlaces places_;
+};
+
+TEST_F(Demo, ServesTheLibraryAndPointsEveryAddressSettingAtIt) {
+  ScopedEnv display("DISPLAY", ":9");
+  Options options;
+  options.settingOverrides = {{"VIDEO_JSON_URL", "http://127.0.0.1:1/mine.json"}};
+  Settings registry = AllAddressSettings();
+  auto session = StartDemo(options, places_, registry);
+  ASSERT_TRUE(session) << session.message();
+  const std::string base = (*session)->server().baseUrl();
+
+  // The command line's own override stays last, so it still wins.
+  ASSERT_EQ(options.settingOverrides.size(), std::size(kAddressSettings) + 1);
+  ASSERT_TRUE(registry.Configure("", options.settingOverrides));
+  EXPECT_EQ(registry.GetString("VIDEO_JSON_URL"), "http://127.0.0.1:1/mine.json");
+  EXPECT_EQ(registry.GetString("PUSH_URL"), base + "/push");
+  EXPECT_EQ(options.settingOverrides.back().second, "http://127.0.0.1:1/mine.json");
+  std::map<std::string, std::string> settings(options.settingOverrides.begin(),
+                                              options.settingOverrides.end() - 1);
+  EXPECT_EQ(options.dataDir, places_.dataDir);
+  EXPECT_EQ(options.configDir, places_.configDir);
+  EXPECT_FALSE(options.headless);
+
+  httplib::Client client((*session)->server().host(), (*session)->server().port());
+  auto get = [&](const std::string& url) {
+    EXPECT_EQ(url.rfind(base + "/", 0), 0u) << url;
+    auto res = client.Get(url.substr(base.size()).c_str());
+    EXPECT_TRUE(res) << url;
+    return res ? res->status : 0;
+  };
+  for (const char* name : {"VIDEO_JSON_URL", "PROMO_URL", "INTERNET_CHECK_URL", "RATE_US_URL",
+                           "PRIVACY_URL", "MORE_APPS_URL"}) {
+    EXPECT_EQ(get(settings.at(name)), 200) << name;
+  }
+  auto config = client.Get((settings.at("REMOTE_CONFIG_URL").substr(base.size()) +
+                            "?environmentId=demo&expansionFlag=false&level=0&score=0&appVersion=")
+                               .c_str());
+  ASSERT_TRUE(config);
+  EXPECT_EQ(json::parse(config->body)["VIDEO_JSON_URL"], base + "/videoData.json");
+  EXPECT_EQ(get(settings.at("PUSH_URL") + "/topics/lm_all/messages?after=0"), 200);
+  EXPECT_EQ(get(settings.at("AD_SERVER_URL") +
+                "/units/%2F7310001%2Flumora%2Finterstitial?format=interstitial"),
+            200);
+  auto posted = client.Post(settings.at("ANALYTICS_URL").substr(base.size()).c_str(),
+                            R"({"name":"demo"})", "application/json");
+  ASSERT_TRUE(posted);
+  EXPECT_EQ(posted->status, 204);
+}
+
+TEST_F(Demo, OnlyRegisteredSettingsAreSetSoStartUpAcceptsThem) {
+  ScopedEnv display("DISPLAY", ":9");
+  Settings registry(
+      {{"INTERNET_CHECK_URL", SettingType::String, std::string("https://example.com/"), ""},
+       {"OTHER", SettingType::Int, std::int64_t{1}, ""}});
+  Options options;
+  auto session = StartDemo(options, places_, registry);
+  ASSERT_TRUE(session) << session.message();
+  ASSERT_EQ(options.settingOverrides.size(), 1u);
+  ASSERT_TRUE(registry.Configure("", options.settingOverrides));
+  EXPECT_EQ(registry.GetString("INTERNET_CHECK_URL"),
+            (*session)->server().baseUrl() + "/online.txt");
+}
+
+TEST_F(Demo, WithoutADisplayRunsHeadlessForAWhile) {
+  ScopedEnv display("DISPLAY", nullptr);
+  ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+  Options options;
+  auto session = StartDemo(options, places_);
+  ASSERT_TRUE(session) << session.message();
+  EXPECT_TRUE(options.headless);
+  EXPECT_TRUE(options.virtualClock);
+  ASSERT_TRUE(options.runForSeconds);
+  EXPECT_EQ(*options.runForSeconds, 30);
+
+  Options chosen;
+  chosen.headless = true;
+  chosen.runForSeconds = 5;
+  auto again = StartDemo(chosen, places_);
+  ASSERT_TRUE(again) << again.message();
+  EXPECT_EQ(*chosen.runForSeconds, 5);
+  EXPECT_FALSE(chosen.virtualClock);
+}
+
+TEST_F(Demo, ALibraryThatCannotBeMadeIsAnError) {
+  fs::create_directories(temp_ / "occupied");
+  std::ofstream(temp_ / "occupied" / "file.txt") << "not a library";
+  places_.library = (temp_ / "occupied").string();
+  Options options;
+  auto session = StartDemo(options, places_);
+  ASSERT_FALSE(session);
+  EXPECT_NE(session.message().find("sample library"), std::string::npos) << session.message();
+  EXPECT_TRUE(options.settingOverrides.empty());
+}
+
+}  // namespace
+}  // namespace lumora
