@@ -31,6 +31,8 @@ std::vector<SettingSpec> BuiltInSettings() {
        std::string("auto"),
        "network reachability: auto (ask the system), reachable or unreachable",
        {"auto", "reachable", "unreachable"}},
+      {"CONTENT_CONFIG_URL", S::String, std::string("https://example.com/lumora/MainConfig.json"),
+       "address of the content-configuration endpoint (the main configuration file)"},
       // --- System ---
       {"OPEN_URL_COMMAND", S::String, std::string("xdg-open"),
        "program (and arguments, split at spaces) that opens a URL; the URL is appended"},
