@@ -6,6 +6,8 @@
 #include "platform/core/Log.h"
 #include "platform/runtime/Engine.h"
 #include "platform/services/EngineServices.h"
+#include "platform/ui/InputScript.h"
+#include "platform/ui/UiSystem.h"
 
 namespace lumora {
 namespace {
@@ -28,6 +30,16 @@ int RunApp(const Options& options) {
   engine.InputPhase().Add([&engine] {
     if (gStopRequested) engine.Quit();
   });
+
+  std::unique_ptr<ui::UiSystem> ui = ui::UiSystem::Start(engine, options.headless);
+  if (!options.scriptFile.empty()) {
+    auto script = ui::LoadInputScript(options.scriptFile);
+    if (!script) {
+      std::fprintf(stderr, "lumora: %s\n", script.message().c_str());
+      return 2;
+    }
+    ui->PlayScript(std::move(*script));
+  }
 
   if (engine.HasScene("Splash")) static_cast<void>(engine.LoadScene("Splash"));
 

@@ -68,21 +68,9 @@ bool LoopbackServer::Start() {
   // Enough workers that handlers told never to answer cannot starve the others.
   server_->new_task_queue = [] { return new httplib::ThreadPool(32); };
   server_->set_keep_alive_timeout(1);
-  server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
-    RecordedRequest record;
-    record.method = req.method;
-    record.path = req.path;
-    if (auto q = req.target.find('?'); q != std::string::npos)
-      record.query = req.target.substr(q + 1);
-    for (const auto& [name, value] : req.headers)
-      record.headers[name] = value;
-    std::lock_guard lock(mutex_);
-    ++counts_[req.path];
-    requests_.push_back(std::move(record));
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
-  server_->Get(".*",
-               [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); });
+  auto handle = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
+  server_->Get(".*", handle);
+  server_->Post(".*", handle);
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) {
     server_.reset();
@@ -203,6 +191,20 @@ bool LoopbackServer::Sleep(double seconds) {
 }
 
 void LoopbackServer::Handle(const httplib::Request& req, httplib::Response& res) {
+  // Recorded here rather than before routing, where a POST body is not read yet.
+  RecordedRequest record;
+  record.method = req.method;
+  record.path = req.path;
+  if (auto q = req.target.find('?'); q != std::string::npos)
+    record.query = req.target.substr(q + 1);
+  for (const auto& [name, value] : req.headers)
+    record.headers[name] = value;
+  record.body = req.body;
+  {
+    std::lock_guard lock(mutex_);
+    ++counts_[req.path];
+    requests_.push_back(std::move(record));
+  }
   std::shared_ptr<Route> route;
   RouteFaults faults;
   std::string filePath;

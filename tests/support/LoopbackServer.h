@@ -10,8 +10,8 @@
 //   SetHandler(path, fn)        any cpp-httplib handler
 //   SetRedirect(path, target)   a 302 (or given status) to `target`
 //   ServeDirectory(dir)         files under `dir` (Range support, no listing)
-// Anything else is 404. Every request is recorded (method, path, query, headers) and
-// counted per path.
+// GET and POST reach the same routes; anything else is 404. Every request is recorded
+// (method, path, query, headers, body) and counted per path.
 //
 // Faults, per route (SetFaults(path, faults)), applied to bodies and files:
 //   latencySeconds     wait before the response headers
@@ -56,6 +56,7 @@ struct RecordedRequest {
   std::string path;
   std::string query;                                  // the raw text after '?', empty when none
   std::map<std::string, std::string> headers;         // names as sent; last value wins
+  std::string body;                                   // what a POST sent
   std::string Header(const std::string& name) const;  // case-insensitive
 };
 

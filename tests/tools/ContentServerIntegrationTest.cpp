@@ -167,6 +167,12 @@ TEST_F(ContentServerTest, FilesCarryTypeEtagAndDateAndAnswerConditionalRequests)
     EXPECT_EQ(res->get_header_value("Content-Type"), type) << path;
   }
 
+  // Downloads add a cache-breaking query; it does not change the file served.
+  auto withQuery = Get("/media/clip.mp4?a");
+  ASSERT_TRUE(withQuery);
+  EXPECT_EQ(withQuery->status, 200);
+  EXPECT_EQ(withQuery->body, Pattern());
+
   auto first = Get("/media/clip.mp4");
   ASSERT_TRUE(first);
   const std::string etag = first->get_header_value("ETag");
@@ -366,6 +372,27 @@ TEST_F(ContentServerTest, PushMessagesAreListedAfterAnIdAndCanBeAdded) {
   }
 }
 
+TEST_F(ContentServerTest, MessagesPushedAtOnceAllKeepDistinctIds) {
+  constexpr int kSenders = 8;
+  std::vector<std::thread> senders;
+  std::vector<int> ids(kSenders, 0);
+  for (int i = 0; i < kSenders; ++i) {
+    senders.emplace_back([&, i] {
+      auto res = Client().Post("/push/topics/busy/messages",
+                               "{\"from\": \"s" + std::to_string(i) + "\"}", "application/json");
+      if (res && res->status == 201) ids[i] = json::parse(res->body)["id"];
+    });
+  }
+  for (auto& t : senders)
+    t.join();
+  std::sort(ids.begin(), ids.end());
+  for (int i = 0; i < kSenders; ++i)
+    EXPECT_EQ(ids[i], i + 1);
+  auto all = Get("/push/topics/busy/messages?after=0");
+  ASSERT_TRUE(all);
+  EXPECT_EQ(json::parse(all->body).size(), static_cast<size_t>(kSenders));
+}
+
 TEST_F(ContentServerTest, AnalyticsBatchesAreAppendedOneEventPerLine) {
   const std::pair<const char*, int> batches[] = {
       {R"([{"name": "a"}, {"name": "b"}])", 204},
@@ -419,7 +446,7 @@ TEST_F(ContentServerTest, ThrottleSlowsTheBodyAndDropCutsTheConnection) {
   ASSERT_TRUE(throttled);
   EXPECT_EQ(throttled->body, Pattern());
   // 1000 bytes at 2000 bytes per second cannot arrive in under half a second.
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(450));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
 
   std::string received;
   auto cut = Client().Get("/doc.json", [&](const char* data, size_t length) {

@@ -43,7 +43,7 @@ bool InPolygon(const std::vector<Vec2>& poly, float x, float y) {
   return in;
 }
 
-Color Lerp(Color a, Color b, float t) {
+Color MixColor(Color a, Color b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
           a.a + (b.a - a.a) * t};
 }
@@ -70,7 +70,7 @@ Image MakeCircle(int diameter) {
 Image MakeVerticalGradient(int width, int height, Color top, Color bottom) {
   Image image(width, height);
   for (int y = 0; y < height; ++y) {
-    Color c = Lerp(top, bottom, height > 1 ? static_cast<float>(y) / (height - 1) : 0.f);
+    Color c = MixColor(top, bottom, height > 1 ? static_cast<float>(y) / (height - 1) : 0.f);
     for (int x = 0; x < width; ++x)
       image.Set(x, y, c);
   }
@@ -80,7 +80,7 @@ Image MakeVerticalGradient(int width, int height, Color top, Color bottom) {
 Image MakeHorizontalGradient(int width, int height, Color left, Color right) {
   Image image(width, height);
   for (int x = 0; x < width; ++x) {
-    Color c = Lerp(left, right, width > 1 ? static_cast<float>(x) / (width - 1) : 0.f);
+    Color c = MixColor(left, right, width > 1 ? static_cast<float>(x) / (width - 1) : 0.f);
     for (int y = 0; y < height; ++y)
       image.Set(x, y, c);
   }

@@ -41,6 +41,7 @@ bool EngineInEndOfFramePhase() {
 
 Engine::Engine(ClockKind clock)
     : clock_(MakeClock(clock)),
+      tweens_(std::make_unique<TweenManager>()),
       activeScene_(new Scene("", false)),
       persistentScene_(new Scene("DontDestroyOnLoad", true)) {
   previous_ = gCurrent;
@@ -72,6 +73,7 @@ Engine::~Engine() {
   }
   tasks_.StopEverything();
   timedCalls_.clear();
+  tweens_->KillAll();
   if (gCurrent == this) gCurrent = previous_;
 }
 
@@ -129,6 +131,7 @@ void Engine::RunFrame() {
     fixedAccumulator_ -= kFixedDeltaTime;
     fixedTime_ += kFixedDeltaTime;
     ForEachLive([](Component& c) { c.OnFixedStep(); });
+    tweens_->Update(UpdateKind::Fixed, kFixedDeltaTime, kFixedDeltaTime);
   }
 
   phase_ = FramePhase::Update;
@@ -142,9 +145,11 @@ void Engine::RunFrame() {
   RunTimedCalls();
 
   phase_ = FramePhase::Tweens;
+  tweens_->Update(UpdateKind::Frame, delta_, unscaledDelta_);
 
   phase_ = FramePhase::LateUpdate;
   ForEachLive([](Component& c) { c.OnLateUpdate(); });
+  tweens_->Update(UpdateKind::Late, delta_, unscaledDelta_);
 
   phase_ = FramePhase::Render;
   renderPhase_.Invoke();

@@ -36,6 +36,7 @@
 #include "platform/runtime/Scene.h"
 #include "platform/runtime/Task.h"
 #include "platform/runtime/TaskScheduler.h"
+#include "platform/runtime/Tween.h"
 
 namespace lumora {
 
@@ -120,6 +121,9 @@ class Engine {
   // --- Tasks not owned by a component (app level, tests) ---
   TaskHandle StartTask(Task task) { return tasks_.Start(std::move(task), nullptr); }
   size_t RunningTaskCount() const { return tasks_.RunningCount(); }
+
+  // The running tweens (see Tween.h).
+  TweenManager& Tweens() { return *tweens_; }
 
   // --- Scenes ---
   void RegisterScene(std::string name, SceneBuilder builder);
@@ -224,6 +228,7 @@ class Engine {
   void ForEachComponent(const std::function<void(Component&)>& visit);
 
   std::unique_ptr<Clock> clock_;
+  std::unique_ptr<TweenManager> tweens_;
   TaskScheduler tasks_;
 
   double time_ = 0, delta_ = 0, unscaledTime_ = 0, unscaledDelta_ = 0;

@@ -117,4 +117,19 @@ struct Color {
   static Color Clear() { return {0, 0, 0, 0}; }
 };
 
+// Unclamped linear interpolation (overshooting easings pass t outside 0..1).
+inline float LerpUnclamped(float a, float b, float t) {
+  return a + (b - a) * t;
+}
+inline Vec2 LerpUnclamped(Vec2 a, Vec2 b, float t) {
+  return {LerpUnclamped(a.x, b.x, t), LerpUnclamped(a.y, b.y, t)};
+}
+inline Vec3 LerpUnclamped(Vec3 a, Vec3 b, float t) {
+  return {LerpUnclamped(a.x, b.x, t), LerpUnclamped(a.y, b.y, t), LerpUnclamped(a.z, b.z, t)};
+}
+inline Color LerpUnclamped(Color a, Color b, float t) {
+  return {LerpUnclamped(a.r, b.r, t), LerpUnclamped(a.g, b.g, t), LerpUnclamped(a.b, b.b, t),
+          LerpUnclamped(a.a, b.a, t)};
+}
+
 }  // namespace lumora

@@ -1,5 +1,6 @@
 #include "platform/services/EngineServices.h"
 
+#include "platform/services/prefs/PreferenceStore.h"
 #include "platform/services/system/SystemActions.h"
 
 namespace lumora {
@@ -9,7 +10,11 @@ EngineServices::EngineServices(Engine& engine, HttpClient& client) : engine_(&en
   system::ResetQuitRequest();
   system::SetQuitHandler([&engine] { engine.Quit(0); });
   // Once the engine has shut down nothing may reach it through a late Quit().
-  quitToken_ = engine.QuitHooks().Add([] { system::SetQuitHandler(nullptr); });
+  // The preferences are flushed so that a clean exit leaves them in the main file.
+  quitToken_ = engine.QuitHooks().Add([] {
+    system::SetQuitHandler(nullptr);
+    PreferenceStore::FlushShared();
+  });
 }
 
 EngineServices::~EngineServices() {

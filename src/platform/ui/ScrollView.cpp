@@ -108,7 +108,9 @@ void ScrollView::OnBeginDrag(PointerEventData& e) {
   dragging_ = true;
   velocity_ = {};
   dragStartContent_ = c->AnchoredPosition();
-  dragStartPointer_ = Viewport()->ScreenToLocal(e.position);
+  // From the press, not from where the drag threshold was crossed, so the content stays
+  // under the finger.
+  dragStartPointer_ = Viewport()->ScreenToLocal(e.pressPosition);
   prevContentPos_ = dragStartContent_;
 }
 

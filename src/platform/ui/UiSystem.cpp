@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/core/Log.h"
+#include "platform/render/NullRenderer.h"
 #include "platform/render/SdlRenderer.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
@@ -69,6 +71,20 @@ UiSystem::~UiSystem() {
 
 UiSystem* UiSystem::Current() {
   return CurrentSlot();
+}
+
+std::unique_ptr<UiSystem> UiSystem::Start(Engine& engine, bool headless) {
+  if (!headless) {
+    ConfigureSdlInputHints();
+    auto window = render::SdlRenderer::CreateWindowed({});
+    if (window) {
+      auto ui = std::make_unique<UiSystem>(engine, std::move(*window));
+      ui->SetPollSdlEvents(true);
+      return ui;
+    }
+    Log::Warning("no window (" + window.message() + "); running without one");
+  }
+  return std::make_unique<UiSystem>(engine, std::make_unique<render::NullRenderer>());
 }
 
 void UiSystem::PlayScript(std::vector<ScriptCommand> commands) {

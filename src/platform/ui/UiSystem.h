@@ -36,6 +36,9 @@ class UiSystem {
   UiSystem& operator=(const UiSystem&) = delete;
 
   static UiSystem* Current();
+  // The UI of a run: the null renderer when headless, else a window (falling back to the
+  // null renderer, with a warning, when no window can be opened).
+  static std::unique_ptr<UiSystem> Start(Engine& engine, bool headless);
 
   Engine& GetEngine() const { return engine_; }
   Input& GetInput() { return input_; }

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime/Engine.h"
+#include "platform/services/files/FileSystem.h"
+#include "platform/services/prefs/PreferenceStore.h"
 #include "platform/services/system/SystemActions.h"
 #include "support/LoopbackServer.h"
+#include "support/TempDir.h"
 
 namespace lumora {
 namespace {
@@ -41,6 +44,11 @@ TEST(EngineServices, ATaskAwaitsARequestPolledByTheFrameLoop) {
 }
 
 TEST(EngineServices, QuitStopsTheLoopAtTheEndOfTheFrameWithExitZero) {
+  test::TempDir dir;
+  const std::string prefs = dir.File("preferences.db");
+  ASSERT_TRUE(PreferenceStore::OpenShared(prefs));
+  ASSERT_TRUE(PreferenceStore::Shared().SetInt("SessionCount", 1));
+  ASSERT_GT(files::FileSize(prefs + "-wal").value_or(0), 0u);
   HttpClient client;
   Engine engine(ClockKind::Virtual);
   EngineServices services(engine, client);
@@ -57,6 +65,8 @@ TEST(EngineServices, QuitStopsTheLoopAtTheEndOfTheFrameWithExitZero) {
   EXPECT_EQ(lastRendered, quitFrame) << "the quitting frame still renders, and no frame after it";
   EXPECT_TRUE(system::QuitRequested());
   system::ResetQuitRequest();
+  EXPECT_EQ(files::FileSize(prefs + "-wal").value_or(0), 0u) << "preferences flushed at quit";
+  PreferenceStore::CloseShared();
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -176,6 +179,11 @@ TEST_F(HttpClientTest, FileDownloadAppearsOnlyWhenCompleteAndChecked) {
   for (auto* r : {ok.get(), cut.get(), missing.get()})
     ASSERT_TRUE(client_.RunUntilDone(*r, 15)) << r->Url();
 
+  auto noFolder = client_.Download(server_.Url("/video.mp4"), dir.File("no/such/folder/v.mp4"));
+  EXPECT_TRUE(noFolder->IsDone());
+  EXPECT_TRUE(noFolder->IsNetworkError());
+  EXPECT_NE(noFolder->Error().find("no/such/folder"), std::string::npos) << noFolder->Error();
+
   ASSERT_TRUE(ok->Succeeded()) << ok->Error();
   EXPECT_EQ(files::ReadFile(dir.File("video.mp4")).value(), body);
   EXPECT_TRUE(ok->Text().empty()) << "a file download is never held in memory";
@@ -211,6 +219,27 @@ TEST_F(HttpClientTest, AbortWhileDownloadingStopsAtOnceAndLeavesNothing) {
   request->Abort();
   EXPECT_EQ(callbacks, 1);
   EXPECT_TRUE(files::ListDirectory(dir.Path())->empty());
+}
+
+TEST_F(HttpClientTest, ReleaseAbortsWithoutCallingBackAndFreesTheBody) {
+  server_.SetBody("/done", "payload");
+  server_.SetBody("/slow", Pattern(100000));
+  server_.SetFaults("/slow", RouteFaults{.bytesPerSecond = 10000});
+  auto done = client_.Get(server_.Url("/done"));
+  ASSERT_TRUE(client_.RunUntilDone(*done));
+  ASSERT_EQ(done->Text(), "payload");
+  done->Release();
+  EXPECT_TRUE(done->Text().empty());
+
+  auto slow = client_.Get(server_.Url("/slow"));
+  bool called = false;
+  slow->OnDone([&called](HttpRequest&) { called = true; });
+  client_.Poll();
+  slow->Release();
+  EXPECT_TRUE(slow->IsDone());
+  EXPECT_TRUE(slow->WasAborted());
+  EXPECT_FALSE(called);
+  EXPECT_EQ(client_.RunningCount(), 0);
 }
 
 TEST_F(HttpClientTest, RedirectsAreFollowedUpToFive) {
@@ -350,6 +379,74 @@ TEST_F(HttpClientTest, FileDownloadOntoAFullDiskFailsWithDiskFull) {
   EXPECT_TRUE(request->IsNetworkError());
   EXPECT_NE(request->Error().find("disk full"), std::string::npos) << request->Error();
   EXPECT_TRUE(files::ListDirectory(disk.Path())->empty());
+}
+
+TEST_F(HttpClientTest, PostSendsTheBodyWithItsContentType) {
+  server_.SetHandler("/analytics", [](const httplib::Request& req, httplib::Response& res) {
+    res.status = 201;
+    res.set_content("got " + std::to_string(req.body.size()), "text/plain");
+  });
+  const std::string events = std::string(200000, 'e');  // large enough to skip curl's Expect
+  auto request = client_.Post(server_.Url("/analytics?v=1"), events, "application/x-ndjson");
+  ASSERT_TRUE(client_.RunUntilDone(*request));
+  ASSERT_TRUE(request->Succeeded()) << request->Error();
+  EXPECT_EQ(request->StatusCode(), 201);
+  EXPECT_EQ(request->Text(), "got 200000");
+  auto records = server_.Requests();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].method, "POST");
+  EXPECT_EQ(records[0].body.size(), events.size());
+  EXPECT_TRUE(records[0].body == events);
+  EXPECT_EQ(records[0].Header("content-type"), "application/x-ndjson");
+  EXPECT_EQ(records[0].Header("expect"), "");
+}
+
+// A self-signed certificate for 127.0.0.1, made in memory: no client trusts it.
+struct SelfSignedTlsServer {
+  EVP_PKEY* key = EVP_RSA_gen(2048);
+  X509* cert = X509_new();
+  std::unique_ptr<httplib::SSLServer> server;
+  std::thread thread;
+  int port = 0;
+
+  SelfSignedTlsServer() {
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -60);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    X509_sign(cert, key, EVP_sha256());
+    server = std::make_unique<httplib::SSLServer>(cert, key);
+    server->Get("/", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("secret", "text/plain");
+    });
+    port = server->bind_to_any_port("127.0.0.1");
+    thread = std::thread([this] { server->listen_after_bind(); });
+    while (!server->is_running())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~SelfSignedTlsServer() {
+    server->stop();
+    thread.join();
+    server.reset();
+    X509_free(cert);
+    EVP_PKEY_free(key);
+  }
+  std::string Url() const { return "https://127.0.0.1:" + std::to_string(port) + "/"; }
+};
+
+TEST_F(HttpClientTest, TlsCertificatesAreVerified) {
+  SelfSignedTlsServer tls;
+  ASSERT_GT(tls.port, 0);
+  auto request = client_.Get(tls.Url());
+  ASSERT_TRUE(client_.RunUntilDone(*request));
+  EXPECT_TRUE(request->IsNetworkError());
+  EXPECT_NE(request->Error().find("certificate"), std::string::npos) << request->Error();
+  EXPECT_TRUE(request->Text().empty());
+  EXPECT_FALSE(HttpClient::CheckSync(tls.Url(), 2.0));
 }
 
 // --- The blocking connectivity check ---

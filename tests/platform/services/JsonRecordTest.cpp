@@ -26,6 +26,7 @@ struct Record {
   Inner Nested;
   std::vector<Inner> Items;
   Layer Kind = Layer::Music;
+  std::map<std::string, int> Scores;
   template <typename V>
   void Fields(V& v) {
     v("Name", Name);
@@ -36,6 +37,7 @@ struct Record {
     v("Nested", Nested);
     v("Items", Items);
     v("Kind", Kind);
+    v("Scores", Scores);
   }
 };
 
@@ -71,7 +73,8 @@ TEST(JsonRecord, MissingNullAndWrongTypedMembersKeepTheirDefaults) {
 TEST(JsonRecord, ReadsPresentMembersAndSkipsBadArrayElements) {
   auto parsed = json::ParseRecord<Record>(R"({"Name": "x", "Number": 3.0, "Ratio": 2,
       "Big": 12345678901, "Tags": ["p", 1, null, "q"], "Nested": {"Count": 4, "Flag": "no"},
-      "Items": [{"Count": 1}, 5, {"Flag": false}], "Kind": 0, "Unknown": [1]})");
+      "Items": [{"Count": 1}, 5, {"Flag": false}], "Kind": 0, "Unknown": [1],
+      "Scores": {"b": 2, "a": 1, "bad": "x"}})");
   ASSERT_TRUE(parsed);
   EXPECT_EQ(parsed->Name, "x");
   EXPECT_EQ(parsed->Number, 3);
@@ -84,6 +87,7 @@ TEST(JsonRecord, ReadsPresentMembersAndSkipsBadArrayElements) {
   EXPECT_EQ(parsed->Items[0].Count, 1);
   EXPECT_FALSE(parsed->Items[1].Flag);
   EXPECT_EQ(parsed->Kind, Layer::Sound);
+  EXPECT_EQ(parsed->Scores, (std::map<std::string, int>{{"a", 1}, {"b", 2}}));
 }
 
 TEST(JsonRecord, OnlyTextThatIsNotAnObjectFails) {
@@ -96,13 +100,19 @@ TEST(JsonRecord, WritesDeclarationOrderWithoutIndentationAndRoundTrips) {
   Record r;
   r.Name = "z\"q";
   r.Items = {Inner{false, 2}};
+  r.Ratio = 0.1f;
+  r.Scores = {{"x", 3}};
   const std::string text = json::Dump(r);
-  EXPECT_EQ(text,
-            R"({"Name":"z\"q","Number":7,"Ratio":0.5,"Big":-1,"Tags":["a"],)"
-            R"("Nested":{"Flag":true,"Count":0},"Items":[{"Flag":false,"Count":2}],"Kind":1})");
+  EXPECT_EQ(text, R"({"Name":"z\"q","Number":7,"Ratio":0.1,"Big":-1,"Tags":["a"],)"
+                  R"("Nested":{"Flag":true,"Count":0},"Items":[{"Flag":false,"Count":2}],)"
+                  R"("Kind":1,"Scores":{"x":3}})");
   auto back = json::ParseRecord<Record>(text);
   ASSERT_TRUE(back);
+  EXPECT_EQ(back->Ratio, 0.1f);
   EXPECT_EQ(json::Dump(*back), text);
+
+  r.Ratio = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_NE(json::Dump(r).find(R"("Ratio":null)"), std::string::npos);
 }
 
 }  // namespace

@@ -115,6 +115,7 @@ TEST(PreferenceStore, WritesAreVisibleAtOnceAndFlushCheckpointsThemIntoTheFile) 
   EXPECT_EQ(ValueInMainFileCopy(path, "SessionCount"), "<absent>") << "still only in the WAL";
   ASSERT_TRUE(writer->Flush());
   EXPECT_EQ(ValueInMainFileCopy(path, "SessionCount"), "3");
+  EXPECT_EQ(files::FileSize(path + "-wal").value_or(0), 0u) << "the journal is emptied";
 }
 
 TEST(PreferenceStore, DamagedDatabaseIsMovedAsideAndAFreshOneUsed) {

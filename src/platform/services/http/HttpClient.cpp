@@ -105,8 +105,9 @@ void HttpRequest::Abort() {
 }
 
 void HttpRequest::Release() {
-  Abort();
+  // The owner is letting go: it is not called back for its own release.
   onDone_ = nullptr;
+  Abort();
   std::string().swap(body_);
   image_.reset();
 }
@@ -148,6 +149,15 @@ std::shared_ptr<HttpRequest> HttpClient::Download(const std::string& url, const 
   return Start(std::shared_ptr<HttpRequest>(new HttpRequest(this, url, DownloadKind::File, path)));
 }
 
+std::shared_ptr<HttpRequest> HttpClient::Post(const std::string& url, std::string body,
+                                              const std::string& contentType, DownloadKind kind) {
+  if (kind != DownloadKind::Bytes) kind = DownloadKind::Text;
+  std::shared_ptr<HttpRequest> request(new HttpRequest(this, url, kind, {}));
+  request->postBody_ = std::move(body);
+  request->contentType_ = contentType;
+  return Start(std::move(request));
+}
+
 std::shared_ptr<HttpRequest> HttpClient::Start(std::shared_ptr<HttpRequest> request) {
   HttpRequest& r = *request;
   if (!IsHttpUrl(r.url_)) {
@@ -180,6 +190,18 @@ std::shared_ptr<HttpRequest> HttpClient::Start(std::shared_ptr<HttpRequest> requ
                      std::max(1L, static_cast<long>(std::ceil(stall))));
   }
   curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBuffer);
+  if (r.postBody_) {
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(r.postBody_->size()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, r.postBody_->data());
+    curl_slist* headers = nullptr;
+    if (!r.contentType_.empty())
+      headers = curl_slist_append(headers, ("Content-Type: " + r.contentType_).c_str());
+    // No "Expect: 100-continue" round trip for large bodies.
+    headers = curl_slist_append(headers, "Expect:");
+    r.headers_ = headers;
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  }
   curl_easy_setopt(easy, CURLOPT_PRIVATE, &r);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &r);
   curl_easy_setopt(
@@ -261,6 +283,10 @@ void HttpClient::Detach(HttpRequest& request) {
     curl_multi_remove_handle(static_cast<CURLM*>(multi_), static_cast<CURL*>(request.easy_));
     curl_easy_cleanup(static_cast<CURL*>(request.easy_));
     request.easy_ = nullptr;
+  }
+  if (request.headers_) {
+    curl_slist_free_all(static_cast<curl_slist*>(request.headers_));
+    request.headers_ = nullptr;
   }
   request.activity_.reset();
   running_.erase(std::remove_if(running_.begin(), running_.end(),

@@ -1,6 +1,9 @@
 // HttpClient: asynchronous HTTP GET over libcurl's multi interface, driven from the frame
 // loop, plus the blocking connectivity check.
 //
+// GET is the common case; POST (a body with a content type) serves the services that
+// report to a collector.
+//
 // Thread: main thread only. `Poll()` runs in the input phase of every frame; it moves the
 // transfers on without blocking and finishes the ones that ended, so every result, flag
 // and completion callback is seen on the main thread. Nothing here spawns a thread except
@@ -9,8 +12,8 @@
 // Lifecycle and ownership: `Get` returns a `std::shared_ptr<HttpRequest>`. The client
 // keeps running requests alive until they finish, so a caller may keep only a completion
 // callback; a caller that keeps the pointer reads the results after `IsDone()`. `Abort()`
-// stops a transfer at once (done, network error "aborted"); `Release()` aborts and frees
-// the body. Destroying the client aborts whatever is still running.
+// stops a transfer at once (done, network error "aborted"); `Release()` drops the
+// completion callback, aborts and frees the body. Destroying the client aborts whatever is still running.
 //
 // A request satisfies the main-loop task awaitable contract: `bool IsDone() const`.
 //
@@ -105,6 +108,9 @@ class HttpRequest {
   std::optional<lumora::Image> image_;
   std::function<void(HttpRequest&)> onDone_;
   std::optional<IoActivity::Scope> activity_;
+  std::optional<std::string> postBody_;
+  std::string contentType_;
+  void* headers_ = nullptr;  // curl_slist*
   char curlError_[256] = {};
 
   long status_ = 0;
@@ -134,6 +140,11 @@ class HttpClient {
   std::shared_ptr<HttpRequest> Get(const std::string& url, DownloadKind kind = DownloadKind::Text);
   // Streams the body to `path` (the folder must exist).
   std::shared_ptr<HttpRequest> Download(const std::string& url, const std::string& path);
+  // Sends `body` with the given Content-Type; the response is read as `kind` (Text or
+  // Bytes). A redirect turns into a GET, as browsers do.
+  std::shared_ptr<HttpRequest> Post(const std::string& url, std::string body,
+                                    const std::string& contentType,
+                                    DownloadKind kind = DownloadKind::Text);
 
   // Moves transfers on and finishes those that ended. Never blocks.
   void Poll();

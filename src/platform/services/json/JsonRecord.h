@@ -11,17 +11,21 @@
 // Reading (`FromJson`, `ParseRecord`) never throws: a member that is missing, null or of
 // the wrong type keeps the record's default. Integers accept whole numbers in range only;
 // floats accept any number; strings only strings; bools only booleans. Arrays read into
-// std::vector element by element, skipping elements of the wrong type; nested records and
-// vectors of records work the same way. Writing (`ToJson`, `Dump`) emits the members in
-// declaration order without indentation.
+// std::vector element by element, and objects into std::map<std::string, T> member by
+// member, skipping entries of the wrong type; nested records work the same way. Writing
+// (`ToJson`, `Dump`) emits the members in declaration order without indentation; a float
+// is written as the shortest text that reads back as the same float, and a NaN or
+// infinity (which JSON cannot hold) as null.
 //
 // Thread: any. The one error: text that is not JSON (or not an object, for a record) gives
 // an error Result.
 #pragma once
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -61,6 +65,11 @@ template <typename T>
 struct IsVector : std::false_type {};
 template <typename T, typename A>
 struct IsVector<std::vector<T, A>> : std::true_type {};
+
+template <typename T>
+struct IsStringMap : std::false_type {};
+template <typename T, typename C, typename A>
+struct IsStringMap<std::map<std::string, T, C, A>> : std::true_type {};
 
 }  // namespace detail
 
@@ -124,6 +133,15 @@ bool ReadValue(const Json& j, T& out) {
     }
     out = std::move(items);
     return true;
+  } else if constexpr (detail::IsStringMap<T>::value) {
+    if (!j.is_object()) return false;
+    T items;
+    for (const auto& [key, element] : j.items()) {
+      typename T::mapped_type item{};
+      if (ReadValue(element, item)) items.emplace(key, std::move(item));
+    }
+    out = std::move(items);
+    return true;
   } else if constexpr (detail::IsRecord<T>::value) {
     if (!j.is_object()) return false;
     ReadRecord(j, out);
@@ -182,8 +200,22 @@ OrderedJson ToJson(const T& value) {
     for (const auto& item : value)
       out.push_back(ToJson(item));
     return out;
+  } else if constexpr (detail::IsStringMap<T>::value) {
+    OrderedJson out = OrderedJson::object();
+    for (const auto& [key, item] : value)
+      out[key] = ToJson(item);
+    return out;
   } else if constexpr (std::is_enum_v<T>) {
     return OrderedJson(static_cast<std::underlying_type_t<T>>(value));
+  } else if constexpr (std::is_same_v<T, float>) {
+    // The shortest text that reads back as the same float: 0.1f is written 0.1, not
+    // 0.10000000149011612.
+    if (!std::isfinite(value)) return OrderedJson(nullptr);
+    char text[32];
+    auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    double shortest = static_cast<double>(value);
+    if (ec == std::errc()) std::from_chars(text, end, shortest);
+    return OrderedJson(shortest);
   } else if constexpr (std::is_same_v<T, Json>) {
     return OrderedJson::parse(value.dump());
   } else {

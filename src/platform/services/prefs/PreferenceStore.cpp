@@ -155,6 +155,10 @@ PreferenceStore& PreferenceStore::Shared() {
   return *slot;
 }
 
+void PreferenceStore::FlushShared() {
+  if (auto& slot = SharedSlot()) (void)slot->Flush();
+}
+
 void PreferenceStore::CloseShared() {
   SharedSlot().reset();
 }
@@ -299,8 +303,8 @@ Status PreferenceStore::DeleteAll() {
 
 Status PreferenceStore::Flush() {
   int logFrames = 0, checkpointed = 0;
-  int rc =
-      sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_FULL, &logFrames, &checkpointed);
+  int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames,
+                                     &checkpointed);
   if (rc != SQLITE_OK) {
     std::string message = SqliteError(db_, "cannot flush preferences");
     Log::Error("preferences: " + message);

@@ -5,7 +5,7 @@
 // Lifecycle: `Open` makes the store; it lives as long as its owner, usually the whole
 // run (`PreferenceStore::Shared()` after `OpenShared`). Writes reach the database at
 // once (WAL journal, so a crash loses nothing committed); `Flush` makes them durable on
-// disk with a full checkpoint.
+// disk with a full checkpoint that also empties the journal.
 //
 // Errors: reads give the default on any failure; writes return a Status and log it.
 // A damaged or unreadable database found on open is moved aside (to
@@ -41,6 +41,8 @@ class PreferenceStore {
   static Status OpenShared(const std::string& path);
   static PreferenceStore& Shared();
   static void CloseShared();
+  // Flushes the app's store when it is open (at quit).
+  static void FlushShared();
 
   Status SetInt(std::string_view key, std::int32_t value);
   Status SetFloat(std::string_view key, float value);

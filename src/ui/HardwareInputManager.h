@@ -1,0 +1,39 @@
+// HardwareInputManager: reads the input layer once per frame and raises static events for
+// pointer presses, releases, clicks and double clicks, swipes (pointer or arrow keys), the
+// cancel button and the device back key. One persistent instance runs once created.
+#pragma once
+
+#include "common/GenericSingleton.h"
+#include "platform/runtime/Event.h"
+#include "platform/runtime/Math.h"
+
+enum class SwipeDirection { NONE = 0, UP = 1, DOWN = 2, LEFT = 3, RIGHT = 4 };
+
+class HardwareInputManager : public GenericManager<HardwareInputManager> {
+ public:
+  static inline lumora::Event<SwipeDirection> OnSwipe;
+  static inline lumora::Event<lumora::Vec2> OnClick;
+  static inline lumora::Event<lumora::Vec2> OnDoubleClick;
+  static inline lumora::Event<lumora::Vec2> OnDown;
+  static inline lumora::Event<lumora::Vec2> OnUp;
+  static inline lumora::Event<> OnCancel;
+  static inline lumora::Event<> OnBack;
+
+  float m_DoubleClickTime = 0.3f;
+  float m_SwipeWidth = 0.3f;
+  lumora::Vec2 m_MouseDownPosition;
+  lumora::Vec2 m_MouseUpPosition;
+  float m_LastMouseUpTime = 0;
+  float m_LastHorizontalValue = 0;
+  float m_LastVerticalValue = 0;
+
+  float DoubleClickTime() const { return m_DoubleClickTime; }
+
+  void CheckInput();
+  SwipeDirection DetectSwipe();
+  SwipeDirection DetectKeyboardEmulatedSwipe();
+
+ protected:
+  void OnUpdate() override { CheckInput(); }
+  void OnDestroyed() override;
+};

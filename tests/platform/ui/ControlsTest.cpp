@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/LayoutGroup.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Toggle.h"
+#include "support/UiFixture.h"
+
+namespace lumora::ui {
+namespace {
+
+using test::UiBench;
+
+// A button with an image as its touch target, centred at `position` (canvas = screen).
+Button* MakeButton(UiBench& bench, const std::string& name, Node* parent, Vec2 position, Vec2 size,
+                   int* clicks) {
+  Node* n = bench.Box(name, parent, position, size);
+  n->AddComponent<Image>();
+  auto* b = n->AddComponent<Button>();
+  b->onClick.Add([clicks] { ++*clicks; });
+  return b;
+}
+
+constexpr Vec2 kCentre{960, 540};
+
+TEST(HitTesting, TopmostTargetWinsAndGroupsThatDoNotBlockLetInputThrough) {
+  UiBench bench;
+  int below = 0, above = 0;
+  MakeButton(bench, "Below", nullptr, {0, 0}, {200, 200}, &below);
+  Node* overlay = bench.Box("Overlay", nullptr, {0, 0}, {400, 400});
+  auto* group = overlay->AddComponent<CanvasGroup>();
+  Button* top = MakeButton(bench, "Above", overlay, {0, 0}, {100, 100}, &above);
+
+  bench.Tap(kCentre);
+  EXPECT_EQ(above, 1) << "the later sibling is drawn on top and takes the tap";
+  EXPECT_EQ(below, 0);
+
+  group->blocksRaycasts = false;
+  bench.Tap(kCentre);
+  EXPECT_EQ(above, 1);
+  EXPECT_EQ(below, 1) << "a group that does not block lets the pointer through";
+
+  group->blocksRaycasts = true;
+  group->interactable = false;
+  bench.Tap(kCentre);
+  EXPECT_EQ(above, 1) << "not interactable: no click";
+  EXPECT_EQ(below, 1) << "but it still blocks what lies underneath";
+  EXPECT_FALSE(top->IsInteractable());
+
+  // A nested group that ignores its parents is interactable again.
+  auto* own = top->GetNode()->AddComponent<CanvasGroup>();
+  own->ignoreParentGroups = true;
+  bench.Tap(kCentre);
+  EXPECT_EQ(above, 2);
+
+  // Off the targets nothing is hit; an inactive node is not a target.
+  EXPECT_EQ(bench.ui().HitTest({10, 10}), nullptr);
+  overlay->SetActive(false);
+  bench.Tap(kCentre);
+  EXPECT_EQ(below, 2);
+}
+
+TEST(HitTesting, OpacityCascadesIntoTheTreeDump) {
+  UiBench bench;
+  Node* outer = bench.Box("Outer", nullptr, {0, 0}, {100, 100});
+  auto* g1 = outer->AddComponent<CanvasGroup>();
+  g1->alpha = 0.5f;
+  Node* inner = bench.Box("Inner", outer, {0, 0}, {50, 50});
+  auto* g2 = inner->AddComponent<CanvasGroup>();
+  g2->alpha = 0.5f;
+  g2->interactable = false;
+  EXPECT_FLOAT_EQ(CanvasGroup::EffectiveAlpha(inner), 0.25f);
+  EXPECT_FALSE(CanvasGroup::EffectiveInteractable(inner));
+  EXPECT_TRUE(CanvasGroup::EffectiveInteractable(outer));
+  auto* text = inner->AddComponent<Text>();
+  text->SetText("Hello");
+  auto dump = bench.engine().DumpTree().dump();
+  EXPECT_NE(dump.find("\"opacity\":0.5"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("\"interactable\":false"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("\"text\":\"Hello\""), std::string::npos) << dump;
+}
+
+TEST(ClickAndDrag, SmallMovesStillClickButADragOfAScrollListDoesNot) {
+  UiBench bench;
+  Node* view = bench.Box("View", nullptr, {0, 0}, {800, 200});
+  auto* scroll = view->AddComponent<ScrollView>();
+  scroll->inertia = false;
+  Node* content = bench.Rect("Content", view, {0, 0}, {0, 1}, {0, 0.5f}, {0, 0}, {2000, 0});
+  scroll->SetContent(RectTransform::Find(content));
+  scroll->SetViewport(RectTransform::Find(view));
+  int clicks = 0;
+  MakeButton(bench, "Item", content, {0, 0}, {150, 150}, &clicks);
+  RectTransform::Find(content->Child(0))->SetAnchors({0, 0.5f}, {0, 0.5f});
+  RectTransform::Find(content->Child(0))->SetAnchoredPosition({100, 0});
+  bench.Frame();
+  Vec2 item = RectTransform::Find(content->Child(0))->WorldRect().Center();
+
+  bench.Drag(item, item + Vec2{6, 0}, 3);  // below the 10 px threshold
+  EXPECT_EQ(clicks, 1);
+  float before = RectTransform::Find(content)->AnchoredPosition().x;
+  bench.Drag(item, item - Vec2{200, 0}, 4);
+  EXPECT_EQ(clicks, 1) << "a drag that the list takes is no click";
+  EXPECT_NEAR(RectTransform::Find(content)->AnchoredPosition().x, before - 200, 1)
+      << "the content followed the pointer";
+}
+
+TEST(ToggleGroupTest, OnlyOneToggleIsOnAndTheLastOneStaysOn) {
+  UiBench bench;
+  auto* group = bench.canvas()->AddComponent<ToggleGroup>();
+  std::vector<Toggle*> toggles;
+  std::vector<std::string> log;
+  for (int i = 0; i < 3; ++i) {
+    Node* n = bench.Box("T" + std::to_string(i), nullptr, {-300.f + 300 * i, 0}, {200, 200});
+    n->AddComponent<Image>();
+    Node* check = bench.Box("Check", n, {0, 0}, {50, 50});
+    auto* t = n->AddComponent<Toggle>();
+    t->graphic = check->AddComponent<Image>();
+    t->SetGroup(group);
+    t->onValueChanged.Add(
+        [&log, i](bool on) { log.push_back(std::to_string(i) + (on ? "+" : "-")); });
+    toggles.push_back(t);
+  }
+  toggles[0]->SetIsOnWithoutNotify(true);
+  EXPECT_TRUE(log.empty()) << "set without notifying";
+
+  bench.Tap(kCentre + Vec2{300, 0});
+  EXPECT_FALSE(toggles[0]->IsOn());
+  EXPECT_TRUE(toggles[2]->IsOn());
+  EXPECT_EQ(log, (std::vector<std::string>{"0-", "2+"}));
+  EXPECT_TRUE(toggles[2]->graphic->Enabled());
+  EXPECT_FALSE(toggles[0]->graphic->Enabled());
+
+  bench.Tap(kCentre + Vec2{300, 0});
+  EXPECT_TRUE(toggles[2]->IsOn()) << "switching the last one off is not allowed";
+  group->allowSwitchOff = true;
+  bench.Tap(kCentre + Vec2{300, 0});
+  EXPECT_FALSE(toggles[2]->IsOn());
+  EXPECT_FALSE(group->AnyTogglesOn());
+
+  toggles[1]->SetIsOn(true);
+  ASSERT_EQ(group->ActiveToggles().size(), 1u);
+  EXPECT_EQ(group->ActiveToggles()[0], toggles[1]);
+}
+
+TEST(SliderTest, PressAndDragSetTheValueAndRaiseTheHooks) {
+  UiBench bench;
+  Node* n = bench.Box("Slider", nullptr, {0, 0}, {1000, 40});
+  n->AddComponent<Image>();
+  auto* slider = n->AddComponent<Slider>();
+  Node* fill = bench.Rect("Fill", n, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  slider->fillRect = RectTransform::Find(fill);
+  std::vector<std::string> log;
+  slider->onPointerDown.Add([&] { log.push_back("down"); });
+  slider->onPointerUp.Add([&] { log.push_back("up"); });
+  slider->onValueChanged.Add([&](float v) { log.push_back(std::to_string(std::lround(v * 100))); });
+
+  bench.Press({460 + 250, 540});
+  EXPECT_NEAR(slider->Value(), 0.25f, 1e-4);
+  bench.MoveTo({460 + 900, 545});
+  bench.MoveTo({2000, 545});
+  EXPECT_FLOAT_EQ(slider->Value(), 1.f) << "clamped at the end";
+  bench.Release({2000, 545});
+  EXPECT_EQ(log, (std::vector<std::string>{"25", "down", "90", "100", "up"}));
+  EXPECT_FLOAT_EQ(RectTransform::Find(fill)->AnchorMax().x, 1.f);
+  slider->SetValueWithoutNotify(0.5f);
+  EXPECT_FLOAT_EQ(RectTransform::Find(fill)->AnchorMax().x, 0.5f);
+  EXPECT_EQ(log.size(), 5u);
+}
+
+class ScrollFixture : public ::testing::Test {
+ protected:
+  // A horizontal list: viewport 1000 wide, 50 items of 180 + spacing 20 -> content 10000.
+  void SetUp() override {
+    view_ = bench_.Box("View", nullptr, {0, 0}, {1000, 200});
+    view_->AddComponent<Image>();  // the background catches the pointer between items
+    scroll_ = view_->AddComponent<ScrollView>();
+    Node* content = bench_.Rect("Content", view_, {0, 0}, {0, 1}, {0, 0.5f}, {0, 0}, {10000, 0});
+    auto* layout = content->AddComponent<HorizontalLayoutGroup>();
+    layout->spacing = 20;
+    layout->padding = {10, 10, 10, 10};
+    for (int i = 0; i < 50; ++i)
+      bench_.Box(std::to_string(i), content, {0, 0}, {180, 180});
+    content_ = RectTransform::Find(content);
+    scroll_->SetContent(content_);
+    scroll_->SetViewport(RectTransform::Find(view_));
+    bench_.Frame();
+  }
+  UiBench bench_;
+  Node* view_ = nullptr;
+  ScrollView* scroll_ = nullptr;
+  RectTransform* content_ = nullptr;
+};
+
+TEST_F(ScrollFixture, NormalisedPositionMapsToContentEnds) {
+  EXPECT_NEAR(scroll_->HorizontalNormalizedPosition(), 0, 1e-4);
+  scroll_->SetHorizontalNormalizedPosition(1);
+  EXPECT_NEAR(content_->AnchoredPosition().x, -9000, 0.01);
+  scroll_->SetHorizontalNormalizedPosition(0.5f);
+  EXPECT_NEAR(content_->AnchoredPosition().x, -4500, 0.01);
+  EXPECT_NEAR(scroll_->HorizontalNormalizedPosition(), 0.5f, 1e-4);
+  // Items laid out by the group: item 3 at 10 + 3 * 200 from the content's left edge.
+  bench_.Frame();
+  RectF item3 = RectTransform::Find(content_->GetNode()->Child(3))->WorldRect();
+  EXPECT_NEAR(item3.x, 460 - 4500 + 10 + 600, 0.01);
+}
+
+TEST_F(ScrollFixture, DraggingPastTheEndsClampsAndInertiaDecays) {
+  bench_.Drag(kCentre, kCentre + Vec2{400, 0}, 4);
+  EXPECT_NEAR(content_->AnchoredPosition().x, 0, 0.01) << "cannot pull past the start";
+
+  scroll_->SetHorizontalNormalizedPosition(0.5f);
+  bench_.Drag(kCentre, kCentre - Vec2{300, 0}, 3);  // 100 px per frame at 60 fps
+  float released = content_->AnchoredPosition().x;
+  EXPECT_LT(scroll_->Velocity().x, -1000) << "fling speed carried over";
+  bench_.Frame(10);
+  float coasted = content_->AnchoredPosition().x;
+  EXPECT_LT(coasted, released - 100) << "keeps moving after release";
+  float slower = std::fabs(scroll_->Velocity().x);
+  bench_.Frame(10);
+  EXPECT_LT(std::fabs(scroll_->Velocity().x), slower) << "slows down";
+  scroll_->StopMovement();
+  float stopped = content_->AnchoredPosition().x;
+  bench_.Frame(5);
+  EXPECT_FLOAT_EQ(content_->AnchoredPosition().x, stopped);
+
+  scroll_->SetHorizontalNormalizedPosition(1);
+  scroll_->SetVelocity({-5000, 0});
+  bench_.Frame(5);
+  EXPECT_NEAR(content_->AnchoredPosition().x, -9000, 0.01) << "inertia stops at the end";
+}
+
+TEST_F(ScrollFixture, ItemsOutsideTheViewportAreNotDrawnOrHit) {
+  for (int i = 0; i < 50; ++i)
+    content_->GetNode()->Child(i)->AddComponent<Image>();
+  bench_.Frame();
+  int drawn = bench_.ui().Renderer().LastFrameStats().drawCalls;
+  EXPECT_GE(drawn, 1 + 5);
+  EXPECT_LE(drawn, 1 + 6) << "background and the five or six 200 px items in 1000 px";
+  EXPECT_EQ(bench_.ui().HitTest({100, 540}), nullptr) << "left of the viewport";
+  EXPECT_EQ(bench_.ui().HitTest({560, 540}), content_->GetNode()->Child(0));
+}
+
+}  // namespace
+}  // namespace lumora::ui
