@@ -24,7 +24,7 @@ lumora::Status LocalDataManager::Save() {
   return lumora::Success();
 }
 
-std::optional<LocalSaveData> LocalDataManager::Load() const {
+std::optional<LocalSaveData> LocalDataManager::Load() {
   return Utilities::LoadJsonData<LocalSaveData>(GameConstants::SAVE_DATA_KEY,
                                                 ESaveTypes::Unreadable);
 }
@@ -51,7 +51,13 @@ std::optional<std::string> LocalDataManager::GetConfigJson(EConfigFileName name)
   return Utilities::LoadJsonData(file->key, kDataFileSaveType, file->directory, file->extension);
 }
 
+void LocalDataManager::OnCreated() {
+  GenericSingleton::OnCreated();
+  duplicate_ = IsDestroying() || GetNode()->IsDestroying();
+}
+
 void LocalDataManager::OnEnabled() {
+  if (duplicate_) return;
   if (auto loaded = Load()) {
     SaveData = std::move(*loaded);
   } else {
@@ -60,6 +66,7 @@ void LocalDataManager::OnEnabled() {
 }
 
 void LocalDataManager::OnFirstActive() {
+  if (duplicate_) return;
   SaveData.FeedbackData.IncrementAppSession();
   lumora::system::SetKeepScreenAwake(true);
   RemoteToggles::Initialize();
@@ -71,9 +78,9 @@ void LocalDataManager::OnUpdate() {
 }
 
 void LocalDataManager::OnDisabled() {
-  (void)Save();
+  if (!duplicate_) (void)Save();
 }
 
 void LocalDataManager::OnAppPause(bool paused) {
-  if (paused) (void)Save();
+  if (paused && !duplicate_) (void)Save();
 }

@@ -8,13 +8,13 @@
 #include <optional>
 #include <string>
 
+#include "common/GenericSingleton.h"
 #include "platform/core/Result.h"
-#include "platform/runtime/Component.h"
 #include "storage/GameConfigData.h"
 #include "storage/LocalSaveData.h"
 #include "storage/Utilities.h"
 
-class LocalDataManager : public lumora::Component {
+class LocalDataManager : public GenericSingleton<LocalDataManager> {
  public:
   LocalSaveData SaveData;
 
@@ -22,7 +22,7 @@ class LocalDataManager : public lumora::Component {
   // the file and its digest then still hold the previous record.
   lumora::Status Save();
   // The stored record, or absent.
-  std::optional<LocalSaveData> Load() const;
+  static std::optional<LocalSaveData> Load();
   // A record with the defaults, also stored in SaveData.
   LocalSaveData& Create();
 
@@ -38,9 +38,16 @@ class LocalDataManager : public lumora::Component {
   }
 
  protected:
+  bool IsPersistant() const override { return true; }
+  void OnCreated() override;
   void OnEnabled() override;
   void OnFirstActive() override;
   void OnUpdate() override;
   void OnDisabled() override;
   void OnAppPause(bool paused) override;
+
+ private:
+  // A copy that a scene brought while the first instance lives: it is destroyed at the end
+  // of the frame and must neither load nor write the record.
+  bool duplicate_ = false;
 };

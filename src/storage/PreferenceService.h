@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/runtime/Component.h"
+#include "common/Singleton.h"
 
 namespace kesto::PlayerLocalDataStore {
 
-class PreferenceService : public lumora::Component {
+class PreferenceService : public Singleton<PreferenceService> {
  public:
   void IncrementInt(const std::string& key, std::int32_t value);
   std::int32_t GetIntValue(const std::string& key, std::int32_t defaultValue) const;

@@ -31,9 +31,7 @@ constexpr const char* kDefaultJson =
 class SaveRecord : public ::testing::Test {
  protected:
   // A manager on a fresh node, loaded as at a launch.
-  LocalDataManager* NewManager() {
-    return lumora::Node::Create("LocalDataManager")->AddComponent<LocalDataManager>();
-  }
+  LocalDataManager* NewManager() { return LocalDataManager::Instance(); }
   std::string SaveFile() const { return storage_.DataDir() + "/Save/Lumora.lumora"; }
   void StoreJson(const std::string& text) {
     ASSERT_TRUE(Utilities::SaveJson(text, "Lumora", ESaveTypes::Unreadable));

@@ -12,7 +12,6 @@
 #include <random>
 #include <thread>
 
-#include "platform/runtime/Engine.h"
 #include "platform/services/prefs/PreferenceStore.h"
 #include "storage/LocalDataManager.h"
 #include "storage/SaveLoopRecord.h"
@@ -64,7 +63,6 @@ long long LastCompleteLine(const std::string& out) {
 TEST(SaveKill, EveryKillLeavesTheLastOrTheInterruptedRecord) {
   constexpr int kKills = 200;
   lumora::test::AppStorage storage;
-  lumora::Engine engine;
   const unsigned seed = std::random_device{}();
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> delayMicros(0, 6000);
@@ -94,12 +92,8 @@ TEST(SaveKill, EveryKillLeavesTheLastOrTheInterruptedRecord) {
 
     storage.ReopenPreferences();
     if (PreferenceStore::Shared().Has("LumoraMD5Pending")) ++interruptedSwitches;
-    // A launch's load, on a node that stays inactive so that nothing is saved after it.
-    lumora::Node* node = lumora::Node::Create("Probe");
-    node->SetActive(false);
-    auto loaded = node->AddComponent<LocalDataManager>()->Load();
-    node->Destroy();
-    engine.RunFrame();
+    // A launch's load; without the component, so that nothing is saved after it.
+    auto loaded = LocalDataManager::Load();
 
     const bool isLast =
         loaded && loaded->FavoriteVideos.FavVideoList == lumora::test::FavouritesOfSave(last) &&

@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   if (!lumora::PreferenceStore::OpenShared(std::string(argv[2]) + "/preferences.db")) return 2;
 
   lumora::Engine engine;
-  auto* manager = lumora::Node::Create("LocalDataManager")->AddComponent<LocalDataManager>();
+  LocalDataManager* manager = LocalDataManager::Instance();
   for (long long n = std::stoll(argv[3]);; ++n) {
     manager->SaveData.FavoriteVideos.FavVideoList = lumora::test::FavouritesOfSave(n);
     manager->SaveData.FeedbackData.LocalAppSession = static_cast<int>(n);
