@@ -21,6 +21,19 @@ bool HasDisplay() {
 
 }  // namespace
 
+DemoSession::DemoSession(std::unique_ptr<ContentServer> server) : server_(std::move(server)) {
+  server_->SetRequestObserver([this](const ServedRequest& request) {
+    ++answered_;
+    if (request.status >= 400) ++failed_;
+  });
+}
+
+DemoSession::~DemoSession() {
+  server_->Stop();
+  std::fprintf(stderr, "demo: the content server answered %d requests, %d of them with an error\n",
+               answered_.load(), failed_.load());
+}
+
 DemoPlaces DefaultDemoPlaces() {
   const std::filesystem::path library = DefaultSampleLibraryDir();
   const std::filesystem::path data = library.parent_path();

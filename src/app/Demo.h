@@ -6,6 +6,7 @@
 // message says what could not be made or started.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <utility>
@@ -32,13 +33,20 @@ DemoPlaces DefaultDemoPlaces();
 std::vector<std::pair<std::string, std::string>> DemoSettings(
     const std::string& baseUrl, const Settings& settings = Settings::Global());
 
+// Owns the running server and counts what it answered; at its end it stops the server and
+// says on standard error how many requests were answered, and how many failed.
 class DemoSession {
  public:
-  explicit DemoSession(std::unique_ptr<ContentServer> server) : server_(std::move(server)) {}
+  explicit DemoSession(std::unique_ptr<ContentServer> server);
+  ~DemoSession();
   const ContentServer& server() const { return *server_; }
+  int Answered() const { return answered_; }
+  int Failed() const { return failed_; }
 
  private:
   std::unique_ptr<ContentServer> server_;
+  std::atomic<int> answered_{0};
+  std::atomic<int> failed_{0};
 };
 
 // Makes the library if needed, starts the server and rewrites `options` for the demo:

@@ -34,6 +34,7 @@ TEST(LumoraDemo, ServesTheSampleLibraryInProcessAndExitsZero) {
   // The demo's addresses reach the settings registry: the connectivity check's address is
   // one of them, and a bad one would have stopped the start-up with exit 2.
   EXPECT_NE(result.err.find("INTERNET_CHECK_URL"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("demo: the content server answered "), std::string::npos) << result.err;
   std::ifstream logFile(log);
   std::stringstream logText;
   logText << logFile.rdbuf();

@@ -2,11 +2,13 @@
 #include <httplib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "app/Demo.h"
 #include "contentserver/SampleLibrary.h"
@@ -101,6 +103,19 @@ TEST_F(Demo, ServesTheLibraryAndPointsEveryAddressSettingAtIt) {
                             R"({"name":"demo"})", "application/json");
   ASSERT_TRUE(posted);
   EXPECT_EQ(posted->status, 204);
+
+  // 6 addresses, the configuration, push, ad and analytics requests; none failed.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while ((*session)->Answered() < 10 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ((*session)->Answered(), 10);
+  EXPECT_EQ((*session)->Failed(), 0);
+  client.Get("/missing.txt");
+  while ((*session)->Failed() < 1 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ((*session)->Failed(), 1);
 }
 
 TEST_F(Demo, OnlyRegisteredSettingsAreSetSoStartUpAcceptsThem) {
