@@ -6,8 +6,10 @@
 #include "platform/core/Log.h"
 #include "platform/runtime/Engine.h"
 #include "platform/services/EngineServices.h"
+#include "platform/services/mainthread/MainThreadQueue.h"
 #include "platform/ui/InputScript.h"
 #include "platform/ui/UiSystem.h"
+#include "scenes/AppScenes.h"
 
 namespace lumora {
 namespace {
@@ -41,6 +43,9 @@ int RunApp(const Options& options) {
     ui->PlayScript(std::move(*script));
   }
 
+  // Results of the remote services reach the main thread through this queue.
+  MainThreadQueue::Attachment mainThreadQueue = MainThreadQueue::Shared().AttachTo(engine);
+  scenes::RegisterAppScenes(engine);
   if (engine.HasScene("Splash")) static_cast<void>(engine.LoadScene("Splash"));
 
   int exitCode = engine.Run(options.runForSeconds);
