@@ -45,14 +45,14 @@ void CategoryAnalayticsData::OnDestroyed() {
 
 void CategoryAnalayticsData::SaveStore() const {
   if (!store_) return;
-  nlohmann::json list = nlohmann::json::array();
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (const auto& data : store_->allCategoriesAnalyticsData) {
-    nlohmann::json item = nlohmann::json::object();
+    nlohmann::ordered_json item = nlohmann::ordered_json::object();
     item["sceneOpened"] = data.sceneOpened;
     item["sceneName"] = data.sceneName;
     list.push_back(std::move(item));
   }
-  nlohmann::json root = nlohmann::json::object();
+  nlohmann::ordered_json root = nlohmann::ordered_json::object();
   root["allCategoriesAnalyticsData"] = std::move(list);
   (void)lumora::PreferenceStore::Shared().SetString(kPreferenceKey, root.dump());
 }
