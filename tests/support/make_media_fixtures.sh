@@ -40,6 +40,12 @@ head -c $((size / 2)) "$tmp/clip_6s.mp4" >"$tmp/truncated_6s.mp4"
 "${ff[@]}" -f lavfi -i "sine=frequency=660:sample_rate=44100:duration=1" -c:a libmp3lame -b:a 96k "$tmp/tone_1s.mp3"
 "${ff[@]}" -f lavfi -i "sine=frequency=550:sample_rate=44100:duration=1.5" -c:a libvorbis -q:a 2 "$tmp/tone_1500ms.ogg"
 
+# A self-signed certificate for 127.0.0.1, for a loopback HTTPS server that a player must
+# refuse unless told to trust exactly this certificate.
+openssl req -x509 -newkey rsa:2048 -nodes -days 3650 -subj "/CN=127.0.0.1" \
+  -addext "subjectAltName=IP:127.0.0.1" -keyout "$tmp/loopback.key" -out "$tmp/loopback.crt" \
+  2>/dev/null
+
 rm -rf "$out"
 mv "$tmp" "$out"
 trap - EXIT

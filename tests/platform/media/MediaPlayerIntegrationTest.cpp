@@ -1,7 +1,12 @@
 // The player on the real libmpv, with clips made by ffmpeg and a loopback HTTP server.
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -122,10 +127,29 @@ class MediaServer {
                                  return false;  // drops the connection
                                });
     });
+    // Sends the first half, then nothing more while keeping the connection open.
+    server_.Get(R"(/stall/([\w.]+))", [this](const httplib::Request& req, httplib::Response& res) {
+      auto data = std::make_shared<std::string>(ReadFile(Fixture(req.matches[1])));
+      const size_t half = data->size() / 2;
+      res.set_header("Accept-Ranges", "bytes");
+      res.set_content_provider(
+          data->size(), "video/mp4",
+          [this, data, half](size_t offset, size_t length, httplib::DataSink& sink) {
+            if (offset < half) {
+              sink.write(data->data() + offset, std::min(length, half - offset));
+              return true;
+            }
+            for (int i = 0; i < 300 && !stopping_; ++i) {
+              std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            return false;
+          });
+    });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
   }
   ~MediaServer() {
+    stopping_ = true;
     server_.stop();
     thread_.join();
   }
@@ -140,8 +164,32 @@ class MediaServer {
   }
 
   httplib::Server server_;
+  std::atomic<bool> stopping_{false};
   int port_ = 0;
   std::thread thread_;
+};
+
+// A loopback socket that listens but never accepts: connections succeed and then hear
+// nothing, like a server that hangs.
+class SilentServer {
+ public:
+  SilentServer() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof addr;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), size) == 0 && listen(fd_, 8) == 0 &&
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &size) == 0) {
+      port_ = ntohs(addr.sin_port);
+    }
+  }
+  ~SilentServer() { close(fd_); }
+  int Port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
 };
 
 // A loopback port with nothing listening on it.
@@ -195,6 +243,19 @@ TEST(MediaPlayerEvents, FramesRenderIntoTheBufferWithRisingSerial) {
   player.RunFor(0.5);
   // About 15 new frames in half a second at 30 fps; allow for a slow machine.
   EXPECT_GT(frame.serial, first + 5);
+}
+
+TEST(MediaPlayerEvents, ASourceWithoutVideoStillRaisesEveryEvent) {
+  for (VideoOutput video : {VideoOutput::None, VideoOutput::Frames}) {
+    SCOPED_TRACE(video == VideoOutput::None ? "decode only" : "frames");
+    MediaPlayerOptions options = Harness::Quick();
+    options.video = video;
+    Harness player(options);
+    player->Open(Fixture("click.wav"));
+    ASSERT_TRUE(player.RunUntilEnded(5));
+    EXPECT_EQ(player.Types(), (std::vector{MediaEventType::Started, MediaEventType::FirstFrameReady,
+                                           MediaEventType::FinishedPlaying}));
+  }
 }
 
 TEST(MediaPlayerEngine, PollsInTheInputPhaseAndTheVirtualClockKeepsPace) {
@@ -336,6 +397,35 @@ TEST(MediaPlayerHttp, StreamsAndSeeksOverRangeRequests) {
                                          MediaEventType::FinishedPlaying}));
 }
 
+TEST(MediaPlayerHttps, PlaysOnlyFromServersWithATrustedCertificate) {
+  httplib::SSLServer server(Fixture("loopback.crt").c_str(), Fixture("loopback.key").c_str());
+  ASSERT_TRUE(server.is_valid());
+  server.set_mount_point("/media", LUMORA_MEDIA_FIXTURES);
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread thread([&] { server.listen_after_bind(); });
+  const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/media/clip_2s.mp4";
+
+  {
+    Harness untrusted;
+    untrusted->Open(url);
+    EXPECT_TRUE(untrusted.RunUntilEnded(15));
+    EXPECT_FALSE(untrusted.Saw(MediaEventType::FirstFrameReady))
+        << "a self-signed server was trusted";
+    ASSERT_FALSE(untrusted.Events().empty());
+    EXPECT_EQ(untrusted.Events().back().event.code, MediaErrorCode::LoadingFailed);
+  }
+  {
+    MediaPlayerOptions options = Harness::Quick();
+    options.tlsCaFile = Fixture("loopback.crt");
+    Harness trusting(options);
+    trusting->Open(url);
+    EXPECT_TRUE(trusting.RunUntilEvent(MediaEventType::FirstFrameReady, 5));
+    EXPECT_FALSE(trusting.Saw(MediaEventType::Error));
+  }
+  server.stop();
+  thread.join();
+}
+
 struct FailureCase {
   const char* name;
   std::function<std::string(const MediaServer&)> source;
@@ -385,6 +475,15 @@ INSTANTIATE_TEST_SUITE_P(
                       return "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/clip.mp4";
                     },
                     MediaErrorCode::LoadingFailed},
+        FailureCase{"ServerNeverAnswers",
+                    [](const MediaServer&) {
+                      static SilentServer silent;
+                      return "http://127.0.0.1:" + std::to_string(silent.Port()) + "/clip.mp4";
+                    },
+                    MediaErrorCode::LoadingFailed},
+        FailureCase{"StreamStallsMidway",
+                    [](const MediaServer& s) { return s.Url("/stall/clip_6s.mp4"); },
+                    MediaErrorCode::EndedEarly},
         FailureCase{"ConnectionDroppedMidStream",
                     [](const MediaServer& s) { return s.Url("/drop/clip_6s.mp4"); },
                     MediaErrorCode::EndedEarly}),

@@ -5,6 +5,11 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -73,6 +78,38 @@ TEST_F(HttpClientTest, TextGetCarriesUserAgentAndHoldsIoActivityOnlyWhileRunning
   EXPECT_EQ(records[0].path, "/catalogue.json");
   EXPECT_EQ(records[0].query, "x=3");
   EXPECT_EQ(records[0].Header("user-agent"), std::string("Lumora/") + LUMORA_VERSION);
+}
+
+// A loopback listener that never accepts and whose queue is already full: the kernel
+// drops further connection attempts, so a connect waits until its time-out.
+struct FullListener {
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  int filler = socket(AF_INET, SOCK_STREAM, 0);
+  int port = 0;
+  FullListener() {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    listen(listener, 0);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    port = ntohs(addr.sin_port);
+    connect(filler, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  }
+  ~FullListener() {
+    close(filler);
+    close(listener);
+  }
+};
+
+TEST_F(HttpClientTest, ConnectTimeOutComesFromTheSetting) {
+  FullListener full;
+  ScopedSettingOverride connect("HTTP_CONNECT_TIMEOUT", 0.5);
+  auto request = client_.Get("http://127.0.0.1:" + std::to_string(full.port) + "/");
+  ASSERT_TRUE(client_.RunUntilDone(*request, 10));
+  EXPECT_TRUE(request->IsNetworkError());
+  EXPECT_NE(request->Error().find("timed out"), std::string::npos) << request->Error();
 }
 
 TEST_F(HttpClientTest, ProgressRisesWithAKnownLengthAndStaysZeroWithoutOne) {

@@ -24,6 +24,8 @@ constexpr const char* kLogTag = "media";
 // complete file stop within a frame or two of it.
 constexpr double kEndTolerance = 0.5;
 
+constexpr const char* kSystemCaFile = "/etc/ssl/certs/ca-certificates.crt";
+
 enum PropertyId : uint64_t { kPause = 1, kEofReached, kTimePos, kDuration, kFps };
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -166,6 +168,12 @@ Status MediaPlayer::Init() {
     }
   }
   if (options_.audio == AudioOutput::None) mpv_set_option_string(mpv_, "ao", "null");
+  // libmpv accepts any certificate unless told otherwise.
+  mpv_set_option_string(mpv_, "tls-verify", "yes");
+  std::string caFile = options_.tlsCaFile;
+  std::error_code ec;
+  if (caFile.empty() && std::filesystem::exists(kSystemCaFile, ec)) caFile = kSystemCaFile;
+  if (!caFile.empty()) mpv_set_option_string(mpv_, "tls-ca-file", caFile.c_str());
 
   if (int err = mpv_initialize(mpv_); err < 0) {
     return Error{std::string("libmpv could not start: ") + mpv_error_string(err)};
@@ -366,7 +374,9 @@ void MediaPlayer::HandleEvent(const mpv_event& event) {
         if (mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &landed) >= 0) time_ = landed;
         seekPending_ = false;
       }
-      if (!render_ && !firstFrameRaised_) {
+      // Rendered frames raise the first-frame event when drawn; a source without video
+      // has nothing to draw, and is ready once playback starts.
+      if (!firstFrameRaised_ && (!render_ || !HasVideoTrack())) {
         firstFrameRaised_ = true;
         Raise({MediaEventType::FirstFrameReady, MediaErrorCode::None, {}});
       }
@@ -500,6 +510,13 @@ void MediaPlayer::RenderFrame() {
     firstFrameRaised_ = true;
     Raise({MediaEventType::FirstFrameReady, MediaErrorCode::None, {}});
   }
+}
+
+bool MediaPlayer::HasVideoTrack() const {
+  char* vid = mpv_get_property_string(mpv_, "vid");
+  const bool has = vid && std::string_view(vid) != "no";
+  mpv_free(vid);
+  return has;
 }
 
 void MediaPlayer::Raise(MediaEvent event) {

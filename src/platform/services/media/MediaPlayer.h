@@ -95,6 +95,7 @@ enum class VideoOutput {
   Frames,  // render each new frame into Frame()
 };
 
+// The app passes Device when its own audio has a device (Audio::HasDevice()).
 enum class AudioOutput {
   None,    // decode, play nothing (headless, or the app has no audio device)
   Device,  // the system's default device; a missing device falls back to none
@@ -108,6 +109,8 @@ struct MediaPlayerOptions {
   // libmpv's lines from this level up go to the log ("error", "warn", "info", "v"). The
   // premature-end lines that help tell a broken stream from a finished one are errors.
   std::string mpvLogLevel = "warn";
+  // Certificates that https sources are checked against; empty for the system's.
+  std::string tlsCaFile;
 };
 
 class MediaPlayer {
@@ -168,6 +171,7 @@ class MediaPlayer {
   void HandleProperty(const mpv_event& event);
   void CheckEnd();
   void RenderFrame();
+  bool HasVideoTrack() const;
   void Raise(MediaEvent event);
   void RaiseError(MediaErrorCode code, std::string message);
   void Command(std::initializer_list<const char*> args);

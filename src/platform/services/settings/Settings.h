@@ -112,6 +112,19 @@ inline constexpr std::string_view kConnectivityTimeout = "CONNECTIVITY_TIMEOUT";
 inline constexpr std::string_view kInternetCheckUrl = "INTERNET_CHECK_URL";
 inline constexpr std::string_view kOpenUrlCommand = "OPEN_URL_COMMAND";
 inline constexpr std::string_view kNetworkReachability = "NETWORK_REACHABILITY";
+inline constexpr std::string_view kRemoteConfigUrl = "REMOTE_CONFIG_URL";
+inline constexpr std::string_view kRemoteConfigEnvironmentId = "REMOTE_CONFIG_ENVIRONMENT_ID";
+inline constexpr std::string_view kPushUrl = "PUSH_URL";
+inline constexpr std::string_view kPushPollInterval = "PUSH_POLL_INTERVAL";
+inline constexpr std::string_view kPushSubscribeAttempts = "PUSH_SUBSCRIBE_ATTEMPTS";
+inline constexpr std::string_view kAnalyticsUrl = "ANALYTICS_URL";
+inline constexpr std::string_view kAnalyticsBatchSize = "ANALYTICS_BATCH_SIZE";
+inline constexpr std::string_view kAnalyticsFlushInterval = "ANALYTICS_FLUSH_INTERVAL";
+inline constexpr std::string_view kAdServerUrl = "AD_SERVER_URL";
+inline constexpr std::string_view kAdApplicationId = "AD_APPLICATION_ID";
+inline constexpr std::string_view kCloudDependencyStatus = "CLOUD_DEPENDENCY_STATUS";
+inline constexpr std::string_view kPlatformServicesStatus = "PLATFORM_SERVICES_STATUS";
+inline constexpr std::string_view kSignInStatus = "SIGN_IN_STATUS";
 }  // namespace setting
 
 }  // namespace lumora
