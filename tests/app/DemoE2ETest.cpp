@@ -31,9 +31,16 @@ TEST(LumoraDemo, ServesTheSampleLibraryInProcessAndExitsZero) {
       std::regex(R"(demo: content server listening on (http://127\.0\.0\.1:\d+)\n)")))
       << result.err;
   const std::string base = match[1];
-  // The demo's addresses reach the settings registry: the connectivity check's address is
-  // one of them, and a bad one would have stopped the start-up with exit 2.
-  EXPECT_NE(result.err.find("INTERNET_CHECK_URL"), std::string::npos) << result.err;
+  // The demo's addresses reach the settings registry; a name it does not know would have
+  // stopped the start-up with exit 2.
+  std::smatch pointing;
+  ASSERT_TRUE(
+      std::regex_search(result.err, pointing, std::regex("demo: pointing ([A-Z_ ]+) at it\n")))
+      << result.err;
+  for (const char* name :
+       {"REMOTE_CONFIG_URL", "INTERNET_CHECK_URL", "PUSH_URL", "ANALYTICS_URL", "AD_SERVER_URL"}) {
+    EXPECT_NE(pointing[1].str().find(name), std::string::npos) << name;
+  }
   EXPECT_NE(result.err.find("demo: the content server answered "), std::string::npos) << result.err;
   std::ifstream logFile(log);
   std::stringstream logText;

@@ -52,6 +52,7 @@ class ContentServerTest : public ::testing::Test {
     WriteFile(root_ / "image.png", "png");
     WriteFile(root_ / "photo.JPG", "jpg");
     WriteFile(root_ / "blob.xyz", "?");
+    WriteFile(root_ / "empty.txt", "");
     WriteFile(root_ / ".hidden", "hidden");
     WriteFile(base_ / "outside" / "secret.txt", "secret");
     fs::create_symlink(base_ / "outside" / "secret.txt", root_ / "escape.txt");
@@ -166,6 +167,16 @@ TEST_F(ContentServerTest, FilesCarryTypeEtagAndDateAndAnswerConditionalRequests)
     EXPECT_EQ(res->status, 200) << path;
     EXPECT_EQ(res->get_header_value("Content-Type"), type) << path;
   }
+
+  // An empty file still says how long it is, or the client waits for the connection to end.
+  auto empty = Get("/empty.txt");
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->status, 200);
+  EXPECT_EQ(empty->get_header_value("Content-Length"), "0");
+  auto emptyRange = Get("/empty.txt", {{"Range", "bytes=0-"}});
+  ASSERT_TRUE(emptyRange);
+  EXPECT_EQ(emptyRange->status, 416);
+  EXPECT_EQ(emptyRange->get_header_value("Content-Range"), "bytes */0");
 
   // Downloads add a cache-breaking query; it does not change the file served.
   auto withQuery = Get("/media/clip.mp4?a");

@@ -177,6 +177,12 @@ struct ContentServer::Impl {
   void SendBody(const httplib::Request& req, httplib::Response& res,
                 std::shared_ptr<BodySource> source, std::int64_t length,
                 const std::string& contentType) {
+    if (length == 0) {
+      // A provider of no bytes would go out with neither a length nor chunks.
+      res.set_content(std::string(), contentType);
+      res.set_header("Content-Length", "0");
+      return;
+    }
     const AppliedFaults faults = FaultsFor(req.path);
     const auto start = Clock::now();
     source->buffer.resize(kChunkBytes);

@@ -69,6 +69,9 @@ std::vector<SettingSpec> BuiltInSettings() {
        std::string("auto"),
        "anonymous sign-in: auto, or fail to force a failure",
        {"auto", "fail"}},
+      {"CONTENT_CONFIG_URL", S::String,
+       std::string("https://services.lumora.example/content/MainConfig.json"),
+       "address of the content-configuration endpoint (the main configuration file)"},
       // --- System ---
       {"OPEN_URL_COMMAND", S::String, std::string("xdg-open"),
        "program (and arguments, split at spaces) that opens a URL; the URL is appended"},

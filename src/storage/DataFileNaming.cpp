@@ -1,0 +1,96 @@
+#include "storage/DataFileNaming.h"
+
+#include <cctype>
+#include <initializer_list>
+
+#include "platform/services/files/FileSystem.h"
+
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string PercentDecode(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      const int high = HexValue(text[i + 1]), low = HexValue(text[i + 2]);
+      if (high >= 0 && low >= 0) {
+        out += static_cast<char>(high << 4 | low);
+        i += 2;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+// "scheme:" with a letter first and then letters, digits, '+', '-' or '.'.
+size_t SchemeLength(std::string_view url) {
+  if (url.empty() || !std::isalpha(static_cast<unsigned char>(url[0]))) return 0;
+  for (size_t i = 1; i < url.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(url[i]);
+    if (c == ':') return i;
+    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::optional<std::string> UrlLastSegment(std::string_view url) {
+  const size_t scheme = SchemeLength(url);
+  if (scheme == 0) return std::nullopt;
+  std::string_view rest = url.substr(scheme + 1);
+  rest = rest.substr(0, rest.find_first_of("?#"));
+  if (rest.starts_with("//")) {
+    const size_t pathStart = rest.find('/', 2);
+    rest = pathStart == std::string_view::npos ? std::string_view() : rest.substr(pathStart);
+  }
+  const size_t slash = rest.rfind('/');
+  return std::string(slash == std::string_view::npos ? rest : rest.substr(slash + 1));
+}
+
+std::string UrlExtension(std::string_view url) {
+  auto segment = UrlLastSegment(url);
+  if (!segment) return {};
+  const size_t first = segment->find('.');
+  if (first == std::string::npos) return {};
+  const size_t second = segment->find('.', first + 1);
+  return PercentDecode(std::string_view(*segment).substr(
+      first + 1, second == std::string::npos ? std::string::npos : second - first - 1));
+}
+
+std::string UrlKindName(std::string_view url) {
+  auto segment = UrlLastSegment(url);
+  if (!segment || segment->find('.') == std::string::npos) return "Invalid";
+  const std::string extension = UrlExtension(url);
+  struct Kind {
+    const char* name;
+    std::initializer_list<const char*> extensions;
+  };
+  static const Kind kKinds[] = {
+      {"Video", {"avi", "mp4"}}, {"Audio", {"mp3"}}, {"Image", {"png", "jpg"}}, {"Data", {"json"}}};
+  for (const Kind& kind : kKinds) {
+    for (const char* known : kind.extensions)
+      if (extension == known) return kind.name;
+  }
+  return "Invalid";
+}
+
+std::optional<DataFileLocation> CachedDataFileOf(std::string_view url) {
+  auto segment = UrlLastSegment(url);
+  if (!segment) return std::nullopt;
+  const std::string extension = UrlExtension(url);
+  for (unsigned char c : extension) {
+    if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f) return std::nullopt;
+  }
+  return DataFileLocation{Utilities::GenerateUniqueId(*segment),
+                          lumora::files::Join(Utilities::SavePath(), UrlKindName(url)),
+                          "." + extension};
+}

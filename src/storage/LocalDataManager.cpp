@@ -1,0 +1,86 @@
+#include "storage/LocalDataManager.h"
+
+#include "platform/core/Log.h"
+#include "platform/services/settings/Settings.h"
+#include "platform/services/system/SystemActions.h"
+#include "storage/DataFileNaming.h"
+#include "storage/GameConstants.h"
+#include "storage/RemoteToggles.h"
+
+using lumora::Log;
+
+namespace {
+constexpr std::string_view kContentConfigUrl = "CONTENT_CONFIG_URL";
+}  // namespace
+
+lumora::Status LocalDataManager::Save() {
+  auto saved = Utilities::SaveJson(SaveData.ToJsonText(), GameConstants::SAVE_DATA_KEY,
+                                   ESaveTypes::Unreadable);
+  if (!saved) {
+    Log::Error("Save failed: " + saved.message());
+    return saved.error();
+  }
+  Log::Info("Save Successful");
+  return lumora::Success();
+}
+
+std::optional<LocalSaveData> LocalDataManager::Load() {
+  return Utilities::LoadJsonData<LocalSaveData>(GameConstants::SAVE_DATA_KEY,
+                                                ESaveTypes::Unreadable);
+}
+
+LocalSaveData& LocalDataManager::Create() {
+  SaveData = LocalSaveData();
+  Log::Info("Created New Save Data");
+  return SaveData;
+}
+
+std::optional<std::string> LocalDataManager::GetConfigJson(EConfigFileName name) const {
+  std::string url;
+  if (name == EConfigFileName::MainConfig) {
+    url = lumora::Settings::Global().GetString(kContentConfigUrl);
+  } else {
+    const std::string_view member = ConfigMemberName(name);
+    if (member.empty()) return std::string();
+    const std::optional<std::string>* address = SaveData.MainConfigData.Member(member);
+    if (!address || !*address) return std::nullopt;
+    url = **address;
+  }
+  auto file = CachedDataFileOf(url);
+  if (!file) return std::nullopt;
+  return Utilities::LoadJsonData(file->key, kDataFileSaveType, file->directory, file->extension);
+}
+
+void LocalDataManager::OnCreated() {
+  GenericSingleton::OnCreated();
+  duplicate_ = IsDestroying() || GetNode()->IsDestroying();
+}
+
+void LocalDataManager::OnEnabled() {
+  if (duplicate_) return;
+  if (auto loaded = Load()) {
+    SaveData = std::move(*loaded);
+  } else {
+    Create();
+  }
+}
+
+void LocalDataManager::OnFirstActive() {
+  if (duplicate_) return;
+  SaveData.FeedbackData.IncrementAppSession();
+  lumora::system::SetKeepScreenAwake(true);
+  RemoteToggles::Initialize();
+}
+
+void LocalDataManager::OnUpdate() {
+  if (SaveData.firstTime) return;
+  SaveData.StartEventWindow(LocalDateTime::Now());
+}
+
+void LocalDataManager::OnDisabled() {
+  if (!duplicate_) (void)Save();
+}
+
+void LocalDataManager::OnAppPause(bool paused) {
+  if (paused && !duplicate_) (void)Save();
+}

@@ -1,0 +1,8 @@
+# The kill test runs a helper that saves the record in a loop.
+if(NOT TARGET storage-save-loop)
+  add_executable(storage-save-loop ${CMAKE_CURRENT_SOURCE_DIR}/storage/saveloop/SaveLoop.cpp)
+  target_include_directories(storage-save-loop PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(storage-save-loop PRIVATE lumora_app_all)
+endif()
+add_dependencies(${exe} storage-save-loop)
+target_compile_definitions(${exe} PRIVATE SAVE_LOOP_BINARY="$<TARGET_FILE:storage-save-loop>")
