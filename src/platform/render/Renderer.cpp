@@ -1,5 +1,8 @@
 #include "platform/render/Renderer.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace lumora::render {
 
 std::shared_ptr<Texture> TextureCache::Find(const std::string& key) {
@@ -52,8 +55,10 @@ void Renderer::DrawNineSlice(Texture& texture, const Border& border, const RectF
   // Columns and rows of the source (top-left origin) and destination (bottom-left origin).
   float srcX[4] = {src.x, src.x + border.left, src.XMax() - border.right, src.XMax()};
   float srcY[4] = {src.y, src.y + border.top, src.YMax() - border.bottom, src.YMax()};
-  float dstX[4] = {dst.x, dst.x + l, dst.XMax() - r, dst.XMax()};
-  float dstY[4] = {dst.YMax(), dst.YMax() - t, dst.y + b, dst.y};
+  // Slice edges on whole pixels, shared by neighbours, so no seam opens between them.
+  auto px = [](float v) { return std::round(v); };
+  float dstX[4] = {px(dst.x), px(dst.x + l), px(dst.XMax() - r), px(dst.XMax())};
+  float dstY[4] = {px(dst.YMax()), px(dst.YMax() - t), px(dst.y + b), px(dst.y)};
   for (int row = 0; row < 3; ++row) {
     for (int col = 0; col < 3; ++col) {
       RectF s{srcX[col], srcY[row], srcX[col + 1] - srcX[col], srcY[row + 1] - srcY[row]};
