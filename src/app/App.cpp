@@ -6,7 +6,7 @@
 #include "platform/core/Log.h"
 #include "platform/runtime/Engine.h"
 #include "platform/services/EngineServices.h"
-#include "platform/services/mainthread/MainThreadQueue.h"
+#include "platform/services/RemoteServices.h"
 #include "platform/ui/InputScript.h"
 #include "platform/ui/UiSystem.h"
 #include "scenes/AppScenes.h"
@@ -28,6 +28,7 @@ int RunApp(const Options& options) {
 
   Engine engine(options.virtualClock ? ClockKind::Virtual : ClockKind::Real);
   EngineServices services(engine);
+  RemoteServices remoteServices(engine);
   // A stop signal quits like the app's own exit: through the quit hooks.
   engine.InputPhase().Add([&engine] {
     if (gStopRequested) engine.Quit();
@@ -43,8 +44,6 @@ int RunApp(const Options& options) {
     ui->PlayScript(std::move(*script));
   }
 
-  // Results of the remote services reach the main thread through this queue.
-  MainThreadQueue::Attachment mainThreadQueue = MainThreadQueue::Shared().AttachTo(engine);
   scenes::RegisterAppScenes(engine);
   if (engine.HasScene("Splash")) static_cast<void>(engine.LoadScene("Splash"));
 

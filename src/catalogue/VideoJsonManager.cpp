@@ -51,7 +51,7 @@ void VideoJsonManager::OnFirstActive() {
 }
 
 void VideoJsonManager::OnDestroyed() {
-  if (Instance == this) Instance = nullptr;
+  if (Instance.Get() == this) Instance.Reset();
 }
 
 void VideoJsonManager::FetchVideoData() {
@@ -91,7 +91,7 @@ void VideoJsonManager::FetchVideoData() {
 }
 
 void VideoJsonManager::ShowInfoPanel() {
-  if (TriggerToastPopup* popup = TriggerToastPopup::Instance)
+  if (TriggerToastPopup* popup = TriggerToastPopup::Instance.Get())
     popup->EnableInfoPanel();
   else
     Log::Error("No information panel to show");

@@ -16,10 +16,12 @@
 
 #include "catalogue/VideoCollection.h"
 #include "platform/runtime/Component.h"
+#include "platform/runtime/Object.h"
 
 class VideoJsonManager : public lumora::Component {
  public:
-  static inline VideoJsonManager* Instance = nullptr;
+  // Set when the loader first becomes active.
+  static inline lumora::Ref<VideoJsonManager> Instance;
 
   static constexpr const char* kCacheFileName = "/videoData.json";
   static constexpr const char* kJsonVersionKey = "JsonVersion";
@@ -31,7 +33,7 @@ class VideoJsonManager : public lumora::Component {
   std::vector<float> AllScrollerValue;
 
   // The version rule, then the cache file, the download or the information panel.
-  void FetchVideoData();
+  virtual void FetchVideoData();
   // Rebuilds GroupIconsUrl, shows the loading screen, requests "Video", starts the ads.
   void ProcessVideoData(const VideoCollection& collection);
   // Deletes the downloaded videos and reloads the video scene.

@@ -14,7 +14,7 @@
 #include "startup/MyPushService.h"
 #include "startup/NewRemoteServices.h"
 #include "startup/TheAllMotherOfInit.h"
-#include "ui/TriggerToastPopup.h"
+#include "ui/UiTemplates.h"
 
 namespace scenes {
 namespace {
@@ -75,32 +75,7 @@ void BuildServices() {
 
 // The message strip and the information panel of the offline case, over the splash.
 void BuildMessages() {
-  Node* canvas = Canvas("MessageCanvas", 900);
-  auto* popup = canvas->AddComponent<TriggerToastPopup>();
-
-  Node* strip = Rect("Popup", canvas, {0.5f, 1}, {0.5f, 1}, {0, -90}, {1200, 140});
-  strip->SetLocalPosition({0, 1000, 0});
-  AddImage(strip, "pill", {1.0f, 0.42f, 0.3f, 1});
-  Node* message = Rect("ToastMsg", strip, {0, 0}, {1, 1}, {}, {});
-  popup->ToastMsg = AddText(message, "", 48, kWhite);
-  popup->Popup = strip;
-
-  Node* panel = Rect("InfoPanel", canvas, {0, 0}, {1, 1}, {}, {});
-  AddImage(panel, "white", {0, 0, 0, 0.45f});
-  Node* card = Centred("Card", panel, {}, {1100, 560});
-  AddImage(card, "rounded_rect", kWhite);
-  AddText(Centred("Title", card, {0, 150}, {1000, 110}), "No internet connection", 64, kNavy);
-  AddText(Centred("Message", card, {0, 20}, {1000, 120}),
-          "Connect to the internet to load the videos, then press OK.", 40, kNavy);
-  Node* ok = Centred("OKButton", card, {0, -170}, {320, 130});
-  AddImage(ok, "pill", {0.18f, 0.75f, 0.35f, 1});
-  AddText(Centred("Label", ok, {}, {300, 110}), "OK", 64, kWhite);
-  lumora::Ref<TriggerToastPopup> target = popup;
-  ok->AddComponent<ui::Button>()->onClick.Add([target] {
-    if (target) target->OnClickOk();
-  });
-  panel->SetActive(false);
-  popup->InfoPanel = panel;
+  lumora::Engine::Get().Instantiate("ToastPopup");
 }
 
 // The splash look: the app's name and the sun picture on a bright sky.
@@ -128,7 +103,7 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   Node* canvas = Canvas("VideoCanvas");
   AddImage(Rect("Background", canvas, {0, 0}, {1, 1}, {}, {}), "gradient_meadow", kWhite);
   size_t groups = 0;
-  if (VideoJsonManager* manager = VideoJsonManager::Instance)
+  if (VideoJsonManager* manager = VideoJsonManager::Instance.Get())
     groups = manager->GroupIconsUrl.size();
   Node* system = Rect("VideoSystem", canvas, {0, 0}, {1, 1}, {}, {});
   AddText(Centred("Title", system, {0, 0}, {1400, 200}),
@@ -137,6 +112,7 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
 }
 
 void RegisterAppScenes(lumora::Engine& engine) {
+  EnsureUiTemplates(engine);
   engine.RegisterScene("Splash", BuildSplashScene);
   engine.RegisterScene("Video", BuildVideoScene);
 }

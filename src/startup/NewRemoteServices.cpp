@@ -119,7 +119,7 @@ void NewRemoteServices::ApplyRemoteSettings(const lumora::ConfigResponse& config
       Log::Error("JsonVersion could not be stored: " + stored.message());
   }
 
-  if (VideoJsonManager* manager = VideoJsonManager::Instance)
+  if (VideoJsonManager* manager = VideoJsonManager::Instance.Get())
     manager->FetchVideoData();
   else
     Log::Error("No catalogue loader to start");

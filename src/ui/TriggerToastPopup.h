@@ -1,39 +1,38 @@
-// TriggerToastPopup: a scene component with a sliding message strip and the information
-// panel whose OK button retries the catalogue load. The scene gives it its UI objects.
-// Main thread only.
+// TriggerToastPopup: a scene's sliding message strip (one message at a time, 2 s each) and
+// the information panel whose OK button asks the catalogue loader to try again.
 #pragma once
 
 #include <string>
 
 #include "platform/runtime/Component.h"
-#include "platform/runtime/Object.h"
-
-namespace lumora::ui {
-class Text;
-}
+#include "platform/runtime/Task.h"
+#include "platform/ui/Graphic.h"
 
 class TriggerToastPopup : public lumora::Component {
  public:
-  // The last one that became active.
-  static inline TriggerToastPopup* Instance = nullptr;
+  static inline lumora::Ref<TriggerToastPopup> Instance;
 
   lumora::Ref<lumora::Node> Popup;
   lumora::Ref<lumora::ui::Text> ToastMsg;
-  lumora::Ref<lumora::Node> InfoPanel;
-  // A message is showing.
   bool IsClicked = false;
+  lumora::Ref<lumora::Node> InfoPanel;
 
-  // Shows `msg` on the strip for 2 s; dropped while another message shows.
+  static constexpr float kShowSeconds = 2.f;
+  static constexpr float kRetryDelay = 0.5f;
+  static constexpr float kHiddenY = 1000.f;
+
   void SendToastMessage(const std::string& msg);
   lumora::Task ShowToaster(std::string msg);
   void EnableInfoPanel();
-  // Hides the panel and, 0.5 s later, asks the catalogue loader to fetch again.
   void OnClickOk();
 
  protected:
-  void OnFirstActive() override;
-  void OnDestroyed() override;
+  void OnCreated() override;
+  void OnEnabled() override;
+  // A strip interrupted by a deactivation is put away, so later messages are not refused.
+  void OnDisabled() override;
 
  private:
   lumora::Task RetryCatalogue();
+  bool becameActive_ = false;
 };

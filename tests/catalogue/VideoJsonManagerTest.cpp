@@ -14,7 +14,7 @@ TEST(VideoJsonManagerSnapValues, BlockWidthsGiveTheStartOfEachBlockAndAppendOnEa
   lumora::Engine engine;
   auto* manager = Node::Create("Catalogue")->AddComponent<VideoJsonManager>();
   engine.RunFrame();  // first active: the initial 0
-  EXPECT_EQ(VideoJsonManager::Instance, manager);
+  EXPECT_EQ(VideoJsonManager::Instance.Get(), manager);
   ASSERT_EQ(manager->AllScrollerValue, std::vector<float>{0});
 
   Node* content = Node::Create("Content");

@@ -11,6 +11,7 @@
 #include "platform/core/Log.h"
 #include "platform/runtime/Engine.h"
 #include "platform/services/EngineServices.h"
+#include "platform/services/RemoteServices.h"
 #include "platform/services/cloud/Analytics.h"
 #include "platform/services/cloud/CrashReporter.h"
 #include "platform/services/cloud/PushMessaging.h"
@@ -59,7 +60,7 @@ class Launch {
   Launch()
       : engine_(std::make_unique<Engine>(lumora::ClockKind::Virtual)),
         services_(std::make_unique<lumora::EngineServices>(*engine_)),
-        queue_(lumora::MainThreadQueue::Shared().AttachTo(*engine_)),
+        remote_(std::make_unique<lumora::RemoteServices>(*engine_)),
         ui_(lumora::ui::UiSystem::Start(*engine_, /*headless=*/true)) {
     scenes::RegisterAppScenes(*engine_);
     engine_->ActiveSceneChanged().Add([this](lumora::Scene&, lumora::Scene& now) {
@@ -72,8 +73,8 @@ class Launch {
   ~Launch() {
     engine_->Shutdown();
     ui_.reset();
+    remote_.reset();
     services_.reset();
-    queue_.Detach();
     engine_.reset();
     lumora::cloud::PushMessaging::Shared().Stop();
     lumora::cloud::Analytics::Shared().Stop();
@@ -104,7 +105,7 @@ class Launch {
  private:
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<lumora::EngineServices> services_;
-  lumora::MainThreadQueue::Attachment queue_;
+  std::unique_ptr<lumora::RemoteServices> remote_;
   std::unique_ptr<lumora::ui::UiSystem> ui_;
   bool reachedVideo_ = false;
   bool loaderShownAtVideo_ = false;
