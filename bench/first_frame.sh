@@ -123,12 +123,15 @@ for name, source in (("local", clip), ("stream", stream)):
 
 def cpu_share(args, env):
     start = time.monotonic()
-    proc = subprocess.Popen(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    proc = subprocess.Popen(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                            text=True)
+    err = proc.stderr.read()
     _, status, usage = os.wait4(proc.pid, 0)
     wall = time.monotonic() - start
     if os.waitstatus_to_exitcode(status) != 0:
-        raise SystemExit(f"{args} failed")
-    return (usage.ru_utime + usage.ru_stime) / wall, wall
+        raise SystemExit(f"{args} failed: {err}")
+    said = [l for l in err.splitlines() if "renderer" in l]
+    return (usage.ru_utime + usage.ru_stime) / wall, wall, said[0] if said else ""
 
 
 env = dict(os.environ)
@@ -147,10 +150,10 @@ if not env.get("DISPLAY"):
     else:
         env["SDL_VIDEODRIVER"] = "offscreen"
         where = "SDL's offscreen driver"
-share, wall = cpu_share(window, env)
+share, wall, renderer = cpu_share(window, env)
 print(f"CPU share of one core, 640x360 30 fps clip in a window ({where}): "
-      f"{share * 100:.1f} % over {wall:.1f} s")
-share, wall = cpu_share([play, clip], env)
+      f"{share * 100:.1f} % over {wall:.1f} s  [{renderer}]")
+share, wall, _ = cpu_share([play, clip], env)
 print(f"CPU share of one core, same clip headless (decode only): {share * 100:.1f} % over {wall:.1f} s")
 if xvfb:
     xvfb.terminate()

@@ -112,6 +112,13 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  if (args.window) {
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(window.renderer, &info);
+    std::fprintf(stderr, "lumora-play: %s video driver, %s renderer\n", SDL_GetCurrentVideoDriver(),
+                 info.name ? info.name : "unknown");
+  }
+
   lumora::MediaPlayerOptions options;
   options.video = args.window ? lumora::VideoOutput::Frames : lumora::VideoOutput::None;
   options.audio = args.audio ? lumora::AudioOutput::Device : lumora::AudioOutput::None;

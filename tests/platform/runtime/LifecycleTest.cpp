@@ -173,9 +173,9 @@ TEST(Lifecycle, EngineTeardownQuitsThenDisablesAndDestroysEverything) {
 }
 
 TEST(Lifecycle, RefIsNullOnlyAfterTheFrameOfDestroyEnds) {
+  Journal journal;
   Engine engine;
   Node* n = Node::Create("n");
-  Journal journal;
   auto* r = n->AddComponent<Recorder>(journal, "a");
   Ref<Node> nodeRef(n);
   Ref<Recorder> componentRef(r);
@@ -196,8 +196,8 @@ TEST(Lifecycle, RefIsNullOnlyAfterTheFrameOfDestroyEnds) {
 }
 
 TEST(Lifecycle, FindByNameAndTypeSeesActiveNodesOfEveryLoadedScene) {
+  Journal journal;  // outlives the engine, whose teardown still reports hooks
   Engine engine;
-  Journal journal;
   Node* kept = Node::Create("Kept");
   kept->MarkPersistent();
   Node* child = Node::Create("Child", kept);

@@ -77,8 +77,8 @@ TEST(Task, ScaledAndRealSecondsFollowTheirClocks) {
 }
 
 TEST(Task, PhasesOfNextFrameEndOfFrameAndConditions) {
-  Engine engine;
   std::vector<std::string> journal;
+  Engine engine;
   Host* host = MakeHost();
   host->journal = &journal;
   bool flag = false;
@@ -248,8 +248,8 @@ TEST(Task, StartingOnAnInactiveNodeLogsAndStartsNothing) {
 }
 
 TEST(Task, DestroyedOwnerEndsItsTasksAtTheEndOfTheFrame) {
-  Engine engine;
   std::vector<std::string> journal;
+  Engine engine;
   Host* host = MakeHost();
   host->journal = &journal;
   host->StartTask([](Host& h, std::vector<std::string>& j) -> Task {

@@ -105,8 +105,11 @@ Result<std::unique_ptr<Audio>> Audio::Create(AudioDevice device) {
   const char* driver = opened ? SDL_GetCurrentAudioDriver() : nullptr;
   core->hasDevice = opened && driver && std::string(driver) != "dummy";
   if (!opened) {
-    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-    if (!OpenMixer()) return Error{std::string("cannot open the audio mixer: ") + SDL_GetError()};
+    // Above any environment setting, and only for this opening.
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    opened = OpenMixer();
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    if (!opened) return Error{std::string("cannot open the audio mixer: ") + SDL_GetError()};
   }
   Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
 

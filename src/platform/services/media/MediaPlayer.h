@@ -143,7 +143,8 @@ class MediaPlayer {
   double Duration() const { return duration_; }
   const std::string& Source() const { return source_; }
 
-  // Called from inside Poll(). Replaces the previous handler.
+  // Called from inside Poll(). Replaces the previous handler. A handler may call any
+  // method of the player, Open() included, but must not destroy it.
   void SetEventHandler(EventHandler handler) { handler_ = std::move(handler); }
 
   // Drains libmpv's events and, with VideoOutput::Frames, renders a new frame if one is
