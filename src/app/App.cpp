@@ -6,8 +6,10 @@
 #include "platform/core/Log.h"
 #include "platform/runtime/Engine.h"
 #include "platform/services/EngineServices.h"
+#include "platform/services/RemoteServices.h"
 #include "platform/ui/InputScript.h"
 #include "platform/ui/UiSystem.h"
+#include "scenes/AppScenes.h"
 
 namespace lumora {
 namespace {
@@ -26,6 +28,7 @@ int RunApp(const Options& options) {
 
   Engine engine(options.virtualClock ? ClockKind::Virtual : ClockKind::Real);
   EngineServices services(engine);
+  RemoteServices remoteServices(engine);
   // A stop signal quits like the app's own exit: through the quit hooks.
   engine.InputPhase().Add([&engine] {
     if (gStopRequested) engine.Quit();
@@ -41,6 +44,7 @@ int RunApp(const Options& options) {
     ui->PlayScript(std::move(*script));
   }
 
+  scenes::RegisterAppScenes(engine);
   if (engine.HasScene("Splash")) static_cast<void>(engine.LoadScene("Splash"));
 
   int exitCode = engine.Run(options.runForSeconds);
