@@ -1,0 +1,38 @@
+// TriggerToastPopup: a scene's sliding message strip (one message at a time, 2 s each) and
+// the information panel whose OK button asks the catalogue loader to try again.
+#pragma once
+
+#include <string>
+
+#include "platform/runtime/Component.h"
+#include "platform/runtime/Task.h"
+#include "platform/ui/Graphic.h"
+
+class TriggerToastPopup : public lumora::Component {
+ public:
+  static inline lumora::Ref<TriggerToastPopup> Instance;
+
+  lumora::Ref<lumora::Node> Popup;
+  lumora::Ref<lumora::ui::Text> ToastMsg;
+  bool IsClicked = false;
+  lumora::Ref<lumora::Node> InfoPanel;
+
+  static constexpr float kShowSeconds = 2.f;
+  static constexpr float kRetryDelay = 0.5f;
+  static constexpr float kHiddenY = 1000.f;
+
+  void SendToastMessage(const std::string& msg);
+  lumora::Task ShowToaster(std::string msg);
+  void EnableInfoPanel();
+  void OnClickOk();
+
+ protected:
+  void OnCreated() override;
+  void OnEnabled() override;
+  // A strip interrupted by a deactivation is put away, so later messages are not refused.
+  void OnDisabled() override;
+
+ private:
+  lumora::Task RetryCatalogue();
+  bool becameActive_ = false;
+};
