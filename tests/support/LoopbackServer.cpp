@@ -195,6 +195,7 @@ void LoopbackServer::Handle(const httplib::Request& req, httplib::Response& res)
   RecordedRequest record;
   record.method = req.method;
   record.path = req.path;
+  record.target = req.target;
   if (auto q = req.target.find('?'); q != std::string::npos)
     record.query = req.target.substr(q + 1);
   for (const auto& [name, value] : req.headers)

@@ -55,6 +55,7 @@ struct RecordedRequest {
   std::string method;
   std::string path;
   std::string query;                                  // the raw text after '?', empty when none
+  std::string target;                                 // the request target as sent (not decoded)
   std::map<std::string, std::string> headers;         // names as sent; last value wins
   std::string body;                                   // what a POST sent
   std::string Header(const std::string& name) const;  // case-insensitive

@@ -4,6 +4,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/render/NullRenderer.h"
+#include "platform/render/Overlays.h"
 #include "platform/render/SdlRenderer.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
@@ -100,7 +101,15 @@ void UiSystem::InputPhase() {
   if (script_) script_->Update(engine_.UnscaledTime(), input_, *host_);
   if (input_.QuitRequested()) engine_.Quit();
   if (!input_.PointerEvents().empty()) {
-    events_.Process(input_.PointerEvents(), engine_.UnscaledTime());
+    // Overlays (a full-screen ad, a banner) take their events before the canvases.
+    std::vector<PointerEvent> forCanvases;
+    for (const PointerEvent& e : input_.PointerEvents()) {
+      const auto kind = e.kind == PointerEvent::Kind::Down ? render::OverlayPointer::Down
+                        : e.kind == PointerEvent::Kind::Up ? render::OverlayPointer::Up
+                                                           : render::OverlayPointer::Move;
+      if (!render::Overlays::Shared().HandlePointer(kind, e.position)) forCanvases.push_back(e);
+    }
+    if (!forCanvases.empty()) events_.Process(forCanvases, engine_.UnscaledTime());
   }
 }
 
@@ -121,6 +130,7 @@ void UiSystem::ForceUpdateCanvases() {
 void UiSystem::Render() {
   renderer_->BeginFrame(clearColor);
   Walk(renderer_.get(), true);
+  render::Overlays::Shared().Draw(*renderer_);
   renderer_->EndFrame();
 }
 
@@ -138,6 +148,7 @@ Status UiSystem::Screenshot(const std::string& path) {
   }
   offscreen_->BeginFrame(clearColor);
   Walk(offscreen_.get(), true);
+  render::Overlays::Shared().Draw(*offscreen_);
   offscreen_->EndFrame();
   return offscreen_->Screenshot(path);
 }

@@ -50,6 +50,8 @@ std::vector<SettingSpec> BuiltInSettings() {
        "seconds after which pending analytics lines are posted, or a failed post is retried"},
       {"AD_SERVER_URL", S::String, std::string("https://services.lumora.example/ads"),
        "base address that ad creatives are requested from"},
+      {"AD_BANNER_REFRESH_INTERVAL", S::Float, 60.0,
+       "seconds a visible banner shows before it loads a new creative; 0 never"},
       {"AD_APPLICATION_ID", S::String, std::string("lumora-kids-video"),
        "application id the ad layer identifies the app with"},
       {"CLOUD_DEPENDENCY_STATUS",

@@ -121,6 +121,7 @@ inline constexpr std::string_view kAnalyticsUrl = "ANALYTICS_URL";
 inline constexpr std::string_view kAnalyticsBatchSize = "ANALYTICS_BATCH_SIZE";
 inline constexpr std::string_view kAnalyticsFlushInterval = "ANALYTICS_FLUSH_INTERVAL";
 inline constexpr std::string_view kAdServerUrl = "AD_SERVER_URL";
+inline constexpr std::string_view kAdBannerRefreshInterval = "AD_BANNER_REFRESH_INTERVAL";
 inline constexpr std::string_view kAdApplicationId = "AD_APPLICATION_ID";
 inline constexpr std::string_view kCloudDependencyStatus = "CLOUD_DEPENDENCY_STATUS";
 inline constexpr std::string_view kPlatformServicesStatus = "PLATFORM_SERVICES_STATUS";
