@@ -6,6 +6,7 @@
 #include "platform/core/Log.h"
 #include "platform/runtime/Engine.h"
 #include "platform/services/EngineServices.h"
+#include "platform/services/RemoteServices.h"
 #include "platform/ui/InputScript.h"
 #include "platform/ui/UiSystem.h"
 
@@ -26,6 +27,7 @@ int RunApp(const Options& options) {
 
   Engine engine(options.virtualClock ? ClockKind::Virtual : ClockKind::Real);
   EngineServices services(engine);
+  RemoteServices remoteServices(engine);
   // A stop signal quits like the app's own exit: through the quit hooks.
   engine.InputPhase().Add([&engine] {
     if (gStopRequested) engine.Quit();

@@ -32,8 +32,7 @@ void DebugDraw::BeginWindow(const RectF& rect, std::string title) {
   RectF placed = rect;
   if (!windows_.empty())
     placed = {windows_.back().x + rect.x, windows_.back().y + rect.y, rect.width, rect.height};
-  commands_.push_back(
-      {Command::Kind::Window, placed, std::move(title), Color::White(), kTitleFontSize});
+  Push({Command::Kind::Window, placed, std::move(title), Color::White(), kTitleFontSize});
   windows_.push_back(placed);
 }
 
@@ -45,8 +44,11 @@ void DebugDraw::Label(const RectF& rect, std::string text, Color color, int font
   RectF placed = rect;
   if (!windows_.empty())
     placed = {windows_.back().x + rect.x, windows_.back().y + rect.y, rect.width, rect.height};
-  commands_.push_back(
-      {Command::Kind::Label, placed, std::move(text), color, std::max(1, fontSize)});
+  Push({Command::Kind::Label, placed, std::move(text), color, std::max(1, fontSize)});
+}
+
+void DebugDraw::Push(Command command) {
+  if (commands_.size() < kMaxPending) commands_.push_back(std::move(command));
 }
 
 void DebugDraw::Draw(Renderer& renderer) {

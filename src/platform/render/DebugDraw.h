@@ -25,6 +25,8 @@ class DebugDraw : public Overlay {
  public:
   static constexpr float kTitleHeight = 24;
   static constexpr int kTitleFontSize = 16;
+  // Requests beyond this many before a drawing pass are dropped (nothing draws them).
+  static constexpr size_t kMaxPending = 4096;
 
   static DebugDraw& Shared();
 
@@ -51,6 +53,7 @@ class DebugDraw : public Overlay {
 
  private:
   DebugDraw() = default;
+  void Push(Command command);
   void DrawText(Renderer& renderer, const RectF& screenRect, const std::string& text, Color color,
                 int fontSize, float outputHeight);
 

@@ -34,6 +34,7 @@ class AdsTest : public ::testing::Test {
     bench_->engine().InputPhase().Add([this] { client_.Poll(); });
     MainThreadQueue::Shared().Clear();
     queue_ = MainThreadQueue::Shared().AttachTo(bench_->engine());
+    lumora::system::SetHeadless(true);  // a tapped ad prints its address instead of opening it
     AdSdk::Reset();
     AdSdk::UseHttpClient(client_);
     AdSdk::SetRaiseAdEventsOnMainThread(true);
@@ -162,8 +163,11 @@ TEST_F(AdsTest, InterstitialShowsAboveTheCanvasesUntilItsCloseButtonIsTapped) {
   EXPECT_EQ(PixelAt(kWidth / 2, kHeight / 2), kRed) << "the creative covers the canvas";
   EXPECT_EQ(PixelAt(kWidth / 2, 2), (render::Color{0, 0, 0, 1})) << "letterboxed in black";
 
-  // A tap on the picture does not reach the button beneath.
+  // A tap on the picture opens the ad's address and does not reach the button beneath.
+  testing::internal::CaptureStdout();
   bench_->Tap({kWidth / 2.f, kHeight / 2.f});
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("open-url https://lumora.example/house-ad"),
+            std::string::npos);
   EXPECT_EQ(clicks, 0);
   EXPECT_TRUE(ad->IsShowing());
 

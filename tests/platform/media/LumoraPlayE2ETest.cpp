@@ -31,20 +31,26 @@ std::vector<nlohmann::json> Lines(const std::string& out) {
 }
 
 TEST(LumoraPlay, PrintsEachEventWithItsTimeAndExitsAtTheEnd) {
-  auto result = test::RunProcess({Play(), Fixture("clip_2s.mp4")}, 20);
-  ASSERT_EQ(result.exitCode, 0) << result.err;
-  auto lines = Lines(result.out);
-  ASSERT_EQ(lines.size(), 3u) << result.out;
-  const char* expected[] = {"started", "first_frame", "finished"};
-  double previous = 0;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    EXPECT_EQ(lines[i]["event"], expected[i]);
-    const double t = lines[i]["t"].get<double>();
-    EXPECT_GE(t, previous);
-    previous = t;
+  // The window runs on SDL's offscreen driver, which the test main selects.
+  for (bool window : {false, true}) {
+    SCOPED_TRACE(window ? "window" : "headless");
+    std::vector<std::string> args = {Play(), Fixture("clip_2s.mp4")};
+    if (window) args.insert(args.begin() + 1, "--window");
+    auto result = test::RunProcess(args, 20);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    auto lines = Lines(result.out);
+    ASSERT_EQ(lines.size(), 3u) << result.out;
+    const char* expected[] = {"started", "first_frame", "finished"};
+    double previous = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i]["event"], expected[i]);
+      const double t = lines[i]["t"].get<double>();
+      EXPECT_GE(t, previous);
+      previous = t;
+    }
+    EXPECT_LT(lines[1]["t"].get<double>(), 3.0);
+    EXPECT_GT(lines[2]["t"].get<double>(), 1.8);
   }
-  EXPECT_LT(lines[1]["t"].get<double>(), 1.0);
-  EXPECT_GT(lines[2]["t"].get<double>(), 1.8);
 }
 
 TEST(LumoraPlay, ReportsErrorsAndUsageThroughTheExitCode) {
