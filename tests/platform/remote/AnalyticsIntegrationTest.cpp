@@ -130,5 +130,23 @@ TEST_F(AnalyticsTest, LocalLinesOfAnEarlierRunArePostedWhenACollectorIsSet) {
                 files::FileSize(files::Join(harness_.ConfigDir(), "analytics.jsonl")).value_or(0)));
 }
 
+TEST_F(AnalyticsTest, TheLogStaysUnderItsLimitKeepingTheNewestWholeLines) {
+  const std::string filler(200, 'x');
+  const int events = static_cast<int>(Analytics::kMaxLogBytes / 200) + 2000;
+  for (int i = 0; i < events; ++i)
+    analytics_->LogEvent("e", "n", std::to_string(i) + filler);
+  analytics_->Stop();
+  const std::string path = files::Join(harness_.ConfigDir(), "analytics.jsonl");
+  EXPECT_LE(files::FileSize(path).value_or(0), Analytics::kMaxLogBytes);
+  const auto lines = FileLines();
+  ASSERT_GT(lines.size(), 1000u);
+  EXPECT_LT(lines.size(), static_cast<size_t>(events)) << "nothing was dropped";
+  for (const auto& line : {lines.front(), lines.back()}) {
+    auto doc = json::Parse(line);
+    ASSERT_TRUE(doc) << "a cut line: " << line.substr(0, 60);
+  }
+  EXPECT_EQ((*json::Parse(lines.back()))["params"]["n"], std::to_string(events - 1) + filler);
+}
+
 }  // namespace
 }  // namespace lumora::cloud
