@@ -175,15 +175,12 @@ void BuiltinImages::RegisterStandardSet() {
            [] { return MakeVerticalGradient(4, 256, Color::White(), Color::Black()); });
   Register("gradient_horizontal",
            [] { return MakeHorizontalGradient(256, 4, Color::White(), Color::Black()); });
-  Register("gradient_sky", [] {
-    return MakeVerticalGradient(4, 256, Rgb8(92, 190, 255), Rgb8(220, 244, 255));
-  });
-  Register("gradient_sunset", [] {
-    return MakeVerticalGradient(4, 256, Rgb8(255, 153, 51), Rgb8(255, 94, 160));
-  });
-  Register("gradient_meadow", [] {
-    return MakeVerticalGradient(4, 256, Rgb8(168, 230, 96), Rgb8(46, 170, 84));
-  });
+  Register("gradient_sky",
+           [] { return MakeVerticalGradient(4, 256, Rgb8(92, 190, 255), Rgb8(220, 244, 255)); });
+  Register("gradient_sunset",
+           [] { return MakeVerticalGradient(4, 256, Rgb8(255, 153, 51), Rgb8(255, 94, 160)); });
+  Register("gradient_meadow",
+           [] { return MakeVerticalGradient(4, 256, Rgb8(168, 230, 96), Rgb8(46, 170, 84)); });
   for (char c = 'A'; c <= 'Z'; ++c) {
     Register(std::string("letter_") + c, [c] { return MakeLetter(std::string(1, c), 128); });
   }

@@ -1,6 +1,6 @@
 // Plain value types shared by the renderers and the UI toolkit: rectangles, borders, and the
-// scene graph's points and colours. Screen and UI coordinates have x to the right and y up; a renderer flips y when
-// it talks to a backend whose origin is the top-left corner.
+// scene graph's points and colours. Screen and UI coordinates have x to the right and y up; a
+// renderer flips y when it talks to a backend whose origin is the top-left corner.
 #pragma once
 
 #include <algorithm>

@@ -29,6 +29,15 @@ struct Image {
   Color Get(int x, int y) const;
 };
 
+// Resamples `srcRect` of `src` (pixels from the top-left) bilinearly into the
+// `dw` x `dh` block of `dst` at (dx, dy).
+void ResampleInto(const Image& src, const RectF& srcRect, Image& dst, int dx, int dy, int dw,
+                  int dh);
+// `srcRect` of `src` scaled to `width` x `height`, keeping the corners given by `border`
+// unscaled (shrunk together when the target is smaller than two borders).
+Image ComposeScaled(const Image& src, const RectF& srcRect, const Border& border, int width,
+                    int height);
+
 // Writes the image as a PNG file.
 Status SavePng(const Image& image, const std::string& path);
 // Reads a PNG (or any format SDL_image decodes) into RGBA.

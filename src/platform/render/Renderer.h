@@ -73,6 +73,9 @@ class Renderer {
   virtual Vec2 OutputSize() const = 0;
   // False for the null renderer: nothing is drawn and no pixels can be read.
   virtual bool HasPixels() const = 0;
+  // True when stretching a texture at draw time is slow (software rendering): graphics then
+  // draw images pre-scaled to their size, cached per size.
+  virtual bool PrefersPrescaled() const { return false; }
 
   virtual void BeginFrame(Color clear) = 0;
   virtual void FillRect(const RectF& dst, Color color) = 0;

@@ -38,6 +38,7 @@ class SdlRenderer : public Renderer {
 
   Vec2 OutputSize() const override;
   bool HasPixels() const override { return true; }
+  bool PrefersPrescaled() const override { return !retainFrames_; }
   void BeginFrame(Color clear) override;
   void FillRect(const RectF& dst, Color color) override;
   void DrawTexture(Texture& texture, const RectF& src, const RectF& dst, Color tint) override;

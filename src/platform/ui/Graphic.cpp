@@ -87,6 +87,10 @@ void Image::Draw(render::Renderer& renderer, const RectF& dst, float, float alph
       target.height = h;
     }
   }
+  if (renderer.PrefersPrescaled() && type != Type::Filled &&
+      DrawPrescaled(renderer, key, target, tint)) {
+    return;
+  }
   switch (type) {
     case Type::Sliced:
       renderer.DrawNineSlice(*texture, s.border, s.rect, target, tint);
@@ -119,6 +123,31 @@ void Image::Draw(render::Renderer& renderer, const RectF& dst, float, float alph
       renderer.DrawTexture(*texture, s.rect, target, tint);
       return;
   }
+}
+
+bool Image::DrawPrescaled(render::Renderer& renderer, const std::string& key, const RectF& target,
+                          Color tint) {
+  const Sprite& s = *sprite;
+  int w = static_cast<int>(std::lround(target.width));
+  int h = static_cast<int>(std::lround(target.height));
+  if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return false;
+  bool sliced = type == Type::Sliced && s.border.Any();
+  if (!sliced && w == static_cast<int>(s.rect.width) && h == static_cast<int>(s.rect.height)) {
+    return false;  // already at size
+  }
+  std::string scaledKey =
+      key + (sliced ? ":9:" : ":s:") + std::to_string(w) + "x" + std::to_string(h);
+  scaled_ = renderer.TextureFor(
+      scaledKey,
+      [&] {
+        return render::ComposeScaled(*s.pixels, s.rect, sliced ? s.border : render::Border{}, w, h);
+      },
+      true);
+  if (!scaled_) return false;
+  RectF at{std::round(target.x), std::round(target.y), static_cast<float>(w),
+           static_cast<float>(h)};
+  renderer.DrawTexture(*scaled_, {0, 0, static_cast<float>(w), static_cast<float>(h)}, at, tint);
+  return true;
 }
 
 Vec2 Image::PreferredSize(float) {

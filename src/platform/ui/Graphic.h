@@ -81,6 +81,12 @@ class Image : public Graphic {
 
   void Draw(render::Renderer& renderer, const RectF& screenRect, float scale, float alpha) override;
   Vec2 PreferredSize(float scale) override;
+
+ private:
+  // Draws the sprite composed at the target's pixel size; false when it cannot.
+  bool DrawPrescaled(render::Renderer& renderer, const std::string& key, const RectF& target,
+                     Color tint);
+  std::shared_ptr<render::Texture> scaled_;
 };
 
 class RawImage : public Graphic {

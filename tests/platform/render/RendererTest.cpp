@@ -79,6 +79,18 @@ TEST(SdlRenderer, NineSliceKeepsCornersAndStretchesCentre) {
   ExpectColor(PixelAt(*pixels, 100, 1), Color::White(), "edge middle filled");
   // The corner keeps its 32 px radius rather than stretching to the 200 px width.
   ExpectColor(PixelAt(*pixels, 32, 32), Color::White(), "inside the corner arc");
+
+  // Composed on the CPU at the target size (what software drawing uses), the same shape.
+  Image composed = ComposeScaled(rounded, {0, 0, 96, 96}, rounded.border, 200, 100);
+  ASSERT_EQ(composed.width, 200);
+  EXPECT_EQ(composed.At(1, 1)[3], 0) << "corner";
+  EXPECT_EQ(composed.At(198, 98)[3], 0) << "opposite corner";
+  EXPECT_EQ(composed.At(100, 50)[3], 255) << "centre";
+  EXPECT_EQ(composed.At(100, 1)[3], 255) << "edge middle";
+  EXPECT_EQ(composed.At(32, 32)[3], 255) << "inside the arc";
+  Image half = ComposeScaled(rounded, {0, 0, 96, 96}, rounded.border, 40, 40);
+  EXPECT_EQ(half.At(0, 0)[3], 0) << "corners shrink together when the target is small";
+  EXPECT_EQ(half.At(20, 20)[3], 255);
 }
 
 TEST(TextureCache, ReleaseUnusedDropsOnlyUnheldTextures) {
