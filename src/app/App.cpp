@@ -9,6 +9,7 @@
 #include "platform/services/RemoteServices.h"
 #include "platform/ui/InputScript.h"
 #include "platform/ui/UiSystem.h"
+#include "scenes/AppScenes.h"
 
 namespace lumora {
 namespace {
@@ -43,6 +44,7 @@ int RunApp(const Options& options) {
     ui->PlayScript(std::move(*script));
   }
 
+  scenes::RegisterAppScenes(engine);
   if (engine.HasScene("Splash")) static_cast<void>(engine.LoadScene("Splash"));
 
   int exitCode = engine.Run(options.runForSeconds);

@@ -1,7 +1,20 @@
-// VideoJsonManager: the catalogue loader. The start-up work fills this class in; until then
-// it declares only what the UI framework calls.
+// VideoJsonManager: loads the video catalogue at start-up — from the cache file
+// "<data dir>/videoData.json", or downloaded from VIDEO_JSON_URL when there is none — after
+// wiping the app data directory when the remote catalogue version has gone up. It owns
+// the parsed catalogue, the group icon addresses and the gallery's snap positions, and
+// hands over to the scene "Video". Kept across scene loads; main thread only.
+//
+// When there is no catalogue to be had (offline without a cache file, a failed download,
+// text that does not parse) the information panel is shown; its confirmation fetches
+// again. A cache file that does not parse is deleted, so one bad file never blocks every
+// launch.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalogue/VideoCollection.h"
 #include "platform/runtime/Component.h"
 #include "platform/runtime/Object.h"
 
@@ -10,6 +23,34 @@ class VideoJsonManager : public lumora::Component {
   // Set when the loader first becomes active.
   static inline lumora::Ref<VideoJsonManager> Instance;
 
-  // Loads the catalogue: the cached copy, or a download when it is missing or outdated.
-  virtual void FetchVideoData() {}
+  static constexpr const char* kCacheFileName = "/videoData.json";
+  static constexpr const char* kJsonVersionKey = "JsonVersion";
+
+  VideoCollection rootObject;
+  // One entry per group, in catalogue order: its GroupIcon, none included.
+  std::vector<std::optional<std::string>> GroupIconsUrl;
+  // Entry k: the horizontal content position at which group block k starts.
+  std::vector<float> AllScrollerValue;
+
+  // The version rule, then the cache file, the download or the information panel.
+  virtual void FetchVideoData();
+  // Rebuilds GroupIconsUrl, shows the loading screen, requests "Video", starts the ads.
+  void ProcessVideoData(const VideoCollection& collection);
+  // Deletes the downloaded videos and reloads the video scene.
+  void EraseContentData();
+  // Appends the start positions of the group blocks under `content` (its children, in
+  // order, by the width of their rectangles).
+  void GetScrollerSnapValues(const lumora::Node& content);
+
+  // The cache file's path in the current app data directory.
+  static std::string CachePath();
+
+ protected:
+  void OnFirstActive() override;
+  void OnDestroyed() override;
+
+ private:
+  lumora::Task DownloadVideoData();
+  void ShowInfoPanel();
+  bool downloading_ = false;
 };

@@ -1,5 +1,5 @@
-// AnalyticsManager: static event logging and crash breadcrumbs. The start-up work fills
-// this class in; until then it declares only what the UI framework calls.
+// AnalyticsManager: usage events and crash-reporter breadcrumbs. Everything is dropped
+// (not queued) until the cloud services have reported ready. Main thread; never blocks.
 #pragma once
 
 #include <string>
@@ -8,9 +8,12 @@ namespace Corvane::Analytics {
 
 class AnalyticsManager {
  public:
-  // Sends one event; silent until the cloud services are ready.
-  static void LogEvent(const std::string& /*eventName*/, const std::string& /*parameterName*/,
-                       const std::string& /*value*/) {}
+  // Sends one event with one string parameter; the three texts go out lower-cased.
+  static void LogEvent(const std::string& eventName, const std::string& parameterName,
+                       const std::string& value);
+  static void SetUserProperty(const std::string& name, const std::string& value);
+  // Adds `message` lower-cased as a breadcrumb when ready; logs it in every case.
+  static void CrashLogEvent(const std::string& message);
 };
 
 }  // namespace Corvane::Analytics

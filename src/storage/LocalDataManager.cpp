@@ -1,6 +1,7 @@
 #include "storage/LocalDataManager.h"
 
 #include "platform/core/Log.h"
+#include "platform/services/files/FileSystem.h"
 #include "platform/services/settings/Settings.h"
 #include "platform/services/system/SystemActions.h"
 #include "storage/DataFileNaming.h"
@@ -58,6 +59,9 @@ void LocalDataManager::OnCreated() {
 
 void LocalDataManager::OnEnabled() {
   if (duplicate_) return;
+  // A process killed inside a save leaves its unfinished temporary file.
+  lumora::files::AtomicFileWriter::RemoveLeftovers(
+      Utilities::FilePathOf(GameConstants::SAVE_DATA_KEY));
   if (auto loaded = Load()) {
     SaveData = std::move(*loaded);
   } else {

@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <thread>
 
+#include "platform/services/files/FileSystem.h"
 #include "platform/services/prefs/PreferenceStore.h"
 #include "storage/LocalDataManager.h"
 #include "storage/SaveLoopRecord.h"
@@ -110,6 +112,12 @@ TEST(SaveKill, EveryKillLeavesTheLastOrTheInterruptedRecord) {
     }
     next = last + 2;
   }
+  // Each launch of the helper removed what the kill before it left unfinished.
+  auto names = lumora::files::ListDirectory(storage.DataDir() + "/Save");
+  ASSERT_TRUE(names);
+  // At most the file and what the last kill left, which no launch has cleared yet.
+  EXPECT_LE(names->size(), 2u) << "temporary files pile up";
+  EXPECT_NE(std::find(names->begin(), names->end(), "Lumora.lumora"), names->end());
   std::printf(
       "save kill test: %d kills, %d losses, %d inside the switch of digest ids, %d left the "
       "record being saved (seed %u)\n",

@@ -247,6 +247,24 @@ Result<std::uint64_t> FreeSpace(const std::string& path) {
 
 // --- AtomicFileWriter ---
 
+namespace {
+std::string BaseNameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+}  // namespace
+
+void AtomicFileWriter::RemoveLeftovers(const std::string& path) {
+  const std::string prefix = "." + BaseNameOf(path) + ".";
+  auto names = ListDirectory(DirectoryOf(path));
+  if (!names) return;
+  for (const std::string& name : *names) {
+    // The temporary name of Open(): prefix, eight hexadecimal digits, ".tmp".
+    if (name.size() == prefix.size() + 12 && name.starts_with(prefix) && name.ends_with(".tmp"))
+      ::unlink(Join(DirectoryOf(path), name).c_str());
+  }
+}
+
 Result<AtomicFileWriter> AtomicFileWriter::Open(const std::string& path) {
   const std::string dir = DirectoryOf(path);
   const std::string base =

@@ -81,6 +81,9 @@ class AtomicFileWriter {
   Status Commit();
   // Removes the temporary file; the final path is untouched.
   void Abandon();
+  // Removes the temporary files of `path` that writers killed before Commit left behind.
+  // Only for a file that no other writer is writing at the time.
+  static void RemoveLeftovers(const std::string& path);
 
   const std::string& Path() const { return path_; }
   std::uint64_t BytesWritten() const { return written_; }

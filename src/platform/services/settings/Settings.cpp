@@ -72,6 +72,27 @@ std::vector<SettingSpec> BuiltInSettings() {
       {"CONTENT_CONFIG_URL", S::String,
        std::string("https://services.lumora.example/content/MainConfig.json"),
        "address of the content-configuration endpoint (the main configuration file)"},
+      // --- Remote settings: built-in values until a remote fetch replaces them ---
+      {"VIDEO_JSON_URL", S::String, std::string("https://content.lumora.example/videoData.json"),
+       "address of the video catalogue document"},
+      {"PROMO_URL", S::String, std::string("https://content.lumora.example/promo/MoreAppData.json"),
+       "address of the more-apps promotion document"},
+      {"RATE_US_URL", S::String, std::string("https://store.lumora.example/apps/lumora-kids-video"),
+       "this app's page in the app store, opened by the rate-us action"},
+      {"PRIVACY_URL", S::String, std::string("https://www.lumora.example/privacy"),
+       "the maker's privacy-policy page"},
+      {"MORE_APPS_URL", S::String, std::string("https://store.lumora.example/developer/lumora"),
+       "the maker's developer page in the app store"},
+      {"INTERSTITIAL_AD_UNITS", S::String,
+       std::string("lm-app-7310000000000001/4000000001$/7310001/lumora/interstitial$"
+                   "lm-app-7310000000000001/4000000002$/7310001/lumora/interstitial-video$"
+                   "lm-app-7310000000000001/4000000003"),
+       "interstitial ad units in priority order, separated by '$'"},
+      {"BANNER_AD_UNITS", S::String,
+       std::string("lm-app-7310000000000001/5000000001$/7310001/lumora/banner$"
+                   "lm-app-7310000000000001/5000000002$/7310001/lumora/adaptive-banner$"
+                   "lm-app-7310000000000001/5000000003"),
+       "banner ad units in priority order, separated by '$'"},
       // --- System ---
       {"OPEN_URL_COMMAND", S::String, std::string("xdg-open"),
        "program (and arguments, split at spaces) that opens a URL; the URL is appended"},

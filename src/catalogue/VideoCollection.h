@@ -1,0 +1,37 @@
+// The catalogue records: VideoCollection (the groups), VideoGroup, VideoData, read from
+// the catalogue document. Plain data; the catalogue loader owns the parsed tree.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Result.h"
+
+struct VideoData {
+  std::string VideoName = "$Name$";
+  bool isFree = true;
+  // Whole seconds since the Unix epoch, as decimal text; the parse time when missing.
+  std::string UploadDate;
+  std::string ThumbnailUrl;
+  // Also the video's identity, compared exactly.
+  std::string VideoUrl;
+  bool isFav = false;
+};
+
+struct VideoGroup {
+  std::string GroupName = "$Group$";
+  std::optional<std::string> GroupIcon;
+  std::string GroupThumbnail;
+  std::vector<VideoData> VideosList;
+};
+
+struct VideoCollection {
+  // Absent when the document has no list; a null list reads as empty.
+  std::optional<std::vector<VideoGroup>> Rhymes;
+
+  // Parses the catalogue text. Missing members take their defaults and unknown ones are
+  // ignored; text that is not a JSON object, or a member of the wrong type, is an error.
+  static lumora::Result<VideoCollection> Parse(std::string_view text);
+};

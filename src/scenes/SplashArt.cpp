@@ -1,0 +1,73 @@
+#include "scenes/SplashArt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "platform/render/BuiltinImages.h"
+
+namespace scenes {
+namespace {
+
+using lumora::Color;
+
+// Soft edge: 1 inside, 0 outside, a one-pixel ramp between.
+float Inside(float distanceOutside) {
+  return std::clamp(0.5f - distanceOutside, 0.0f, 1.0f);
+}
+
+Color Over(Color base, Color top, float coverage) {
+  const float a = top.a * coverage;
+  return {base.r + (top.r - base.r) * a, base.g + (top.g - base.g) * a,
+          base.b + (top.b - base.b) * a, std::max(base.a, a)};
+}
+
+}  // namespace
+
+lumora::render::Image MakeSplashPicture(int size) {
+  lumora::render::Image image(size, size);
+  const float s = static_cast<float>(size);
+  const float cx = s * 0.5f, cy = s * 0.42f, radius = s * 0.22f;
+  const Color sun{1.0f, 0.82f, 0.15f, 1}, ray{1.0f, 0.62f, 0.1f, 1};
+  const Color hill{0.3f, 0.78f, 0.36f, 1}, eye{0.25f, 0.16f, 0.1f, 1};
+  const Color cheek{1.0f, 0.45f, 0.45f, 0.8f};
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const float px = x + 0.5f, py = y + 0.5f;
+      Color c{0, 0, 0, 0};
+      const float dx = px - cx, dy = py - cy, d = std::hypot(dx, dy);
+      // Twelve rays: a wedge pattern in a ring around the face.
+      const float angle = std::atan2(dy, dx);
+      const float wave = std::cos(angle * 12.0f);
+      if (d > radius && d < radius * 1.55f && wave > 0.35f)
+        c = Over(c, ray, Inside(d - radius * (1.2f + 0.35f * wave)));
+      c = Over(c, sun, Inside(d - radius));
+      // Eyes, cheeks and a smile.
+      for (float side : {-1.0f, 1.0f}) {
+        c = Over(c, eye,
+                 Inside(std::hypot(px - (cx + side * radius * 0.38f), py - (cy - radius * 0.15f)) -
+                        radius * 0.1f));
+        c = Over(c, cheek,
+                 Inside(std::hypot(px - (cx + side * radius * 0.6f), py - (cy + radius * 0.2f)) -
+                        radius * 0.12f));
+      }
+      const float smile = std::hypot(px - cx, py - (cy + radius * 0.05f));
+      if (py > cy + radius * 0.15f)
+        c = Over(c, eye, Inside(std::fabs(smile - radius * 0.45f) - radius * 0.05f));
+      // The hill along the bottom.
+      const float hillTop =
+          s * 0.78f + std::cos((px / s - 0.5f) * std::numbers::pi_v<float>) * -s * 0.08f;
+      if (py > hillTop) c = Over(c, hill, Inside(hillTop - py + 1));
+      image.Set(x, y, c);
+    }
+  }
+  return image;
+}
+
+void RegisterSplashArt() {
+  auto& images = lumora::render::BuiltinImages::Shared();
+  if (!images.Has(kSplashPicture))
+    images.Register(kSplashPicture, [] { return MakeSplashPicture(512); });
+}
+
+}  // namespace scenes

@@ -1,0 +1,46 @@
+#include "startup/AnalyticsManager.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/core/Log.h"
+#include "platform/services/cloud/Analytics.h"
+#include "platform/services/cloud/CrashReporter.h"
+#include "startup/TheAllMotherOfInit.h"
+
+namespace Corvane::Analytics {
+namespace {
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+bool Ready() {
+  return TheAllMotherOfInit::isCloudServicesInitialized;
+}
+
+}  // namespace
+
+void AnalyticsManager::LogEvent(const std::string& eventName, const std::string& parameterName,
+                                const std::string& value) {
+  if (!Ready()) return;
+  auto& crash = lumora::cloud::CrashReporter::Shared();
+  if (eventName == "screen_view") crash.SetCustomKey("screen_view", value);
+  lumora::Log::Info(eventName + "<--->" + parameterName + "<--->" + value);
+  lumora::cloud::Analytics::Shared().LogEvent(Lower(eventName), Lower(parameterName), Lower(value));
+  crash.Log(parameterName);
+}
+
+void AnalyticsManager::SetUserProperty(const std::string& name, const std::string& value) {
+  if (!Ready()) return;
+  lumora::cloud::Analytics::Shared().SetUserProperty(name, value);
+}
+
+void AnalyticsManager::CrashLogEvent(const std::string& message) {
+  if (Ready()) lumora::cloud::CrashReporter::Shared().Log(Lower(message));
+  lumora::Log::Info(message);
+}
+
+}  // namespace Corvane::Analytics

@@ -1,0 +1,78 @@
+#include "catalogue/VideoCollection.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+TEST(VideoCollectionParse, MissingMembersTakeTheirDefaults) {
+  const auto before = std::chrono::duration_cast<std::chrono::seconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  auto parsed = VideoCollection::Parse(R"({"Rhymes":[{"VideosList":[{}]}, {"GroupIcon":"i.png"}],
+                                           "Unknown": 5})");
+  ASSERT_TRUE(parsed) << parsed.message();
+  ASSERT_TRUE(parsed->Rhymes);
+  ASSERT_EQ(parsed->Rhymes->size(), 2u);
+  const VideoGroup& group = (*parsed->Rhymes)[0];
+  EXPECT_EQ(group.GroupName, "$Group$");
+  EXPECT_FALSE(group.GroupIcon);
+  EXPECT_EQ(group.GroupThumbnail, "");
+  ASSERT_EQ(group.VideosList.size(), 1u);
+  const VideoData& video = group.VideosList[0];
+  EXPECT_EQ(video.VideoName, "$Name$");
+  EXPECT_TRUE(video.isFree);
+  EXPECT_FALSE(video.isFav);
+  EXPECT_EQ(video.VideoUrl, "");
+  EXPECT_EQ(video.ThumbnailUrl, "");
+  // The parse time, in whole seconds.
+  const long long uploaded = std::stoll(video.UploadDate);
+  EXPECT_GE(uploaded, before);
+  EXPECT_LE(uploaded, before + 5);
+  EXPECT_EQ((*parsed->Rhymes)[1].GroupIcon, "i.png");
+  EXPECT_TRUE((*parsed->Rhymes)[1].VideosList.empty());
+}
+
+TEST(VideoCollectionParse, ReadsEveryMemberAsWritten) {
+  auto parsed = VideoCollection::Parse(R"({"Rhymes":[{"GroupName":"Songs","GroupIcon":"g.png",
+      "GroupThumbnail":"t.jpg","VideosList":[{"VideoName":"Baa Baa Black Sheep!","isFree":false,
+      "UploadDate":"1700000000","ThumbnailUrl":"v.jpg","VideoUrl":"http://h/v.mp4","isFav":true}]}]})");
+  ASSERT_TRUE(parsed) << parsed.message();
+  const VideoGroup& group = parsed->Rhymes->at(0);
+  EXPECT_EQ(group.GroupName, "Songs");
+  EXPECT_EQ(group.GroupThumbnail, "t.jpg");
+  const VideoData& video = group.VideosList.at(0);
+  EXPECT_EQ(video.VideoName, "Baa Baa Black Sheep!");
+  EXPECT_FALSE(video.isFree);
+  EXPECT_EQ(video.UploadDate, "1700000000");
+  EXPECT_EQ(video.ThumbnailUrl, "v.jpg");
+  EXPECT_EQ(video.VideoUrl, "http://h/v.mp4");
+  EXPECT_TRUE(video.isFav);
+}
+
+TEST(VideoCollectionParse, NullListsReadAsEmptyAndAnAbsentListAsNone) {
+  auto nullRhymes = VideoCollection::Parse(R"({"Rhymes":null})");
+  ASSERT_TRUE(nullRhymes);
+  ASSERT_TRUE(nullRhymes->Rhymes);
+  EXPECT_TRUE(nullRhymes->Rhymes->empty());
+
+  auto nullVideos = VideoCollection::Parse(R"({"Rhymes":[{"VideosList":null}]})");
+  ASSERT_TRUE(nullVideos);
+  EXPECT_TRUE(nullVideos->Rhymes->at(0).VideosList.empty());
+
+  auto absent = VideoCollection::Parse("{}");
+  ASSERT_TRUE(absent);
+  EXPECT_FALSE(absent->Rhymes);
+}
+
+TEST(VideoCollectionParse, TextThatIsNotACatalogueFails) {
+  for (const char* text :
+       {"", "not json", "[1,2]", R"({"Rhymes":"many"})", R"({"Rhymes":[5]})",
+        R"({"Rhymes":[{"VideosList":{}}]})", R"({"Rhymes":[{"VideosList":[{"isFree":"yes"}]}]})",
+        R"({"Rhymes":[{"GroupName":{}}]})", R"({"Rhymes":[)"}) {
+    EXPECT_FALSE(VideoCollection::Parse(text)) << text;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+#include "startup/MyPushService.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/core/Log.h"
+#include "platform/runtime/Engine.h"
+#include "platform/runtime/Node.h"
+#include "platform/services/system/SystemActions.h"
+
+namespace {
+
+using lumora::cloud::MessagingErrorCode;
+using lumora::cloud::PushMessage;
+using lumora::cloud::PushMessaging;
+using lumora::cloud::ServiceTask;
+
+class MyPushServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lumora::Log::SetEnabled(true);
+    lumora::system::SetHeadless(true);
+    service_ = lumora::Node::Create("Push")->AddComponent<MyPushService>();
+  }
+  void TearDown() override { lumora::system::SetHeadless(false); }
+
+  // The URLs the handler opened (headless: one "open-url" line each on standard output).
+  std::vector<std::string> Opened(const PushMessage& message) {
+    testing::internal::CaptureStdout();
+    service_->OnMessageReceived(PushMessaging::Shared(), message);
+    std::string out = testing::internal::GetCapturedStdout();
+    std::vector<std::string> urls;
+    for (size_t at = out.find("open-url "); at != std::string::npos;
+         at = out.find("open-url ", at + 1)) {
+      urls.push_back(out.substr(at + 9, out.find('\n', at) - at - 9));
+    }
+    return urls;
+  }
+
+  lumora::Engine engine_;
+  lumora::ScopedLogCapture log_;
+  MyPushService* service_ = nullptr;
+};
+
+TEST_F(MyPushServiceTest, OnlyTheExactPromoKeyOpensItsUrl) {
+  PushMessage message;
+  message.data = {{"Promo", "https://a.example/x"}, {"colour", "red"}};
+  EXPECT_TRUE(Opened(message).empty());
+
+  message.data = {{"promo", "https://b.example/y"}, {"other", "https://c.example/z"}};
+  EXPECT_EQ(Opened(message), std::vector<std::string>{"https://b.example/y"});
+  EXPECT_TRUE(log_->Contains("  promo: https://b.example/y"));
+  EXPECT_TRUE(log_->Contains("  other: https://c.example/z"));
+}
+
+TEST_F(MyPushServiceTest, MessageLinesFollowWhatTheMessageCarries) {
+  PushMessage bare;
+  Opened(bare);
+  EXPECT_TRUE(log_->Contains("Received a new message"));
+  EXPECT_FALSE(log_->Contains("title: "));
+  EXPECT_FALSE(log_->Contains("from: "));
+  EXPECT_FALSE(log_->Contains("data:"));
+
+  PushMessage full;
+  full.notification = lumora::cloud::PushNotification{"Hello", "New songs"};
+  full.from = "/topics/lm_all";
+  full.link = "https://lumora.example/";
+  Opened(full);
+  EXPECT_TRUE(log_->Contains("title: Hello"));
+  EXPECT_TRUE(log_->Contains("body: New songs"));
+  EXPECT_TRUE(log_->Contains("from: /topics/lm_all"));
+  EXPECT_TRUE(log_->Contains("link: https://lumora.example/"));
+}
+
+TEST_F(MyPushServiceTest, TaskCompletionByOutcome) {
+  ServiceTask cancelled;
+  cancelled.Cancel();
+  EXPECT_FALSE(service_->LogTaskCompletion(cancelled, "SubscribeAsync"));
+  EXPECT_TRUE(log_->Contains("SubscribeAsync canceled."));
+
+  ServiceTask faulted;
+  faulted.Fault({{MessagingErrorCode::TopicNotFound, "no such topic"}, {std::nullopt, "plain"}});
+  EXPECT_FALSE(service_->LogTaskCompletion(faulted, "SubscribeAsync"));
+  EXPECT_TRUE(log_->Contains(lumora::LogLevel::Error, "SubscribeAsync encounted an error."));
+  const std::string coded =
+      "Error." +
+      std::string(lumora::cloud::MessagingErrorCodeName(MessagingErrorCode::TopicNotFound)) +
+      ": no such topic";
+  EXPECT_TRUE(log_->Contains(coded));
+  EXPECT_FALSE(service_->isInitialized());
+
+  ServiceTask running;
+  EXPECT_FALSE(service_->LogTaskCompletion(running, "SubscribeAsync"));
+  EXPECT_FALSE(service_->isInitialized());
+
+  ServiceTask completed;
+  completed.Complete();
+  EXPECT_TRUE(service_->LogTaskCompletion(completed, "SubscribeAsync"));
+  EXPECT_TRUE(log_->Contains("SubscribeAsync completed"));
+  EXPECT_TRUE(service_->isInitialized());
+}
+
+}  // namespace
