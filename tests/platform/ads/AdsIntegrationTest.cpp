@@ -78,8 +78,9 @@ class AdsTest : public ::testing::Test {
                        });
   }
 
-  bool RunUntil(const std::function<bool()>& done, int maxFrames = 3000) {
-    for (int i = 0; i < maxFrames && !done(); ++i) {
+  bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
       bench_->Frame();
       std::this_thread::sleep_for(std::chrono::microseconds(500));
     }

@@ -125,9 +125,13 @@ TEST_F(AnalyticsTest, LocalLinesOfAnEarlierRunArePostedWhenACollectorIsSet) {
   ASSERT_TRUE(WaitFor([&] { return collector_.Lines().size() >= 3; }));
   harness_.RunUntil([] { return false; }, 0.2);
   EXPECT_EQ(collector_.Lines(), FileLines());
-  EXPECT_EQ(files::ReadFile(files::Join(harness_.ConfigDir(), "analytics.posted")).value_or(""),
-            std::to_string(
-                files::FileSize(files::Join(harness_.ConfigDir(), "analytics.jsonl")).value_or(0)));
+  // The offset is kept once the collector has answered.
+  const std::string size = std::to_string(
+      files::FileSize(files::Join(harness_.ConfigDir(), "analytics.jsonl")).value_or(0));
+  EXPECT_TRUE(WaitFor([&] {
+    return files::ReadFile(files::Join(harness_.ConfigDir(), "analytics.posted")).value_or("") ==
+           size;
+  }));
 }
 
 TEST_F(AnalyticsTest, TheLogStaysUnderItsLimitKeepingTheNewestWholeLines) {
