@@ -1,39 +1,68 @@
-// UISceneLoader: the persistent loading screen and scene switcher. This is the part the
-// start-up needs — show and hide the screen, load a scene by name in the background,
-// report it to analytics — and is meant to grow into the full panel-based loader.
-// Main thread only.
+// UISceneLoader: the persistent loading screen and scene switcher. Made from the template
+// "UISceneLoader" on first use under the persistent holder "UISceneLoaderContainer". It
+// loads scenes by name in the background, one at a time, remembers the scene that was
+// left, reports each change to analytics, and hides itself 1 s after a load was asked for
+// (or after DelayStopLoader). While shown, its artwork moves along x (the loader motion)
+// and LoadingManager rocks the letter badge.
 #pragma once
 
+#include <memory>
 #include <string>
 
-#include "platform/runtime/Component.h"
-#include "platform/runtime/Scene.h"
+#include "platform/runtime/Task.h"
+#include "platform/runtime/Tween.h"
+#include "platform/services/audio/Audio.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Graphic.h"
+#include "ui/UIPanel.h"
+#include "ui/UISceneLoaderData.h"
 
-class UISceneLoader : public lumora::Component {
+class UISceneLoader : public UIPanel {
  public:
-  // The loader, found in the loaded scenes or built under the persistent holder
-  // "UISceneLoaderContainer".
+  UISceneLoader();
+
   static UISceneLoader* Instance();
 
+  float DelayFactor = 0.1f;
+  lumora::Ref<lumora::ui::Image> Loader;
+  std::shared_ptr<lumora::AudioSource> audioSource;
   std::string PreviousSceneName;
   bool isLoadingInProgress = false;
-  // Set while the loading screen is shown by NewStartLoader.
+  std::shared_ptr<lumora::Sequence> _rotationSeq;
+  float moveValue = 360;
   bool isActive = false;
+  lumora::Ref<lumora::ui::Canvas> canvas;
+  UISceneLoaderData uISceneLoaderData;
 
-  // Loads `sceneName` in the background (with gotoMainMenu the app quits instead). A
-  // second load before the first has arrived is refused with an error line.
+  static constexpr double kStopDelay = 1;
+  static constexpr double kSafeWait = 7;
+
   void LoadScene(const std::string& sceneName, bool gotoMainMenu);
+  void LoadPreviousScene();
+  void InterruptToMain();
+  void LoadStoreToMain();
   void NewStartLoader();
   void NewStopLoader();
-  // NewStopLoader one second later.
   void DelayStopLoader();
+  void Safestop();
+  lumora::Task SafeWaitTime();
+  std::string LastSceneOpened() const { return PreviousSceneName; }
+  void SetLastSceneOpened(const std::string& scenename) { PreviousSceneName = scenename; }
+  const SceneData* GetSceneFromAddressableAsset(const std::string& sceneName) const {
+    return uISceneLoaderData.GetSceneData(sceneName);
+  }
+  bool IsComingBackToActivity() const;
 
  protected:
+  static lumora::Node* Container();
+
   void OnCreated() override;
   void OnDestroyed() override;
   void OnAppQuit() override;
 
  private:
-  void SceneLoaded(lumora::Scene& scene);
-  lumora::Node* Screen() const;
+  void InitilizeLoader();
+  void SceneWasLoaded(lumora::Scene& scene);
+
+  lumora::TaskHandle safeWait_;
 };

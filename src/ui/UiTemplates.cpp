@@ -5,8 +5,10 @@
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
+#include "ui/LoadingManager.h"
 #include "ui/TriggerToastPopup.h"
 #include "ui/UIPopupBox.h"
+#include "ui/UISceneLoader.h"
 #include "ui/UIToastNotification.h"
 
 using lumora::Node;
@@ -118,6 +120,31 @@ Node* BuildToastPopup(Node* parent) {
   return root;
 }
 
+Node* BuildSceneLoader(Node* parent) {
+  Node* root = CanvasRoot("UISceneLoader", parent);
+  root->GetComponent<ui::Canvas>()->SetSortingOrder(kLoaderSortingOrder);
+  Node* background = Stretch("Background", root);
+  auto* sky = background->AddComponent<ui::Image>();
+  sky->sprite = ui::Sprite::Builtin("gradient_sky");
+  sky->raycastTarget = true;  // nothing below reacts while the app loads
+
+  Node* artwork = Box("Artwork", root, {0, 80}, {460, 460});
+  Shape(artwork, "circle", kGlow, false);
+  artwork->AddComponent<ui::CanvasGroup>();
+  Node* badge = Box("LoadingImage", artwork, {0, 0}, {340, 340});
+  Shape(badge, "circle", kBadge, false);
+  Node* letter = Box("AlphabetImage", badge, {0, 0}, {230, 230});
+  Shape(letter, "letter_A", kFrame, false)->type = ui::Image::Type::Simple;
+  artwork->AddComponent<LoadingManager>();
+
+  Label(Box("Title", root, {0, -250}, {900, 120}), "Loading...", 76,
+        lumora::render::FontStyle::Bold);
+  Node* loader = Box("Loader", root, {-360, -380}, {120, 120});
+  Shape(loader, "star", kBadge, false)->type = ui::Image::Type::Simple;
+  root->AddComponent<UISceneLoader>();
+  return root;
+}
+
 }  // namespace
 
 void EnsureUiTemplates(lumora::Engine& engine) {
@@ -125,6 +152,7 @@ void EnsureUiTemplates(lumora::Engine& engine) {
       {"PopUpBox", BuildPopUpBox},
       {"Toast", BuildToast},
       {"ToastPopup", BuildToastPopup},
+      {"UISceneLoader", BuildSceneLoader},
   };
   for (const auto& [name, builder] : templates) {
     if (!engine.HasTemplate(name)) engine.RegisterTemplate(name, builder);

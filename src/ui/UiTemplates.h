@@ -21,8 +21,10 @@ constexpr lumora::Color kNo = lumora::render::Rgb8(255, 94, 98);
 constexpr lumora::Color kClose = lumora::render::Rgb8(255, 152, 0);
 constexpr lumora::Color kToast = lumora::render::Rgb8(38, 50, 120, 235);
 constexpr lumora::Color kStrip = lumora::render::Rgb8(255, 112, 67);
-constexpr lumora::Color kLoaderTop = lumora::render::Rgb8(79, 195, 247);
-constexpr lumora::Color kLoaderBottom = lumora::render::Rgb8(129, 212, 250);
+constexpr lumora::Color kGlow = lumora::render::Rgb8(255, 255, 255, 90);
+constexpr lumora::Color kBadge = lumora::render::Rgb8(255, 213, 79);
+// Under the dialog (1001) and the toast (1005), above every scene's own canvases.
+constexpr int kLoaderSortingOrder = 999;
 
 }  // namespace ui_style
 
