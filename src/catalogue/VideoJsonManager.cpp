@@ -10,6 +10,7 @@
 #include "platform/ui/RectTransform.h"
 #include "startup/KestoInternet.h"
 #include "startup/NewRemoteServices.h"
+#include "ui/EScenes.h"
 #include "ui/TriggerToastPopup.h"
 #include "ui/UISceneLoader.h"
 
@@ -18,18 +19,16 @@ using lumora::Log;
 
 namespace {
 
-constexpr const char* kVideoScene = "Video";
-
 void LogCatalogue(const VideoCollection& collection) {
   if (!collection.Rhymes) return;
   for (const auto& group : *collection.Rhymes) {
-    Log::Error("GroupName: " + group.GroupName + " GroupThumbnail: " + group.GroupThumbnail);
+    Log::Info("GroupName: " + group.GroupName + " GroupThumbnail: " + group.GroupThumbnail);
     for (const auto& video : group.VideosList) {
       std::ostringstream line;
       line << "VideoName: " << video.VideoName << " isFree: " << video.isFree
            << " UploadDate: " << video.UploadDate << " ThumbnailUrl: " << video.ThumbnailUrl
            << " VideoUrl: " << video.VideoUrl << " isFav: " << video.isFav;
-      Log::Error(line.str());
+      Log::Info(line.str());
     }
   }
 }
@@ -132,7 +131,7 @@ void VideoJsonManager::ProcessVideoData(const VideoCollection& collection) {
   LogCatalogue(collection);
   UISceneLoader* loader = UISceneLoader::Instance();
   loader->NewStartLoader();
-  loader->LoadScene(kVideoScene, false);
+  loader->LoadScene(GetDescription(EScenes::Video), false);
   StartAds();
 }
 
@@ -145,7 +144,7 @@ void VideoJsonManager::EraseContentData() {
   Log::Info("Persistent data deleted successfully.");
   UISceneLoader* loader = UISceneLoader::Instance();
   loader->NewStartLoader();
-  loader->LoadScene(kVideoScene, false);
+  loader->LoadScene(GetDescription(EScenes::Video), false);
 }
 
 void VideoJsonManager::GetScrollerSnapValues(const lumora::Node& content) {

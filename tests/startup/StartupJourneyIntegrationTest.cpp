@@ -287,6 +287,30 @@ TEST_F(StartupJourney, ALowerRemoteVersionChangesNothing) {
   EXPECT_FALSE(log_->Contains("Persistent data deleted successfully."));
 }
 
+TEST_F(StartupJourney, RemoteValuesApplyByOriginWithBuiltInsForMissingKeys) {
+  // A remote fetch without "REMOTE_VERSION": the key takes its built-in value.
+  server_.SetBody("/config", R"({"AD_BUFFER_PERIOD": 45, "PRIVACY_URL": "https://p.example/"})");
+  {
+    Launch first;
+    NewRemoteServices::REMOTE_VERSION = 7;
+    ASSERT_TRUE(first.RunUntilVideo());
+    EXPECT_FLOAT_EQ(NewRemoteServices::REMOTE_VERSION, 0.1f);
+    EXPECT_FLOAT_EQ(NewRemoteServices::AD_BUFFER_PERIOD, 45.0f);
+    EXPECT_EQ(NewRemoteServices::PRIVACY_URL, "https://p.example/");
+    EXPECT_EQ(NewRemoteServices::RATE_US_URL, Settings::Global().GetString("RATE_US_URL"));
+  }
+  // The next fetch fails while the service holds those values: cached origin, built-ins.
+  storage_.ReopenPreferences();
+  ResetServices();
+  server_.SetFaults("/config", RouteFaults{.status = 500});
+  Launch second;
+  ASSERT_TRUE(second.RunUntilVideo());
+  EXPECT_TRUE(log_->Contains(
+      "No settings loaded this session; using cached values from a previous session."));
+  EXPECT_FLOAT_EQ(NewRemoteServices::AD_BUFFER_PERIOD, 60.0f);
+  EXPECT_EQ(NewRemoteServices::PRIVACY_URL, Settings::Global().GetString("PRIVACY_URL"));
+}
+
 TEST_F(StartupJourney, AFailedDependencyCheckLeavesAnalyticsSilentAndPushUnset) {
   Set("CLOUD_DEPENDENCY_STATUS", std::string("missing"));
   Launch launch;
