@@ -91,7 +91,8 @@ class AdScheduling : public ::testing::Test {
     ASSERT_TRUE(lumora::Settings::Global().Set(lumora::setting::kAdServerUrl, server_.Url("/ads")));
 
     NewRemoteServices::ResetToBuiltInDefaults();
-    NewRemoteServices::AD_BUFFER_PERIOD = 60;
+    // A remote value shorter than the built-in one keeps the virtual frames few.
+    NewRemoteServices::AD_BUFFER_PERIOD = 10;
     SetOnline(true);
     VideoPlayerDataManager::videoPlayCount = 0;
     AdManager::ResetCounters();
@@ -435,10 +436,10 @@ TEST_F(AdScheduling, AnInterstitialThatFailsToOpenStillCompletesAndLoadsAgain) {
                             [&](std::shared_ptr<ads::InterstitialAd> ad,
                                 std::optional<ads::AdError>) { other = std::move(ad); });
   ASSERT_TRUE(RunUntil([&] { return other != nullptr; }));
+  PassBufferPeriod();  // before the other ad shows, so its frames stay few
   other->Show();
   server_.ClearRecords();
 
-  PassBufferPeriod();
   int completions = 0;
   Play(completions);
   EXPECT_EQ(completions, 0);
@@ -457,6 +458,7 @@ TEST_F(AdScheduling, AnInterstitialThatFailsToOpenStillCompletesAndLoadsAgain) {
 TEST_F(AdScheduling, ARunFromStartUpToTheFirstInterstitialAndTheBannerAfterIt) {
   // The built-in lists, with fills for units 2 and 4 as the sample library has them.
   NewRemoteServices::ResetToBuiltInDefaults();
+  EXPECT_FLOAT_EQ(NewRemoteServices::AD_BUFFER_PERIOD, 60);
   SetOnline(true);
   const auto interstitialUnits = AdManager::SplitUnits(NewRemoteServices::INTERSTITIAL_AD_UNITS);
   const auto bannerUnits = AdManager::SplitUnits(NewRemoteServices::BANNER_AD_UNITS);
