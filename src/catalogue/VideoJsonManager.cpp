@@ -1,5 +1,7 @@
 #include "catalogue/VideoJsonManager.h"
 
+#include "ads/KestoAdsHandler.h"
+
 #include <sstream>
 
 #include "platform/core/Log.h"
@@ -34,8 +36,8 @@ void LogCatalogue(const VideoCollection& collection) {
 }
 
 void StartAds() {
-  // The ad layer's start-up goes here once it exists:
-  // Assets::KestoAds::KestoAdsHandler::Instance()->InitializeAdManager();
+  if (auto* handler = Assets::KestoAds::KestoAdsHandler::Instance.Get())
+    handler->InitializeAdManager();
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <memory>
 #include <thread>
 
+#include "ads/AdManager.h"
+#include "ads/KestoAdsHandler.h"
 #include "catalogue/VideoJsonManager.h"
 #include "platform/core/Log.h"
 #include "platform/runtime/Engine.h"
@@ -124,6 +126,7 @@ class StartupJourney : public ::testing::Test {
     Set("REMOTE_CONFIG_URL", server_.Url("/config"));
     Set("VIDEO_JSON_URL", server_.Url("/videoData.json"));
     Set("PUSH_URL", server_.Url("/push"));
+    Set("AD_SERVER_URL", server_.Url("/ads"));
     Set("CLOUD_DEPENDENCY_STATUS", std::string("available"));
     Set("CONNECTIVITY_TIMEOUT", 2.0);
     ResetServices();
@@ -182,6 +185,17 @@ TEST_F(StartupJourney, FirstLaunchOnlineCachesTheCatalogueAndReachesVideo) {
   ASSERT_EQ(icons.size(), 2u);
   EXPECT_EQ(icons[0], "http://h/songs.png");
   EXPECT_FALSE(icons[1]);
+
+  // The ad scheduler came with the splash, lives on in "Video" and the catalogue started it.
+  Assets::KestoAds::AdManager* ads = Assets::KestoAds::AdManager::Instance.Get();
+  ASSERT_TRUE(ads);
+  EXPECT_TRUE(ads->isAdManagerInitialize);
+  EXPECT_TRUE(Assets::KestoAds::KestoAdsHandler::Instance.Get());
+  EXPECT_TRUE(launch.RunUntil([this] {
+    for (const auto& request : server_.Requests())
+      if (request.path.rfind("/ads/units/", 0) == 0) return true;
+    return false;
+  }));
 
   // The services reported ready: push subscribes and the scene view reached analytics.
   ASSERT_TRUE(launch.RunUntil([] { return MyPushService::instance->isInitialized(); }));
