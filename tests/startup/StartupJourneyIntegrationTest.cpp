@@ -83,6 +83,7 @@ class Launch {
   }
 
   Engine& engine() { return *engine_; }
+  lumora::ui::UiSystem& ui() { return *ui_; }
   bool ReachedVideo() const { return reachedVideo_; }
   bool LoaderShownAtVideo() const { return loaderShownAtVideo_; }
   bool InfoPanelShown() const {
@@ -171,6 +172,7 @@ TEST_F(StartupJourney, FirstLaunchOnlineCachesTheCatalogueAndReachesVideo) {
   EXPECT_EQ(Cached(), kCatalogue);
   EXPECT_FLOAT_EQ(PreferenceStore::Shared().GetFloat("JsonVersion"), 2.0f);
   EXPECT_EQ(PreferenceStore::Shared().GetInt("SessionCount"), 1);
+  EXPECT_FALSE(launch.ui().GetInput().MultiTouchEnabled());
   EXPECT_TRUE(lumora::PlatformServices::Shared().IsInitialized());
   EXPECT_EQ(lumora::PlatformServices::Shared().EnvironmentName(), "production");
   EXPECT_TRUE(lumora::Authentication::Shared().IsSignedIn());
