@@ -1,0 +1,102 @@
+// FileManager: the file cache. Every remote video, picture, sound and data file is asked
+// for here; a request is answered inside the call from the files already cached, or it
+// starts (or joins) a download batch (FMDownloadObject) that stores the files under names
+// derived from their URLs and then delivers. Failures never come back as errors: the
+// failure handler gets a reason and a message.
+//
+// Layout under the save directory (app data + "/Save"): "Video", "Audio", "Image" hold
+// files named by the unique id of the normalised URL plus its extension; "Data" holds data
+// files in the save-file layer's wrapped form, named through the shared data-file naming
+// (storage/DataFileNaming.h), so IsFileDownloaded never finds them and every data request
+// goes to the network while online.
+//
+// A persistent singleton component; its instance runs the batches' tasks. Main thread
+// only. The bookkeeping is static and starts empty with every engine.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cache/CacheHandlers.h"
+#include "cache/EFileType.h"
+#include "cache/FMDownloadObject.h"
+#include "common/GenericSingleton.h"
+#include "platform/core/Result.h"
+#include "platform/runtime/Task.h"
+#include "platform/services/http/HttpClient.h"
+#include "storage/Utilities.h"
+
+class FileManager : public GenericSingleton<FileManager> {
+ public:
+  static constexpr ESaveTypes DataSaveType = ESaveTypes::Unreadable;
+
+  // --- Requests (true when everything was cached and has been delivered) ---
+  bool GetVideo(OnVideoComplete onComplete, lumora::Object* owner, FailureHandler onFail,
+                ProgressHandler onProgress, bool needDataOnComplete, std::vector<std::string> urls);
+  bool GetImage(OnImageComplete onComplete, lumora::Object* owner, FailureHandler onFail,
+                ProgressHandler onProgress, bool needDataOnComplete, std::vector<std::string> urls);
+  bool GetData(OnDataComplete onComplete, lumora::Object* owner, FailureHandler onFail,
+               ProgressHandler onProgress, bool needDataOnComplete, std::vector<std::string> urls);
+  bool GetAudio(OnAudioComplete onComplete, lumora::Object* owner, FailureHandler onFail,
+                ProgressHandler onProgress, bool needDataOnComplete, std::vector<std::string> urls);
+
+  // --- Bookkeeping ---
+  static std::map<std::string, std::shared_ptr<FMDownloadObject>>& CurrentDownloads();
+  static std::map<std::string, std::vector<std::string>>& DownloadReferences();
+  // An owner's key: its instance id in decimal ("0" for none).
+  static std::string OwnerKey(const lumora::Object* owner);
+
+  static bool IsFileDownloaded(const std::string& url);
+  static bool IsDownloadInitiated(const std::vector<std::string>& urls);
+  static bool CancelDownload(const std::vector<std::string>& urls);
+  // Stops the owner's handlers of one batch, or of all its batches when `batch` is null.
+  static void RemoveReference(const lumora::Object* owner, const FMDownloadObject* batch = nullptr);
+  static void RemoveReference(const std::string& ownerKey, const FMDownloadObject* batch);
+
+  // --- Files ---
+  static void RemoveFile(const std::string& url);
+  static void RemoveSingleFile(const std::string& path);
+  static void RemoveFolder(EFileType kind);
+  static std::string GetFilePath(const std::string& url);
+  static EFileType GetFileType(const std::string& url);
+  static std::string GetFileFormat(const std::string& url);
+  static std::string GetFileName(const std::string& url);
+  // The batch id of a request's URLs, or absent when one of them is Invalid.
+  static std::optional<std::string> BatchId(const std::vector<std::string>& urls);
+
+  // The cached picture of `url`; an error when the file is missing or undecodable.
+  static lumora::Result<std::shared_ptr<const CachedImage>> LoadImageFromCache(
+      const std::string& url);
+  // A task that loads the sound at `path` as a clip named after the path's base name.
+  static lumora::Task LoadAudioFromCache(
+      std::string path, std::function<void(std::shared_ptr<lumora::AudioClip>)> onLoad,
+      std::function<void(EFailureReason, const std::string&)> onFail);
+  // Images built into the app, by name.
+  static void GetLocalImage(const std::function<void(const ImageList&)>& onComplete,
+                            const std::function<void(EFailureReason)>& onFail,
+                            const std::vector<std::string>& names);
+
+  // Stores a finished request's response (the file of a streamed download is already in
+  // place). A storage failure comes back as the error.
+  static lumora::Status SaveToCache(const lumora::HttpRequest& request);
+  // The end of a batch, attached to every batch's OnDownloadComplete.
+  static void OnComplete(FMDownloadObject& batch);
+
+  // --- Platform hooks (per run; tests and tools) ---
+  // The client batches use; the shared one by default.
+  static void SetHttpClient(lumora::HttpClient* client);
+  static lumora::HttpClient& Http();
+  // The mixer that decodes clips; by default one without a device is opened on first use.
+  static void SetAudio(lumora::Audio* audio);
+
+ protected:
+  bool IsPersistant() const override { return true; }
+
+ private:
+  bool GetFile(const CompletionHandler& onComplete, lumora::Object* owner,
+               const FailureHandler& onFail, const ProgressHandler& onProgress,
+               bool needDataOnComplete, std::vector<std::string>& urls);
+  static lumora::Result<lumora::Audio*> AudioForClips();
+};

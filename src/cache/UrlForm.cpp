@@ -1,0 +1,163 @@
+#include "cache/UrlForm.h"
+
+#include <cctype>
+#include <vector>
+
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// Escapes what may not stand in a URL and normalises existing escapes to upper case.
+std::string Escaped(std::string_view text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+        HexValue(text[i + 2]) >= 0) {
+      out += '%';
+      out += static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + 1])));
+      out += static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + 2])));
+      i += 2;
+      continue;
+    }
+    const bool bad = c <= 0x20 || c >= 0x7f || c == '"' || c == '<' || c == '>' || c == '\\' ||
+                     c == '^' || c == '`' || c == '{' || c == '|' || c == '}' || c == '%';
+    if (bad) {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xf];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+// RFC 3986 section 5.2.4, on a path that starts with '/'.
+std::string WithoutDotSegments(std::string_view path) {
+  std::vector<std::string_view> kept;
+  size_t start = 1;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view segment = path.substr(start, end - start);
+    const bool last = end == path.size();
+    if (segment == ".") {
+      if (last) kept.push_back({});
+    } else if (segment == "..") {
+      if (!kept.empty()) kept.pop_back();
+      if (last) kept.push_back({});
+    } else {
+      kept.push_back(segment);
+    }
+    start = end + 1;
+  }
+  std::string out;
+  for (std::string_view segment : kept) {
+    out += '/';
+    out += segment;
+  }
+  return out.empty() ? "/" : out;
+}
+
+size_t SchemeLength(std::string_view url) {
+  if (url.empty() || !std::isalpha(static_cast<unsigned char>(url[0]))) return 0;
+  for (size_t i = 1; i < url.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(url[i]);
+    if (c == ':') return i;
+    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return 0;
+  }
+  return 0;
+}
+
+std::string_view DefaultPort(std::string_view scheme) {
+  if (scheme == "http") return "80";
+  if (scheme == "https") return "443";
+  if (scheme == "ftp") return "21";
+  return {};
+}
+
+}  // namespace
+
+std::optional<std::string> NormalizedAbsoluteUrl(std::string_view url) {
+  const size_t schemeLength = SchemeLength(url);
+  if (schemeLength == 0) return std::nullopt;
+  const std::string scheme = Lower(url.substr(0, schemeLength));
+  std::string_view rest = url.substr(schemeLength + 1);
+
+  // Query and fragment keep their text apart from escaping.
+  std::string_view tail;
+  if (size_t mark = rest.find_first_of("?#"); mark != std::string_view::npos) {
+    tail = rest.substr(mark);
+    rest = rest.substr(0, mark);
+  }
+
+  std::string out = scheme + ":";
+  if (rest.starts_with("//")) {
+    rest.remove_prefix(2);
+    const size_t pathStart = rest.find('/');
+    std::string_view authority = rest.substr(0, pathStart);
+    std::string_view path = pathStart == std::string_view::npos ? "" : rest.substr(pathStart);
+
+    std::string_view userInfo;
+    if (size_t at = authority.rfind('@'); at != std::string_view::npos) {
+      userInfo = authority.substr(0, at + 1);
+      authority.remove_prefix(at + 1);
+    }
+    std::string_view host = authority, port;
+    // A bracketed IPv6 literal has colons of its own.
+    const size_t hostEnd = authority.starts_with("[") ? authority.find(']') : 0;
+    if (size_t colon = authority.find(':', hostEnd == std::string_view::npos ? 0 : hostEnd);
+        colon != std::string_view::npos) {
+      host = authority.substr(0, colon);
+      port = authority.substr(colon + 1);
+    }
+    out += "//";
+    out += Escaped(userInfo);
+    out += Escaped(Lower(host));
+    if (!port.empty() && port != DefaultPort(scheme)) {
+      out += ':';
+      out += Escaped(port);
+    }
+    out += path.empty() ? std::string("/") : WithoutDotSegments(Escaped(path));
+  } else {
+    out += Escaped(rest);
+  }
+  out += Escaped(tail);
+  return out;
+}
+
+std::string PercentDecoded(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      const int high = HexValue(text[i + 1]), low = HexValue(text[i + 2]);
+      if (high >= 0 && low >= 0) {
+        out += static_cast<char>(high << 4 | low);
+        i += 2;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+std::string_view UpToQuery(std::string_view url) {
+  return url.substr(0, url.find('?'));
+}
