@@ -1,5 +1,7 @@
 #include "catalogue/VideoJsonManager.h"
 
+#include "ads/KestoAdsHandler.h"
+
 #include <sstream>
 
 #include "platform/core/Log.h"
@@ -10,6 +12,7 @@
 #include "platform/ui/RectTransform.h"
 #include "startup/KestoInternet.h"
 #include "startup/NewRemoteServices.h"
+#include "ui/EScenes.h"
 #include "ui/TriggerToastPopup.h"
 #include "ui/UISceneLoader.h"
 
@@ -18,25 +21,23 @@ using lumora::Log;
 
 namespace {
 
-constexpr const char* kVideoScene = "Video";
-
 void LogCatalogue(const VideoCollection& collection) {
   if (!collection.Rhymes) return;
   for (const auto& group : *collection.Rhymes) {
-    Log::Error("GroupName: " + group.GroupName + " GroupThumbnail: " + group.GroupThumbnail);
+    Log::Info("GroupName: " + group.GroupName + " GroupThumbnail: " + group.GroupThumbnail);
     for (const auto& video : group.VideosList) {
       std::ostringstream line;
       line << "VideoName: " << video.VideoName << " isFree: " << video.isFree
            << " UploadDate: " << video.UploadDate << " ThumbnailUrl: " << video.ThumbnailUrl
            << " VideoUrl: " << video.VideoUrl << " isFav: " << video.isFav;
-      Log::Error(line.str());
+      Log::Info(line.str());
     }
   }
 }
 
 void StartAds() {
-  // The ad layer's start-up goes here once it exists:
-  // Assets::KestoAds::KestoAdsHandler::Instance()->InitializeAdManager();
+  if (auto* handler = Assets::KestoAds::KestoAdsHandler::Instance.Get())
+    handler->InitializeAdManager();
 }
 
 }  // namespace
@@ -132,7 +133,7 @@ void VideoJsonManager::ProcessVideoData(const VideoCollection& collection) {
   LogCatalogue(collection);
   UISceneLoader* loader = UISceneLoader::Instance();
   loader->NewStartLoader();
-  loader->LoadScene(kVideoScene, false);
+  loader->LoadScene(GetDescription(EScenes::Video), false);
   StartAds();
 }
 
@@ -145,7 +146,7 @@ void VideoJsonManager::EraseContentData() {
   Log::Info("Persistent data deleted successfully.");
   UISceneLoader* loader = UISceneLoader::Instance();
   loader->NewStartLoader();
-  loader->LoadScene(kVideoScene, false);
+  loader->LoadScene(GetDescription(EScenes::Video), false);
 }
 
 void VideoJsonManager::GetScrollerSnapValues(const lumora::Node& content) {

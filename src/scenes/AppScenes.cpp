@@ -1,5 +1,8 @@
 #include "scenes/AppScenes.h"
 
+#include "ads/AdDebugger.h"
+#include "ads/AdManager.h"
+#include "ads/KestoAdsHandler.h"
 #include "catalogue/VideoJsonManager.h"
 #include "common/DontDestroyOnLoad.h"
 #include "platform/runtime/Node.h"
@@ -63,7 +66,7 @@ ui::Text* AddText(Node* node, const std::string& text, int size, Color color) {
 
 // The components that outlive the splash: the catalogue loader (the video scene reads
 // it), the ad logger, push messaging (its handlers keep working after start-up) and the
-// main-thread dispatcher.
+// main-thread dispatcher, and the ad scheduler with its front and its debug overlay.
 void BuildServices() {
   Node* services = Node::Create("StartupServices");
   services->AddComponent<DontDestroyOnLoad>();
@@ -71,6 +74,9 @@ void BuildServices() {
   services->AddComponent<MainThreadDispatcher>();
   services->AddComponent<MyPushService>();
   services->AddComponent<VideoJsonManager>();
+  auto* adManager = services->AddComponent<Assets::KestoAds::AdManager>();
+  services->AddComponent<Assets::KestoAds::KestoAdsHandler>()->AdManager = adManager;
+  services->AddComponent<Assets::KestoAds::AdDebugger>();
 }
 
 // The message strip and the information panel of the offline case, over the splash.

@@ -54,10 +54,10 @@ lumora::render::Image MakeSplashPicture(int size) {
       const float smile = std::hypot(px - cx, py - (cy + radius * 0.05f));
       if (py > cy + radius * 0.15f)
         c = Over(c, eye, Inside(std::fabs(smile - radius * 0.45f) - radius * 0.05f));
-      // The hill along the bottom.
-      const float hillTop =
-          s * 0.78f + std::cos((px / s - 0.5f) * std::numbers::pi_v<float>) * -s * 0.08f;
-      if (py > hillTop) c = Over(c, hill, Inside(hillTop - py + 1));
+      // A round hill in front of the sun's lower rays.
+      const float hx = (px - cx) / (s * 0.46f), hy = (py - s * 0.86f) / (s * 0.12f);
+      const float hill01 = std::sqrt(hx * hx + hy * hy);
+      c = Over(c, hill, Inside((hill01 - 1) * s * 0.12f));
       image.Set(x, y, c);
     }
   }

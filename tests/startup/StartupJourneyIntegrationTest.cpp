@@ -7,6 +7,8 @@
 #include <memory>
 #include <thread>
 
+#include "ads/AdManager.h"
+#include "ads/KestoAdsHandler.h"
 #include "catalogue/VideoJsonManager.h"
 #include "platform/core/Log.h"
 #include "platform/runtime/Engine.h"
@@ -81,6 +83,7 @@ class Launch {
   }
 
   Engine& engine() { return *engine_; }
+  lumora::ui::UiSystem& ui() { return *ui_; }
   bool ReachedVideo() const { return reachedVideo_; }
   bool LoaderShownAtVideo() const { return loaderShownAtVideo_; }
   bool InfoPanelShown() const {
@@ -123,6 +126,7 @@ class StartupJourney : public ::testing::Test {
     Set("REMOTE_CONFIG_URL", server_.Url("/config"));
     Set("VIDEO_JSON_URL", server_.Url("/videoData.json"));
     Set("PUSH_URL", server_.Url("/push"));
+    Set("AD_SERVER_URL", server_.Url("/ads"));
     Set("CLOUD_DEPENDENCY_STATUS", std::string("available"));
     Set("CONNECTIVITY_TIMEOUT", 2.0);
     ResetServices();
@@ -168,6 +172,7 @@ TEST_F(StartupJourney, FirstLaunchOnlineCachesTheCatalogueAndReachesVideo) {
   EXPECT_EQ(Cached(), kCatalogue);
   EXPECT_FLOAT_EQ(PreferenceStore::Shared().GetFloat("JsonVersion"), 2.0f);
   EXPECT_EQ(PreferenceStore::Shared().GetInt("SessionCount"), 1);
+  EXPECT_FALSE(launch.ui().GetInput().MultiTouchEnabled());
   EXPECT_TRUE(lumora::PlatformServices::Shared().IsInitialized());
   EXPECT_EQ(lumora::PlatformServices::Shared().EnvironmentName(), "production");
   EXPECT_TRUE(lumora::Authentication::Shared().IsSignedIn());
@@ -180,6 +185,17 @@ TEST_F(StartupJourney, FirstLaunchOnlineCachesTheCatalogueAndReachesVideo) {
   ASSERT_EQ(icons.size(), 2u);
   EXPECT_EQ(icons[0], "http://h/songs.png");
   EXPECT_FALSE(icons[1]);
+
+  // The ad scheduler came with the splash, lives on in "Video" and the catalogue started it.
+  Assets::KestoAds::AdManager* ads = Assets::KestoAds::AdManager::Instance.Get();
+  ASSERT_TRUE(ads);
+  EXPECT_TRUE(ads->isAdManagerInitialize);
+  EXPECT_TRUE(Assets::KestoAds::KestoAdsHandler::Instance.Get());
+  EXPECT_TRUE(launch.RunUntil([this] {
+    for (const auto& request : server_.Requests())
+      if (request.path.rfind("/ads/units/", 0) == 0) return true;
+    return false;
+  }));
 
   // The services reported ready: push subscribes and the scene view reached analytics.
   ASSERT_TRUE(launch.RunUntil([] { return MyPushService::instance->isInitialized(); }));
@@ -285,6 +301,30 @@ TEST_F(StartupJourney, ALowerRemoteVersionChangesNothing) {
   EXPECT_EQ(Cached(), old);
   EXPECT_EQ(server_.RequestCount("/videoData.json"), 0);
   EXPECT_FALSE(log_->Contains("Persistent data deleted successfully."));
+}
+
+TEST_F(StartupJourney, RemoteValuesApplyByOriginWithBuiltInsForMissingKeys) {
+  // A remote fetch without "REMOTE_VERSION": the key takes its built-in value.
+  server_.SetBody("/config", R"({"AD_BUFFER_PERIOD": 45, "PRIVACY_URL": "https://p.example/"})");
+  {
+    Launch first;
+    NewRemoteServices::REMOTE_VERSION = 7;
+    ASSERT_TRUE(first.RunUntilVideo());
+    EXPECT_FLOAT_EQ(NewRemoteServices::REMOTE_VERSION, 0.1f);
+    EXPECT_FLOAT_EQ(NewRemoteServices::AD_BUFFER_PERIOD, 45.0f);
+    EXPECT_EQ(NewRemoteServices::PRIVACY_URL, "https://p.example/");
+    EXPECT_EQ(NewRemoteServices::RATE_US_URL, Settings::Global().GetString("RATE_US_URL"));
+  }
+  // The next fetch fails while the service holds those values: cached origin, built-ins.
+  storage_.ReopenPreferences();
+  ResetServices();
+  server_.SetFaults("/config", RouteFaults{.status = 500});
+  Launch second;
+  ASSERT_TRUE(second.RunUntilVideo());
+  EXPECT_TRUE(log_->Contains(
+      "No settings loaded this session; using cached values from a previous session."));
+  EXPECT_FLOAT_EQ(NewRemoteServices::AD_BUFFER_PERIOD, 60.0f);
+  EXPECT_EQ(NewRemoteServices::PRIVACY_URL, Settings::Global().GetString("PRIVACY_URL"));
 }
 
 TEST_F(StartupJourney, AFailedDependencyCheckLeavesAnalyticsSilentAndPushUnset) {

@@ -9,12 +9,17 @@ namespace {
 
 class SdlTexture : public Texture {
  public:
-  SdlTexture(SDL_Texture* texture, int w, int h) : Texture(w, h), texture_(texture) {}
-  ~SdlTexture() override { SDL_DestroyTexture(texture_); }
+  SdlTexture(SDL_Texture* texture, int w, int h, std::shared_ptr<bool> rendererAlive)
+      : Texture(w, h), texture_(texture), rendererAlive_(std::move(rendererAlive)) {}
+  // A texture held past its renderer was already freed with it.
+  ~SdlTexture() override {
+    if (*rendererAlive_) SDL_DestroyTexture(texture_);
+  }
   SDL_Texture* Get() const { return texture_; }
 
  private:
   SDL_Texture* texture_;
+  std::shared_ptr<bool> rendererAlive_;
 };
 
 SDL_FRect ToSdl(const RectF& r, float outputHeight) {
@@ -62,8 +67,10 @@ Result<std::unique_ptr<SdlRenderer>> SdlRenderer::CreateOffscreen(int width, int
 }
 
 SdlRenderer::~SdlRenderer() {
-  // Textures in the cache belong to this SDL renderer and must go first.
+  // Textures in the cache belong to this SDL renderer and must go first; any still held
+  // elsewhere are freed by SDL_DestroyRenderer and must not be freed again.
   Textures().PurgeUnused();
+  *alive_ = false;
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
   if (surface_) SDL_FreeSurface(surface_);
@@ -148,7 +155,7 @@ std::shared_ptr<Texture> SdlRenderer::CreateTexture(const Image& image) {
   if (!t) return nullptr;
   SDL_UpdateTexture(t, nullptr, image.rgba.data(), image.width * 4);
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-  return std::make_shared<SdlTexture>(t, image.width, image.height);
+  return std::make_shared<SdlTexture>(t, image.width, image.height, alive_);
 }
 
 void SdlRenderer::ApplyClip(const std::optional<RectF>& clip) {

@@ -4,8 +4,8 @@
 // gives the same pixels as on screen.
 //
 // Thread: main only. Ownership: the renderer owns its window, SDL renderer and textures;
-// textures it hands out must not outlive it. Create through the factories, which report a
-// failure (no video device, no renderer) as an error.
+// textures it hands out may outlive it, but draw nothing afterwards. Create through the factories,
+// which report a failure (no video device, no renderer) as an error.
 #pragma once
 
 #include <memory>
@@ -61,6 +61,7 @@ class SdlRenderer : public Renderer {
   bool videoInitialised_ = false;
   Result<Image> ReadBackBuffer();
 
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool retainFrames_ = false;  // accelerated: keep each frame's pixels before presenting
   Image lastFrame_;
 };

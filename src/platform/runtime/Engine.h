@@ -77,7 +77,7 @@ class Engine {
   void RunFrame();
   void RunFrames(int count);
   // Runs frames until UnscaledTime() has grown by `seconds` (virtual clock: exactly
-  // round(seconds * FrameRate()) frames).
+  // round(seconds * FrameRate()) frames, at least one).
   void Advance(double seconds);
   // Runs frames until Quit() or, when given, until UnscaledTime() reaches `runFor`;
   // then Shutdown(). Returns the exit code passed to Quit() (0 by default).

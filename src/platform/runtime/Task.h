@@ -23,6 +23,12 @@
 // A task resumes at most once per phase, so awaiting inside the resumption phase always
 // waits for a later frame. Time comparisons allow 1e-9 s of rounding.
 //
+// NOTE (GCC 12): a lambda written inside the co_await expression whose by-value captures
+// are not trivially copyable (strings, shared_ptrs, Refs) is destroyed twice when its task
+// is stopped while waiting there. Name the predicate first, or capture by reference:
+//   auto ready = [ref = Ref<Node>(node)] { return !ref; };
+//   co_await WaitUntil{ready};
+//
 // Lifetime: a task owned by a component stops when the component's node goes inactive in
 // the hierarchy or the component is destroyed; TaskHandle::Stop() ends it at any time.
 // Stopping destroys the coroutine frame (its locals' destructors run) right away, or, when
@@ -53,10 +59,13 @@ struct WaitRealSeconds {
 };
 struct NextFrame {};
 struct EndOfFrame {};
+// Not aggregates on purpose: GCC 12 mishandles aggregate temporaries in co_await.
 struct WaitUntil {
+  explicit WaitUntil(std::function<bool()> c) : condition(std::move(c)) {}
   std::function<bool()> condition;
 };
 struct WaitWhile {
+  explicit WaitWhile(std::function<bool()> c) : condition(std::move(c)) {}
   std::function<bool()> condition;
 };
 
@@ -100,30 +109,21 @@ double EngineUnscaledTime();
 std::uint64_t EngineFrame();
 bool EngineInEndOfFramePhase();
 
-struct SchedulerAwaiter {
-  Wait wait;
-  bool await_ready() const noexcept { return false; }
-  bool await_suspend(std::coroutine_handle<> h) { return SuspendCurrent(h, std::move(wait)); }
+// NOTE: awaiters hold no owning state. GCC 12 may copy or destroy the awaiter of a
+// co_await more than once when a suspended coroutine is destroyed, so the wait itself
+// waits in the promise (see Task::promise_type::pending) until the task suspends.
+struct PendingAwaiter {
+  Wait* pending;
+  bool ready;
+  bool await_ready() const noexcept { return ready; }
+  bool await_suspend(std::coroutine_handle<> h) { return SuspendCurrent(h, std::move(*pending)); }
   void await_resume() const noexcept {}
 };
 
 template <typename T>
-struct DoneAwaiter {
-  const T* object;
-  std::shared_ptr<const void> keepAlive;
-  bool await_ready() const { return object == nullptr || object->IsDone(); }
-  bool await_suspend(std::coroutine_handle<> h) {
-    Wait wait;
-    wait.kind = WaitKind::Done;
-    wait.object = object;
-    wait.isDone = [](const void* p) {
-      return static_cast<bool>(static_cast<const T*>(p)->IsDone());
-    };
-    wait.keepAlive = std::move(keepAlive);
-    return SuspendCurrent(h, std::move(wait));
-  }
-  void await_resume() const noexcept {}
-};
+bool IsDoneThunk(const void* p) {
+  return static_cast<bool>(static_cast<const T*>(p)->IsDone());
+}
 
 }  // namespace detail
 
@@ -163,58 +163,64 @@ class [[nodiscard]] Task {
     void return_void() noexcept {}
     void unhandled_exception() noexcept { exception = std::current_exception(); }
 
-    detail::SchedulerAwaiter await_transform(WaitSeconds w) {
-      detail::Wait wait;
-      wait.kind = detail::WaitKind::Seconds;
-      wait.until = detail::EngineTime() + w.seconds;
-      return {std::move(wait)};
+    detail::PendingAwaiter await_transform(WaitSeconds w) {
+      return Pend(detail::WaitKind::Seconds, detail::EngineTime() + w.seconds);
     }
-    detail::SchedulerAwaiter await_transform(WaitRealSeconds w) {
-      detail::Wait wait;
-      wait.kind = detail::WaitKind::RealSeconds;
-      wait.until = detail::EngineUnscaledTime() + w.seconds;
-      return {std::move(wait)};
+    detail::PendingAwaiter await_transform(WaitRealSeconds w) {
+      return Pend(detail::WaitKind::RealSeconds, detail::EngineUnscaledTime() + w.seconds);
     }
-    detail::SchedulerAwaiter await_transform(NextFrame) {
-      detail::Wait wait;
-      wait.kind = detail::WaitKind::NextFrame;
-      wait.frame = detail::EngineFrame();
-      return {std::move(wait)};
+    detail::PendingAwaiter await_transform(NextFrame) {
+      return Pend(detail::WaitKind::NextFrame, 0);
     }
-    detail::SchedulerAwaiter await_transform(EndOfFrame) {
-      detail::Wait wait;
-      wait.kind = detail::WaitKind::EndOfFrame;
-      wait.frame = detail::EngineFrame();
-      return {std::move(wait)};
+    detail::PendingAwaiter await_transform(EndOfFrame) {
+      return Pend(detail::WaitKind::EndOfFrame, 0);
     }
-    auto await_transform(WaitUntil w) { return Condition(std::move(w.condition), true); }
-    auto await_transform(WaitWhile w) { return Condition(std::move(w.condition), false); }
+    detail::PendingAwaiter await_transform(WaitUntil&& w) {
+      return Condition(std::move(w.condition), true);
+    }
+    detail::PendingAwaiter await_transform(WaitWhile&& w) {
+      return Condition(std::move(w.condition), false);
+    }
 
     template <Completable T>
-    detail::DoneAwaiter<T> await_transform(const T& object) {
-      return {&object, nullptr};
+    detail::PendingAwaiter await_transform(const T& object) {
+      return Done(&object, nullptr);
     }
     template <Completable T>
-    detail::DoneAwaiter<T> await_transform(const std::shared_ptr<T>& object) {
-      return {object.get(), object};
+    detail::PendingAwaiter await_transform(std::shared_ptr<T> object) {
+      const T* raw = object.get();
+      return Done(raw, std::move(object));
     }
     SubtaskAwaiter await_transform(Task&& task) { return {task.handle_}; }
 
+    // The wait of the co_await being evaluated, until the task suspends.
+    detail::Wait pending;
+
    private:
-    struct ConditionAwaiter {
-      detail::Wait wait;
-      bool await_ready() const { return !wait.condition || wait.condition() == wait.expected; }
-      bool await_suspend(std::coroutine_handle<> h) {
-        return detail::SuspendCurrent(h, std::move(wait));
-      }
-      void await_resume() const noexcept {}
-    };
-    static ConditionAwaiter Condition(std::function<bool()> condition, bool expected) {
-      detail::Wait wait;
-      wait.kind = detail::WaitKind::Until;
-      wait.condition = std::move(condition);
-      wait.expected = expected;
-      return {std::move(wait)};
+    detail::PendingAwaiter Pend(detail::WaitKind kind, double until) {
+      pending = {};
+      pending.kind = kind;
+      pending.until = until;
+      pending.frame = detail::EngineFrame();
+      return {&pending, false};
+    }
+    detail::PendingAwaiter Condition(std::function<bool()> condition, bool expected) {
+      pending = {};
+      if (!condition || condition() == expected) return {&pending, true};
+      pending.kind = detail::WaitKind::Until;
+      pending.condition = std::move(condition);
+      pending.expected = expected;
+      return {&pending, false};
+    }
+    template <typename T>
+    detail::PendingAwaiter Done(const T* object, std::shared_ptr<const void> keepAlive) {
+      pending = {};
+      if (object == nullptr || object->IsDone()) return {&pending, true};
+      pending.kind = detail::WaitKind::Done;
+      pending.object = object;
+      pending.isDone = &detail::IsDoneThunk<T>;
+      pending.keepAlive = std::move(keepAlive);
+      return {&pending, false};
     }
   };
 

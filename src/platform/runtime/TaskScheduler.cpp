@@ -143,12 +143,21 @@ void TaskScheduler::ResumePhase(double time, double unscaledTime, std::uint64_t 
       case detail::WaitKind::NextFrame:
         ready = frame > w.frame;
         break;
-      case detail::WaitKind::Until:
-        ready = !w.condition || w.condition() == w.expected;
+      case detail::WaitKind::Until: {
+        // Held outside the record while it runs: the predicate may stop this very task.
+        auto condition = std::move(r.wait.condition);
+        const bool expected = w.expected;
+        ready = !condition || condition() == expected;
+        if (!r.ended && r.wait.kind == detail::WaitKind::Until) {
+          r.wait.condition = std::move(condition);
+        }
         break;
-      case detail::WaitKind::Done:
+      }
+      case detail::WaitKind::Done: {
+        auto keepAlive = r.wait.keepAlive;
         ready = !w.object || w.isDone(w.object);
         break;
+      }
       case detail::WaitKind::EndOfFrame:
       case detail::WaitKind::None:
         break;

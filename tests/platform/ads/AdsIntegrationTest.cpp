@@ -31,12 +31,12 @@ class AdsTest : public ::testing::Test {
     auto renderer = render::SdlRenderer::CreateOffscreen(kWidth, kHeight);
     ASSERT_TRUE(renderer) << renderer.message();
     bench_ = std::make_unique<test::UiBench>(std::move(*renderer));
-    bench_->engine().InputPhase().Add([this] { client_.Poll(); });
+    bench_->engine().InputPhase().Add([this] { client_->Poll(); });
     MainThreadQueue::Shared().Clear();
     queue_ = MainThreadQueue::Shared().AttachTo(bench_->engine());
     lumora::system::SetHeadless(true);  // a tapped ad prints its address instead of opening it
     AdSdk::Reset();
-    AdSdk::UseHttpClient(client_);
+    AdSdk::UseHttpClient(*client_);
     AdSdk::SetRaiseAdEventsOnMainThread(true);
     ASSERT_TRUE(Settings::Global().Set(setting::kAdServerUrl, server_.Url("/ads")));
 
@@ -63,6 +63,7 @@ class AdsTest : public ::testing::Test {
   void TearDown() override {
     queue_.Detach();
     bench_.reset();
+    client_.reset();  // closes its kept-alive connections, so the server stops at once
     server_.Stop();
     AdSdk::Reset();
     Settings::Global().ResetToDefaults();
@@ -77,8 +78,9 @@ class AdsTest : public ::testing::Test {
                        });
   }
 
-  bool RunUntil(const std::function<bool()>& done, int maxFrames = 3000) {
-    for (int i = 0; i < maxFrames && !done(); ++i) {
+  bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
       bench_->Frame();
       std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
@@ -108,7 +110,7 @@ class AdsTest : public ::testing::Test {
   }
 
   test::LoopbackServer server_;
-  HttpClient client_;
+  std::unique_ptr<HttpClient> client_ = std::make_unique<HttpClient>();
   std::unique_ptr<test::UiBench> bench_;
   MainThreadQueue::Attachment queue_;
   AdRequest request_ =

@@ -125,9 +125,31 @@ TEST_F(AnalyticsTest, LocalLinesOfAnEarlierRunArePostedWhenACollectorIsSet) {
   ASSERT_TRUE(WaitFor([&] { return collector_.Lines().size() >= 3; }));
   harness_.RunUntil([] { return false; }, 0.2);
   EXPECT_EQ(collector_.Lines(), FileLines());
-  EXPECT_EQ(files::ReadFile(files::Join(harness_.ConfigDir(), "analytics.posted")).value_or(""),
-            std::to_string(
-                files::FileSize(files::Join(harness_.ConfigDir(), "analytics.jsonl")).value_or(0)));
+  // The offset is kept once the collector has answered.
+  const std::string size = std::to_string(
+      files::FileSize(files::Join(harness_.ConfigDir(), "analytics.jsonl")).value_or(0));
+  EXPECT_TRUE(WaitFor([&] {
+    return files::ReadFile(files::Join(harness_.ConfigDir(), "analytics.posted")).value_or("") ==
+           size;
+  }));
+}
+
+TEST_F(AnalyticsTest, TheLogStaysUnderItsLimitKeepingTheNewestWholeLines) {
+  const std::string filler(200, 'x');
+  const int events = static_cast<int>(Analytics::kMaxLogBytes / 200) + 2000;
+  for (int i = 0; i < events; ++i)
+    analytics_->LogEvent("e", "n", std::to_string(i) + filler);
+  analytics_->Stop();
+  const std::string path = files::Join(harness_.ConfigDir(), "analytics.jsonl");
+  EXPECT_LE(files::FileSize(path).value_or(0), Analytics::kMaxLogBytes);
+  const auto lines = FileLines();
+  ASSERT_GT(lines.size(), 1000u);
+  EXPECT_LT(lines.size(), static_cast<size_t>(events)) << "nothing was dropped";
+  for (const auto& line : {lines.front(), lines.back()}) {
+    auto doc = json::Parse(line);
+    ASSERT_TRUE(doc) << "a cut line: " << line.substr(0, 60);
+  }
+  EXPECT_EQ((*json::Parse(lines.back()))["params"]["n"], std::to_string(events - 1) + filler);
 }
 
 }  // namespace

@@ -111,6 +111,21 @@ TEST_F(PushMessagingTest, SubscriptionCompletesOnAWorkerAndRegistersAToken) {
   EXPECT_EQ(again->Result(), *token);
 }
 
+TEST_F(PushMessagingTest, AMainLoopTaskAwaitingTheTokenResumesOnTheMainThread) {
+  std::string token;
+  std::thread::id resumedOn;
+  auto wait = [&]() -> Task {
+    auto request = push_->GetTokenAsync();
+    co_await request;
+    resumedOn = std::this_thread::get_id();
+    token = request->Result();
+  };
+  harness_.GetEngine().StartTask(wait());
+  ASSERT_TRUE(harness_.RunUntil([&] { return !token.empty(); }));
+  EXPECT_EQ(resumedOn, mainThread_);
+  EXPECT_EQ(token, files::ReadFile(files::Join(harness_.ConfigDir(), "push-token")).value_or(""));
+}
+
 TEST_F(PushMessagingTest, MessagesArriveOnceInOrderWithTheirParts) {
   feed_.Add({{"notification", {{"title", "old"}, {"body", "sent before subscribing"}}}});
   ASSERT_TRUE(AwaitTask(push_->SubscribeAsync("lm_all")));

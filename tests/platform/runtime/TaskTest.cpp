@@ -266,3 +266,31 @@ TEST(Task, DestroyedOwnerEndsItsTasksAtTheEndOfTheFrame) {
 
 }  // namespace
 }  // namespace lumora
+
+namespace lumora {
+namespace {
+
+TEST(Task, AConditionThatStopsItsOwnTaskIsSafe) {
+  Engine engine;
+  Host* host = MakeHost();
+  std::string seen;
+  TaskHandle handle = host->StartTask([](Host& h, std::string& out) -> Task {
+    // Big enough captures that the predicate lives on the heap, where a premature free
+    // is caught by the sanitizer build.
+    std::string label(64, 'x');
+    int calls = 0;
+    auto stopSelf = [&h, &out, &calls, label] {
+      if (++calls == 1) return false;  // the check at the co_await itself
+      h.StopAllTasks();
+      out = label;
+      return false;
+    };
+    co_await WaitUntil{stopSelf};
+  }(*host, seen));
+  engine.RunFrames(2);
+  EXPECT_FALSE(handle.IsRunning());
+  EXPECT_EQ(seen, std::string(64, 'x'));
+}
+
+}  // namespace
+}  // namespace lumora

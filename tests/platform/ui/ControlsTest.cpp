@@ -248,3 +248,32 @@ TEST_F(ScrollFixture, ItemsOutsideTheViewportAreNotDrawnOrHit) {
 
 }  // namespace
 }  // namespace lumora::ui
+
+namespace lumora::ui {
+namespace {
+
+TEST(TextureSharing, ImagesShareASpriteTextureAndReleaseUnusedAssetsDropsOrphans) {
+  test::UiBench bench;
+  auto sprite = Sprite::Builtin("star");
+  Node* a = bench.Box("A", nullptr, {-200, 0}, {100, 100});
+  Node* b = bench.Box("B", nullptr, {200, 0}, {100, 100});
+  a->AddComponent<Image>()->sprite = sprite;
+  b->AddComponent<Image>()->sprite = sprite;
+  auto* label = bench.Box("Label", nullptr, {0, 300}, {400, 100})->AddComponent<Text>();
+  label->SetText("Hello");
+  bench.Frame();
+  auto& cache = bench.ui().Renderer().Textures();
+  EXPECT_EQ(cache.Size(), 2u) << "one texture for both images, one for the text";
+  a->Destroy();
+  bench.Frame();
+  bench.engine().ReleaseUnusedAssets();
+  EXPECT_EQ(cache.Size(), 2u) << "B still draws the star";
+  b->Destroy();
+  label->SetText("Bye");
+  bench.Frame();
+  bench.engine().ReleaseUnusedAssets();
+  EXPECT_EQ(cache.Size(), 1u) << "only the new text is held";
+}
+
+}  // namespace
+}  // namespace lumora::ui

@@ -102,9 +102,7 @@ RequestConfiguration AdSdk::GetRequestConfiguration() {
 }
 
 void AdSdk::Reset() {
-  HttpClient* client = State().client;
   State() = SdkState{};
-  State().client = client;
 }
 
 void AdSdk::UseHttpClient(HttpClient& client) {

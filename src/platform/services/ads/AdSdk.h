@@ -48,7 +48,7 @@ class AdSdk {
   static void SetRequestConfiguration(const RequestConfiguration& configuration);
   static RequestConfiguration GetRequestConfiguration();
 
-  // Forgets initialisation and configuration (tests; a new run).
+  // Forgets initialisation, configuration and the client (tests; a new run).
   static void Reset();
   // The client that fetches creatives (default: the shared one).
   static void UseHttpClient(HttpClient& client);

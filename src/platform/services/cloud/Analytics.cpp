@@ -94,7 +94,8 @@ void Analytics::Enqueue(std::string line) {
 
 void Analytics::EnsureWorker() {
   std::lock_guard lock(mutex_);
-  if (worker_.joinable()) return;
+  // While Stop() waits for the old worker no new one starts; lines wait in the queue.
+  if (worker_.joinable() || stopping_) return;
   stop_ = false;
   worker_ = std::thread([this] { Run(); });
 }
@@ -104,12 +105,15 @@ void Analytics::Stop() {
   {
     std::lock_guard lock(mutex_);
     stop_ = true;
+    stopping_ = true;
     worker.swap(worker_);
   }
   wake_.notify_all();
   if (worker.joinable()) worker.join();
   offsetLoaded_ = false;
   postDue_.reset();
+  std::lock_guard lock(mutex_);
+  stopping_ = false;
 }
 
 void Analytics::Run() {
@@ -133,7 +137,16 @@ void Analytics::Run() {
       Append(lines);
       if (!postDue_) postDue_ = SteadyClock::now() + FlushInterval();
     }
-    if (stop_) return;
+    if (stop_) {
+      // What was handed over while the last lines were written goes to the file too.
+      std::deque<std::string> rest;
+      {
+        std::lock_guard lock(mutex_);
+        rest.swap(queue_);
+      }
+      if (!rest.empty()) Append(rest);
+      return;
+    }
 
     if (unpostedLines_ == 0 || Settings::Global().GetString(setting::kAnalyticsUrl).empty()) {
       postDue_.reset();

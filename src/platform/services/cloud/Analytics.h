@@ -68,6 +68,7 @@ class Analytics {
   std::condition_variable wake_;
   std::deque<std::string> queue_;
   bool flushRequested_ = false;
+  bool stopping_ = false;
   std::atomic<bool> stop_{false};
   std::thread worker_;
   std::atomic<int> posts_{0};
