@@ -22,6 +22,7 @@
 #include "platform/services/prefs/PreferenceStore.h"
 #include "platform/services/remoteconfig/PlatformServices.h"
 #include "platform/services/settings/Settings.h"
+#include "platform/services/system/SystemActions.h"
 #include "platform/ui/UiSystem.h"
 #include "scenes/AppScenes.h"
 #include "startup/MyPushService.h"
@@ -167,6 +168,9 @@ class StartupJourney : public ::testing::Test {
 
 TEST_F(StartupJourney, FirstLaunchOnlineCachesTheCatalogueAndReachesVideo) {
   Launch launch;
+  // The launch is counted while the scene is built, before any request.
+  EXPECT_EQ(PreferenceStore::Shared().GetInt("SessionCount"), 1);
+  EXPECT_EQ(server_.TotalRequests(), 0);
   ASSERT_TRUE(launch.RunUntilVideo());
   EXPECT_TRUE(launch.LoaderShownAtVideo());
   EXPECT_EQ(Cached(), kCatalogue);
@@ -211,6 +215,24 @@ TEST_F(StartupJourney, FirstLaunchOnlineCachesTheCatalogueAndReachesVideo) {
               std::string::npos);
     EXPECT_NE(request.query.find("level=0"), std::string::npos);
   }
+}
+
+TEST_F(StartupJourney, APushMessageAfterStartUpReachesTheHandlerAndItsPromoLinkOpens) {
+  Set("PUSH_POLL_INTERVAL", 0.05);
+  lumora::system::SetHeadless(true);
+  Launch launch;
+  ASSERT_TRUE(launch.RunUntilVideo());
+  ASSERT_TRUE(launch.RunUntil([] { return MyPushService::instance->isInitialized(); }));
+  testing::internal::CaptureStdout();
+  server_.SetBody(
+      "/push/topics/lm_all/messages",
+      R"([{"id": 7, "from": "lumora", "data": {"promo": "https://promo.example/app"}}])");
+  const bool received = launch.RunUntil([&] { return log_->Contains("Received a new message"); });
+  const std::string out = testing::internal::GetCapturedStdout();
+  lumora::system::SetHeadless(false);
+  ASSERT_TRUE(received);
+  EXPECT_TRUE(log_->Contains("from: lumora"));
+  EXPECT_NE(out.find("open-url https://promo.example/app"), std::string::npos) << out;
 }
 
 TEST_F(StartupJourney, FirstLaunchOfflineShowsTheInfoPanelAndEachConfirmationTriesAgain) {
