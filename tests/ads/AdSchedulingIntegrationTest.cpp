@@ -66,6 +66,9 @@ class AdScheduling : public ::testing::Test {
     server_.SetHandler(std::string(kUnitsPath) + "*",
                        [this, creative](const httplib::Request& req, httplib::Response& res) {
                          const std::string unit = req.path.substr(std::string(kUnitsPath).size());
+                         // Units named "slow-..." answer late, so loads can overlap.
+                         if (unit.rfind("slow-", 0) == 0)
+                           std::this_thread::sleep_for(std::chrono::milliseconds(300));
                          std::lock_guard<std::mutex> lock(fillsLock_);
                          if (fills_.count(unit)) {
                            res.set_content(creative, "application/json");
@@ -88,7 +91,8 @@ class AdScheduling : public ::testing::Test {
     ASSERT_TRUE(lumora::Settings::Global().Set(lumora::setting::kAdServerUrl, server_.Url("/ads")));
 
     NewRemoteServices::ResetToBuiltInDefaults();
-    NewRemoteServices::AD_BUFFER_PERIOD = 60;
+    // A remote value shorter than the built-in one keeps the virtual frames few.
+    NewRemoteServices::AD_BUFFER_PERIOD = 10;
     SetOnline(true);
     VideoPlayerDataManager::videoPlayCount = 0;
     AdManager::ResetCounters();
@@ -404,10 +408,57 @@ TEST_F(AdScheduling, BannerGatesAndCounters) {
   EXPECT_FALSE(manager_->_bannerView->IsVisible());
 }
 
+TEST_F(AdScheduling, ALoadStartedAgainDropsTheAnswerOfTheLoadItReplaced) {
+  SetUnits("slow-1$i2", "b1");
+  Fill({"i2", "b1"});
+  handler_->InitializeAdManager();
+  ASSERT_TRUE(RunUntil([&] { return Requested("interstitial").size() == 1; }));
+  // A gated show request finding nothing loaded starts again while the first load waits.
+  manager_->InitializeInterstitial();
+  ASSERT_TRUE(RunUntil([&] { return manager_->isInterstitialAdLoaded; }));
+  Settle();
+  Settle();
+  EXPECT_EQ(Requested("interstitial"), (std::vector<std::string>{"slow-1", "slow-1", "i2"}));
+  EXPECT_EQ(AdManager::interstitialRequestCount, 2) << "one answer for each live request";
+  EXPECT_TRUE(manager_->isInterstitialAdLoaded);
+  EXPECT_EQ(manager_->GetRequestedInterstitialAdIDs(), "i2");
+}
+
+TEST_F(AdScheduling, AnInterstitialThatFailsToOpenStillCompletesAndLoadsAgain) {
+  lumora::ScopedLogCapture log;
+  SetUnits("i1", "b1");
+  Fill({"i1", "b1"});
+  handler_->InitializeAdManager();
+  ASSERT_TRUE(RunUntil([&] { return BothLoaded(); }));
+  // Another full-screen ad on screen keeps ours from opening.
+  std::shared_ptr<ads::InterstitialAd> other;
+  ads::InterstitialAd::Load("i1", manager_->request,
+                            [&](std::shared_ptr<ads::InterstitialAd> ad,
+                                std::optional<ads::AdError>) { other = std::move(ad); });
+  ASSERT_TRUE(RunUntil([&] { return other != nullptr; }));
+  PassBufferPeriod();  // before the other ad shows, so its frames stay few
+  other->Show();
+  server_.ClearRecords();
+
+  int completions = 0;
+  Play(completions);
+  EXPECT_EQ(completions, 0);
+  ASSERT_TRUE(RunUntil([&] { return completions == 1; }));
+  EXPECT_TRUE(log->Contains(lumora::LogLevel::Error,
+                            "Interstitial ad failed to open full screen content with error : "));
+  ASSERT_TRUE(RunUntil([&] { return manager_->isInterstitialAdLoaded; }));
+  EXPECT_EQ(Requested("interstitial"), std::vector<std::string>{"i1"}) << "a fresh load";
+  EXPECT_FALSE(handler_->interstitialAdsTimer.IsTimerDone(NewRemoteServices::AD_BUFFER_PERIOD));
+  Settle();
+  EXPECT_EQ(completions, 1);
+  other->Close();
+}
+
 // Start-up to the interstitial's close, as the screens drive it in a run.
 TEST_F(AdScheduling, ARunFromStartUpToTheFirstInterstitialAndTheBannerAfterIt) {
   // The built-in lists, with fills for units 2 and 4 as the sample library has them.
   NewRemoteServices::ResetToBuiltInDefaults();
+  EXPECT_FLOAT_EQ(NewRemoteServices::AD_BUFFER_PERIOD, 60);
   SetOnline(true);
   const auto interstitialUnits = AdManager::SplitUnits(NewRemoteServices::INTERSTITIAL_AD_UNITS);
   const auto bannerUnits = AdManager::SplitUnits(NewRemoteServices::BANNER_AD_UNITS);
