@@ -102,6 +102,9 @@ int main(int argc, char** argv) {
   int exitCode = -1;
   {
     lumora::Engine engine(lumora::ClockKind::Virtual);
+    // No display paces this loop: while transfers run, a frame lasts at least one frame
+    // period, so a high rate lets completions and new requests follow the network closely.
+    engine.SetFrameRate(1000);
     lumora::HttpClient& http = lumora::HttpClient::Shared();
     lumora::EngineServices services(engine, http);
     lumora::Node* owner = lumora::Node::Create("lumora-fetch");
@@ -146,9 +149,8 @@ int main(int argc, char** argv) {
                        onProgress, false, urls);
         break;
     }
-    // Frames run as soon as the network has something, not on a display's beat.
     while (exitCode < 0) {
-      http.Wait(20);
+      http.Wait(5);
       engine.RunFrame();
     }
   }
