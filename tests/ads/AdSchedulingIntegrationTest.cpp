@@ -21,6 +21,7 @@
 #include "platform/render/SdlRenderer.h"
 #include "platform/runtime/Node.h"
 #include "platform/services/ads/AdSdk.h"
+#include "platform/services/cloud/Analytics.h"
 #include "platform/services/image/Image.h"
 #include "platform/services/mainthread/MainThreadQueue.h"
 #include "platform/services/prefs/PreferenceStore.h"
@@ -31,6 +32,7 @@
 #include "startup/GameInitializer.h"
 #include "startup/MainThreadDispatcher.h"
 #include "startup/NewRemoteServices.h"
+#include "startup/TheAllMotherOfInit.h"
 #include "support/AppStorage.h"
 #include "support/LoopbackServer.h"
 #include "support/UiFixture.h"
@@ -116,6 +118,8 @@ class AdScheduling : public ::testing::Test {
     lumora::Settings::Global().ResetToDefaults();
     NewRemoteServices::ResetToBuiltInDefaults();
     VideoPlayerDataManager::videoPlayCount = 0;
+    TheAllMotherOfInit::isCloudServicesInitialized = false;
+    lumora::cloud::Analytics::Shared().Stop();
   }
 
   void Fill(std::set<std::string> units) {
@@ -350,6 +354,7 @@ TEST_F(AdScheduling, ShowRequestsThatGetNoInterstitialRunTheCompletionAtOnce) {
 
 TEST_F(AdScheduling, BannerGatesAndCounters) {
   lumora::ScopedLogCapture log;
+  TheAllMotherOfInit::isCloudServicesInitialized = true;  // analytics events are logged
   SetUnits("none", "b1");
   Fill({"b1"});
   handler_->InitializeAdManager();
@@ -358,6 +363,7 @@ TEST_F(AdScheduling, BannerGatesAndCounters) {
   // Hiding while nothing shows does nothing: no reload.
   handler_->HideBanner();
   EXPECT_FALSE(log->Contains(" AdManager::HideBanner-called"));
+  EXPECT_FALSE(log->Contains("ads<--->banner<--->hide"));
   Settle();
   EXPECT_EQ(AdManager::bannerRequestCount, 1);
   EXPECT_TRUE(manager_->isBannerAdLoaded);
@@ -387,6 +393,7 @@ TEST_F(AdScheduling, BannerGatesAndCounters) {
   EXPECT_FALSE(manager_->isBannerAdLoaded);
   EXPECT_TRUE(manager_->_bannerView->IsVisible());
   EXPECT_EQ(AdManager::bannerShowCount, 1);
+  EXPECT_EQ(log->Count("ads<--->banner<--->show"), 1u);
 
   // Once shown, a refresh counts as a new response.
   const int shownFetches = server_.RequestCount("/creative.png");
@@ -404,6 +411,7 @@ TEST_F(AdScheduling, BannerGatesAndCounters) {
   handler_->HideBanner();
   EXPECT_FALSE(manager_->isBannerAdShowing);
   EXPECT_EQ(AdManager::bannerRequestCount, 2);
+  EXPECT_EQ(log->Count("ads<--->banner<--->hide"), 1u);
   ASSERT_TRUE(RunUntil([&] { return manager_->isBannerAdLoaded; }));
   EXPECT_FALSE(manager_->_bannerView->IsVisible());
 }
@@ -456,6 +464,8 @@ TEST_F(AdScheduling, AnInterstitialThatFailsToOpenStillCompletesAndLoadsAgain) {
 
 // Start-up to the interstitial's close, as the screens drive it in a run.
 TEST_F(AdScheduling, ARunFromStartUpToTheFirstInterstitialAndTheBannerAfterIt) {
+  lumora::ScopedLogCapture log;
+  TheAllMotherOfInit::isCloudServicesInitialized = true;  // analytics events are logged
   // The built-in lists, with fills for units 2 and 4 as the sample library has them.
   NewRemoteServices::ResetToBuiltInDefaults();
   EXPECT_FLOAT_EQ(NewRemoteServices::AD_BUFFER_PERIOD, 60);
@@ -504,6 +514,7 @@ TEST_F(AdScheduling, ARunFromStartUpToTheFirstInterstitialAndTheBannerAfterIt) {
   EXPECT_TRUE(manager_->interstitialAd->IsShowing());
   EXPECT_EQ(AdManager::interstitialShowCount, 1);
   EXPECT_EQ(PreferenceStore::Shared().GetInt("show_ad_count"), 1);
+  EXPECT_EQ(log->Count("ads<--->interstitial<--->show"), 1u);
   EXPECT_FALSE(handler_->interstitialAdsTimer.IsTimerDone(NewRemoteServices::AD_BUFFER_PERIOD));
   EXPECT_EQ(AdManager::bannerRequestCount, 5) << "the hide before the show reloads the banner";
   ASSERT_TRUE(RunUntil([&] { return manager_->isBannerAdLoaded; }));
@@ -525,6 +536,7 @@ TEST_F(AdScheduling, ARunFromStartUpToTheFirstInterstitialAndTheBannerAfterIt) {
   EXPECT_EQ(AdManager::interstitialRequestCount, 4);
   EXPECT_EQ(AdManager::interstitialResponseCount, 2);
   EXPECT_EQ(AdManager::interstitialShowCount, 1);
+  EXPECT_EQ(log->Count("ads<--->interstitial<--->closed"), 1u);
 
   // The next play within the new buffer period gets no interstitial.
   Play(completions);
