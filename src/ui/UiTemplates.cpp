@@ -138,7 +138,8 @@ Node* BuildSceneLoader(Node* parent) {
   artwork->AddComponent<LoadingManager>();
 
   Label(Box("Title", root, {0, -250}, {900, 120}), "Loading...", 76,
-        lumora::render::FontStyle::Bold);
+        lumora::render::FontStyle::Bold)
+      ->color = kTitle;
   Node* loader = Box("Loader", root, {-360, -380}, {120, 120});
   Shape(loader, "star", kBadge, false)->type = ui::Image::Type::Simple;
   root->AddComponent<UISceneLoader>();

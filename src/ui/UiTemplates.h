@@ -22,6 +22,7 @@ constexpr lumora::Color kClose = lumora::render::Rgb8(255, 152, 0);
 constexpr lumora::Color kToast = lumora::render::Rgb8(38, 50, 120, 235);
 constexpr lumora::Color kStrip = lumora::render::Rgb8(255, 112, 67);
 constexpr lumora::Color kGlow = lumora::render::Rgb8(255, 255, 255, 90);
+constexpr lumora::Color kTitle = lumora::render::Rgb8(63, 46, 140);
 constexpr lumora::Color kBadge = lumora::render::Rgb8(255, 213, 79);
 // Under the dialog (1001) and the toast (1005), above every scene's own canvases.
 constexpr int kLoaderSortingOrder = 999;

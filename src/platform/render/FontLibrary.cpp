@@ -43,8 +43,11 @@ const char* StyleName(FontStyle style) {
 
 // Asks fontconfig for the family; only an exact family match counts, since fontconfig
 // otherwise answers with whatever default font it has.
+bool gFontconfigStarted = false;
+
 std::string FontconfigLookup(FontStyle style) {
   if (!FcInit()) return {};
+  gFontconfigStarted = true;
   std::string result;
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kFamily));
@@ -75,6 +78,8 @@ FontLibrary& FontLibrary::Shared() {
 }
 
 FontLibrary::~FontLibrary() {
+  // Fontconfig's configuration lives until it is released; release it with the library.
+  if (gFontconfigStarted) FcFini();
   // Fonts are closed only while SDL_ttf is still up; at process exit it may not be.
   if (!started_ || !TTF_WasInit()) return;
   for (auto& [key, font] : fonts_)
