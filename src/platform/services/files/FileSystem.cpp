@@ -311,10 +311,22 @@ AtomicFileWriter::~AtomicFileWriter() {
   Abandon();
 }
 
+// Starts writing the file's dirty pages to the device without waiting, so that the sync
+// in Commit finds little left to do and a large download reaches the disk while it
+// arrives instead of all at its end.
+static void StartWriteback(int fd) {
+#ifdef __linux__
+  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+  static_cast<void>(fd);
+#endif
+}
+
 Status AtomicFileWriter::FlushBuffer() {
   if (buffer_.empty()) return Success();
   Status s = WriteAll(fd_, buffer_.data(), buffer_.size(), path_);
   buffer_.clear();
+  if (s) StartWriteback(fd_);
   return s;
 }
 
@@ -324,7 +336,11 @@ Status AtomicFileWriter::Append(const void* data, size_t size) {
   written_ += size;
   if (buffer_.size() + size > kWriteBuffer) {
     if (Status s = FlushBuffer(); !s) return s;
-    if (size >= kWriteBuffer) return WriteAll(fd_, bytes, size, path_);
+    if (size >= kWriteBuffer) {
+      Status s = WriteAll(fd_, bytes, size, path_);
+      if (s) StartWriteback(fd_);
+      return s;
+    }
   }
   buffer_.insert(buffer_.end(), bytes, bytes + size);
   return Success();
