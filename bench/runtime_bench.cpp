@@ -12,6 +12,10 @@ namespace {
 std::atomic<long long> gAllocations{0};
 }
 
+// GCC pairs the inlined malloc of this replacement with the delete below and warns of a
+// mismatch; both halves are replaced together, so the pairing is right.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
   gAllocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size ? size : 1)) return p;
@@ -23,6 +27,7 @@ void operator delete(void* p) noexcept {
 void operator delete(void* p, std::size_t) noexcept {
   std::free(p);
 }
+#pragma GCC diagnostic pop
 
 namespace {
 

@@ -2,6 +2,11 @@
 # a source file never needs a CMake edit.
 add_library(lumora_options INTERFACE)
 target_compile_options(lumora_options INTERFACE -Wall -Wextra -Wpedantic)
+# GCC 12 at -O3 reports -Wrestrict on ordinary std::string concatenation (GCC bug 105329);
+# the warning is false there and would fail optimised builds under -Werror.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(lumora_options INTERFACE -Wno-restrict)
+endif()
 if(LUMORA_WERROR)
   target_compile_options(lumora_options INTERFACE -Werror)
 endif()

@@ -108,6 +108,15 @@ class Harness {
 
 // Serves the fixtures on 127.0.0.1: /media/<name> with Range support, /drop/<name> which
 // sends the first half of a file and then closes the connection, whatever range is asked.
+// stop() is a no-op until the listening thread has started its loop, so a server stopped
+// straight after its start would never return from listen and the join would hang.
+void WaitUntilListening(const httplib::Server& server) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!server.is_running() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 class MediaServer {
  public:
   MediaServer() {
@@ -147,6 +156,7 @@ class MediaServer {
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    WaitUntilListening(server_);
   }
   ~MediaServer() {
     stopping_ = true;
@@ -408,6 +418,7 @@ TEST(MediaPlayerHttps, PlaysOnlyFromServersWithATrustedCertificate) {
   server.set_mount_point("/media", LUMORA_MEDIA_FIXTURES);
   const int port = server.bind_to_any_port("127.0.0.1");
   std::thread thread([&] { server.listen_after_bind(); });
+  WaitUntilListening(server);
   const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/media/clip_2s.mp4";
 
   {
