@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/Process.h"
+#include "support/TempDir.h"
 
 namespace lumora {
 namespace {
@@ -30,7 +31,11 @@ TEST(LumoraCommand, UnknownFlagOrBadValueExitsTwoWithOneLine) {
 }
 
 TEST(LumoraCommand, HeadlessRunForOneSecondExitsZero) {
-  auto result = RunProcess({LumoraBinary(), "--headless", "--run-for", "1"}, 30);
+  test::TempDir dir;
+  std::vector<std::string> args = {LumoraBinary(), "--headless", "--run-for", "1"};
+  for (auto& a : test::IsolatedAppArgs(dir.Path()))
+    args.push_back(a);
+  auto result = RunProcess(args, 30);
   EXPECT_EQ(result.exitCode, 0) << result.err;
 }
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/Process.h"
+#include "support/TempDir.h"
 
 namespace lumora {
 namespace {
@@ -13,15 +14,15 @@ using test::LumoraBinary;
 using test::RunProcess;
 
 TEST(LumoraRunModes, VirtualClockRunForWritesTheTreeDumpAtExit) {
-  auto dir = std::filesystem::temp_directory_path() / "lumora-run-modes";
-  std::filesystem::create_directories(dir);
-  auto dump = dir / "tree.json";
-  std::filesystem::remove(dump);
+  test::TempDir dir;
+  const std::string dump = dir.File("tree.json");
 
   // Ten minutes of app time must pass on the virtual clock well inside the time-out.
-  auto result = RunProcess({LumoraBinary(), "--headless", "--virtual-clock", "--run-for", "600",
-                            "--dump-tree", dump.string()},
-                           60);
+  std::vector<std::string> args = {
+      LumoraBinary(), "--headless", "--virtual-clock", "--run-for", "600", "--dump-tree", dump};
+  for (auto& a : test::IsolatedAppArgs(dir.Path()))
+    args.push_back(a);
+  auto result = RunProcess(args, 60);
   ASSERT_EQ(result.exitCode, 0) << result.err;
 
   std::ifstream in(dump);
@@ -40,9 +41,13 @@ TEST(LumoraRunModes, VirtualClockRunForWritesTheTreeDumpAtExit) {
 }
 
 TEST(LumoraRunModes, UnwritableDumpPathFailsWithOneLine) {
-  auto result = RunProcess({LumoraBinary(), "--headless", "--virtual-clock", "--run-for", "0.1",
-                            "--dump-tree", "/nonexistent-dir/tree.json"},
-                           30);
+  test::TempDir dir;
+  std::vector<std::string> args = {
+      LumoraBinary(), "--headless",  "--virtual-clock",           "--run-for",
+      "0.1",          "--dump-tree", "/nonexistent-dir/tree.json"};
+  for (auto& a : test::IsolatedAppArgs(dir.Path()))
+    args.push_back(a);
+  auto result = RunProcess(args, 30);
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err.find("tree dump"), std::string::npos) << result.err;
 }

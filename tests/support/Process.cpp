@@ -14,6 +14,16 @@ std::string LumoraBinary() {
   return LUMORA_BINARY;
 }
 
+std::vector<std::string> IsolatedAppArgs(const std::string& root) {
+  std::vector<std::string> args = {"--data-dir", root + "/data", "--config-dir", root + "/config"};
+  for (const char* name : {"INTERNET_CHECK_URL", "REMOTE_CONFIG_URL", "PUSH_URL", "AD_SERVER_URL",
+                           "CONTENT_CONFIG_URL", "VIDEO_JSON_URL", "PROMO_URL"}) {
+    args.push_back("--set");
+    args.push_back(std::string(name) + "=http://127.0.0.1:9/");
+  }
+  return args;
+}
+
 ProcessResult RunProcess(const std::vector<std::string>& args, double timeoutSeconds) {
   ProcessResult result;
   int outPipe[2], errPipe[2];

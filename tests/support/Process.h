@@ -20,4 +20,9 @@ ProcessResult RunProcess(const std::vector<std::string>& args, double timeoutSec
 // The path of the built lumora executable.
 std::string LumoraBinary();
 
+// Arguments that keep a run of the app inside `root` (its data and config directories) and
+// on loopback: every address setting points at a closed loopback port, so the app starts
+// as it would offline and no request leaves the machine.
+std::vector<std::string> IsolatedAppArgs(const std::string& root);
+
 }  // namespace lumora::test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TempDir.h"
+
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -24,9 +26,9 @@ TEST(Log, DisabledWritesNothingAndEnabledWritesLevelAndTag) {
 }
 
 TEST(Log, FileSinkWritesFormattedLinesAndConcurrentLinesStayWhole) {
-  auto path = std::filesystem::temp_directory_path() / "lumora-log-test.txt";
-  std::filesystem::remove(path);
-  auto sink = std::make_shared<FileLogSink>(path.string());
+  test::TempDir dir;
+  const std::string path = dir.File("log.txt");
+  auto sink = std::make_shared<FileLogSink>(path);
   ASSERT_TRUE(sink->IsOpen());
   Log::AddSink(sink);
   Log::SetStderrEnabled(false);
@@ -54,7 +56,6 @@ TEST(Log, FileSinkWritesFormattedLinesAndConcurrentLinesStayWhole) {
     EXPECT_EQ(line.substr(23, 9), "Z I [T] l") << line;
   }
   EXPECT_EQ(count, 400);
-  std::filesystem::remove(path);
 }
 
 }  // namespace

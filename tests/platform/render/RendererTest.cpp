@@ -7,6 +7,7 @@
 #include "platform/render/FontLibrary.h"
 #include "platform/render/NullRenderer.h"
 #include "platform/render/SdlRenderer.h"
+#include "support/TempDir.h"
 
 namespace lumora::render {
 namespace {
@@ -54,13 +55,13 @@ TEST(SdlRenderer, WindowOnOffscreenDriverDrawsRectsTexturesAndClipsWithYUp) {
   ExpectColor(PixelAt(*pixels, 50, 10), Color::Black(), "right of clip");
   EXPECT_EQ(r.LastFrameStats().drawCalls, 3);
 
-  auto path = std::filesystem::temp_directory_path() / "lumora_renderer_shot.png";
-  ASSERT_TRUE(r.Screenshot(path.string()));
-  auto back = LoadImageFile(path.string());
+  test::TempDir dir;
+  const std::string path = dir.File("shot.png");
+  ASSERT_TRUE(r.Screenshot(path));
+  auto back = LoadImageFile(path);
   ASSERT_TRUE(back) << back.message();
   EXPECT_EQ(back->width, 64);
   ExpectColor(PixelAt(*back, 2, 2), Rgb8(0, 255, 0), "PNG round trip");
-  std::filesystem::remove(path);
 }
 
 TEST(SdlRenderer, NineSliceKeepsCornersAndStretchesCentre) {

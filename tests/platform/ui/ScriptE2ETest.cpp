@@ -31,10 +31,11 @@ TEST(ScriptRun, HeadlessScriptTakesScreenshotsDumpsReportsMissingNodesAndQuits) 
                         << "\n"
                            "0.3 tap Canvas/Nowhere\n"
                            "0.5 quit\n";
-  auto r = RunProcess({LumoraBinary(), "--headless", "--virtual-clock", "--run-for", "30",
-                       "--script", script.string(), "--data-dir", (dir.path / "data").string(),
-                       "--config-dir", (dir.path / "config").string()},
-                      60);
+  std::vector<std::string> args = {LumoraBinary(), "--headless", "--virtual-clock", "--run-for",
+                                   "30",           "--script",   script.string()};
+  for (auto& a : test::IsolatedAppArgs(dir.path.string()))
+    args.push_back(a);
+  auto r = RunProcess(args, 60);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.err.find("no node Canvas/Nowhere"), std::string::npos) << r.err;
   auto shot = render::LoadImageFile((dir.path / "shot.png").string());
