@@ -5,6 +5,7 @@
 #include "platform/core/Log.h"
 #include "platform/render/BuiltinImages.h"
 #include "platform/services/files/FileSystem.h"
+#include "platform/services/http/UrlEncoding.h"
 #include "platform/services/system/NetworkReachability.h"
 #include "storage/DataFileNaming.h"
 
@@ -290,7 +291,7 @@ std::string FileManager::GetFileFormat(const std::string& url) {
 std::string FileManager::GetFileName(const std::string& url) {
   auto segment = UrlLastSegment(url);
   if (!segment) return {};
-  return PercentDecoded(std::string_view(*segment).substr(0, segment->find('.')));
+  return lumora::http::PercentDecode(std::string_view(*segment).substr(0, segment->find('.')));
 }
 
 lumora::Result<std::shared_ptr<const CachedImage>> FileManager::LoadImageFromCache(

@@ -1,15 +1,14 @@
 #include "cache/UrlForm.h"
 
+#include "platform/services/http/UrlEncoding.h"
+
 #include <cctype>
 #include <vector>
 
 namespace {
 
 int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+  return lumora::http::HexDigitValue(c);
 }
 
 std::string Lower(std::string_view text) {
@@ -138,23 +137,6 @@ std::optional<std::string> NormalizedAbsoluteUrl(std::string_view url) {
     out += Escaped(rest);
   }
   out += Escaped(tail);
-  return out;
-}
-
-std::string PercentDecoded(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      const int high = HexValue(text[i + 1]), low = HexValue(text[i + 2]);
-      if (high >= 0 && low >= 0) {
-        out += static_cast<char>(high << 4 | low);
-        i += 2;
-        continue;
-      }
-    }
-    out += text[i];
-  }
   return out;
 }
 

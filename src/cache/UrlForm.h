@@ -13,7 +13,5 @@
 // URL without a scheme.
 std::optional<std::string> NormalizedAbsoluteUrl(std::string_view url);
 
-std::string PercentDecoded(std::string_view text);
-
 // The text before the first '?'.
 std::string_view UpToQuery(std::string_view url);

@@ -4,31 +4,9 @@
 #include <initializer_list>
 
 #include "platform/services/files/FileSystem.h"
+#include "platform/services/http/UrlEncoding.h"
 
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string PercentDecode(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      const int high = HexValue(text[i + 1]), low = HexValue(text[i + 2]);
-      if (high >= 0 && low >= 0) {
-        out += static_cast<char>(high << 4 | low);
-        i += 2;
-        continue;
-      }
-    }
-    out += text[i];
-  }
-  return out;
-}
 
 // "scheme:" with a letter first and then letters, digits, '+', '-' or '.'.
 size_t SchemeLength(std::string_view url) {
@@ -62,7 +40,7 @@ std::string UrlExtension(std::string_view url) {
   const size_t first = segment->find('.');
   if (first == std::string::npos) return {};
   const size_t second = segment->find('.', first + 1);
-  return PercentDecode(std::string_view(*segment).substr(
+  return lumora::http::PercentDecode(std::string_view(*segment).substr(
       first + 1, second == std::string::npos ? std::string::npos : second - first - 1));
 }
 

@@ -14,6 +14,13 @@ namespace lumora::http {
 
 std::string PercentEncode(std::string_view text);
 
+// Decodes every "%XY" with two hexadecimal digits; anything else, a stray '%' included,
+// is kept as it stands.
+std::string PercentDecode(std::string_view text);
+
+// 0..15 for a hexadecimal digit of either case, -1 otherwise.
+int HexDigitValue(char c);
+
 // "name=value&name=value" with both sides encoded, in the order given.
 std::string QueryString(const std::vector<std::pair<std::string, std::string>>& members);
 
