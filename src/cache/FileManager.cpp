@@ -40,16 +40,29 @@ std::optional<std::string> UrlId(const std::string& url) {
 
 // --- Requests ---
 
+template <typename Complete>
+FileManager::Delivery FileManager::BeginDelivery(const Complete& onComplete, lumora::Object* owner,
+                                                 const FailureHandler& onFail,
+                                                 const ProgressHandler& onProgress,
+                                                 bool needDataOnComplete,
+                                                 std::vector<std::string>& urls) {
+  if (!GetFile(onComplete, owner, onFail, onProgress, needDataOnComplete, urls))
+    return Delivery::Pending;
+  if (onProgress) onProgress(100);
+  if (!onComplete) return Delivery::Done;
+  if (!needDataOnComplete) {
+    onComplete(std::nullopt);
+    return Delivery::Done;
+  }
+  return Delivery::Content;
+}
+
 bool FileManager::GetVideo(OnVideoComplete onComplete, lumora::Object* owner, FailureHandler onFail,
                            ProgressHandler onProgress, bool needDataOnComplete,
                            std::vector<std::string> urls) {
-  if (!GetFile(onComplete, owner, onFail, onProgress, needDataOnComplete, urls)) return false;
-  if (onProgress) onProgress(100);
-  if (!onComplete) return true;
-  if (!needDataOnComplete) {
-    onComplete(std::nullopt);
-    return true;
-  }
+  const Delivery delivery =
+      BeginDelivery(onComplete, owner, onFail, onProgress, needDataOnComplete, urls);
+  if (delivery != Delivery::Content) return delivery == Delivery::Done;
   PathList paths;
   for (const std::string& url : urls)
     paths.push_back(GetFilePath(url));
@@ -60,13 +73,9 @@ bool FileManager::GetVideo(OnVideoComplete onComplete, lumora::Object* owner, Fa
 bool FileManager::GetImage(OnImageComplete onComplete, lumora::Object* owner, FailureHandler onFail,
                            ProgressHandler onProgress, bool needDataOnComplete,
                            std::vector<std::string> urls) {
-  if (!GetFile(onComplete, owner, onFail, onProgress, needDataOnComplete, urls)) return false;
-  if (onProgress) onProgress(100);
-  if (!onComplete) return true;
-  if (!needDataOnComplete) {
-    onComplete(std::nullopt);
-    return true;
-  }
+  const Delivery delivery =
+      BeginDelivery(onComplete, owner, onFail, onProgress, needDataOnComplete, urls);
+  if (delivery != Delivery::Content) return delivery == Delivery::Done;
   ImageList images;
   for (const std::string& url : urls) {
     auto image = LoadImageFromCache(url);
@@ -80,13 +89,9 @@ bool FileManager::GetImage(OnImageComplete onComplete, lumora::Object* owner, Fa
 bool FileManager::GetData(OnDataComplete onComplete, lumora::Object* owner, FailureHandler onFail,
                           ProgressHandler onProgress, bool needDataOnComplete,
                           std::vector<std::string> urls) {
-  if (!GetFile(onComplete, owner, onFail, onProgress, needDataOnComplete, urls)) return false;
-  if (onProgress) onProgress(100);
-  if (!onComplete) return true;
-  if (!needDataOnComplete) {
-    onComplete(std::nullopt);
-    return true;
-  }
+  const Delivery delivery =
+      BeginDelivery(onComplete, owner, onFail, onProgress, needDataOnComplete, urls);
+  if (delivery != Delivery::Content) return delivery == Delivery::Done;
   TextList texts;
   for (const std::string& url : urls) {
     auto location = CachedDataFileOf(url);
@@ -101,13 +106,9 @@ bool FileManager::GetData(OnDataComplete onComplete, lumora::Object* owner, Fail
 bool FileManager::GetAudio(OnAudioComplete onComplete, lumora::Object* owner, FailureHandler onFail,
                            ProgressHandler onProgress, bool needDataOnComplete,
                            std::vector<std::string> urls) {
-  if (!GetFile(onComplete, owner, onFail, onProgress, needDataOnComplete, urls)) return false;
-  if (onProgress) onProgress(100);
-  if (!onComplete) return true;
-  if (!needDataOnComplete) {
-    onComplete(std::nullopt);
-    return true;
-  }
+  const Delivery delivery =
+      BeginDelivery(onComplete, owner, onFail, onProgress, needDataOnComplete, urls);
+  if (delivery != Delivery::Content) return delivery == Delivery::Done;
   if (urls.empty()) {
     onComplete(ClipList{});
     return true;

@@ -95,6 +95,14 @@ class FileManager : public GenericSingleton<FileManager> {
   bool IsPersistant() const override { return true; }
 
  private:
+  enum class Delivery { Pending, Done, Content };
+  // The shared front of the four requests: starts or joins the download (Pending), or, with
+  // every file cached, reports 100 and completes without content when none is wanted (Done);
+  // Content means the caller now delivers the cached content itself.
+  template <typename Complete>
+  Delivery BeginDelivery(const Complete& onComplete, lumora::Object* owner,
+                         const FailureHandler& onFail, const ProgressHandler& onProgress,
+                         bool needDataOnComplete, std::vector<std::string>& urls);
   bool GetFile(const CompletionHandler& onComplete, lumora::Object* owner,
                const FailureHandler& onFail, const ProgressHandler& onProgress,
                bool needDataOnComplete, std::vector<std::string>& urls);

@@ -89,19 +89,14 @@ void UIPanel::OnDisabled() {
 // --- Fades ---
 
 std::shared_ptr<lumora::Tween> UIPanel::ShowAnimation() {
-  ui::CanvasGroup* group = GetCanvasGroup();
-  lumora::Ref<ui::CanvasGroup> ref(group);
-  auto tween = lumora::TweenFloat(
-      group, [ref] { return ref ? ref->alpha : 0.f; },
-      [ref](float a) {
-        if (ref) ref->alpha = a;
-      },
-      1.f, FadeDuration);
-  tween->SetUpdate(lumora::UpdateKind::Fixed, true);
-  return tween;
+  return FadeTo(1.f);
 }
 
 std::shared_ptr<lumora::Tween> UIPanel::HideAnimation() {
+  return FadeTo(0.f);
+}
+
+std::shared_ptr<lumora::Tween> UIPanel::FadeTo(float alpha) {
   ui::CanvasGroup* group = GetCanvasGroup();
   lumora::Ref<ui::CanvasGroup> ref(group);
   auto tween = lumora::TweenFloat(
@@ -109,7 +104,7 @@ std::shared_ptr<lumora::Tween> UIPanel::HideAnimation() {
       [ref](float a) {
         if (ref) ref->alpha = a;
       },
-      0.f, FadeDuration);
+      alpha, FadeDuration);
   tween->SetUpdate(lumora::UpdateKind::Fixed, true);
   return tween;
 }

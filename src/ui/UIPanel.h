@@ -82,6 +82,8 @@ class UIPanel : public lumora::Component {
   std::string AnimationId(const char* suffix) const;
 
  private:
+  // The opacity tween of both fades, on the fixed step in unscaled time.
+  std::shared_ptr<lumora::Tween> FadeTo(float alpha);
   void ToggleControls(bool status);
   float Alpha();
   void SetAlpha(float alpha);
