@@ -278,11 +278,7 @@ std::string FileManager::GetFilePath(const std::string& url) {
 }
 
 EFileType FileManager::GetFileType(const std::string& url) {
-  const std::string name = UrlKindName(url);
-  for (EFileType kind : {EFileType::Video, EFileType::Audio, EFileType::Image, EFileType::Data}) {
-    if (name == FileTypeName(kind)) return kind;
-  }
-  return EFileType::Invalid;
+  return UrlFileType(url);
 }
 
 std::string FileManager::GetFileFormat(const std::string& url) {
