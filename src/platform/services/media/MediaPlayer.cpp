@@ -16,6 +16,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/services/files/FileSystem.h"
+#include "platform/services/settings/Settings.h"
 
 namespace lumora {
 
@@ -101,6 +102,18 @@ const char* MediaErrorName(MediaErrorCode code) {
       return "playback_failed";
   }
   return "unknown";
+}
+
+MediaPlayerOptions MediaOptionsFromSettings(bool appAudioHasDevice) {
+  const Settings& settings = Settings::Global();
+  MediaPlayerOptions options;
+  options.networkTimeoutSeconds = settings.GetFloat("MEDIA_NETWORK_TIMEOUT");
+  options.video =
+      settings.GetString("MEDIA_VIDEO_OUTPUT") == "none" ? VideoOutput::None : VideoOutput::Frames;
+  const std::string audio = settings.GetString("MEDIA_AUDIO_OUTPUT");
+  const bool device = audio == "device" || (audio == "auto" && appAudioHasDevice);
+  options.audio = device ? AudioOutput::Device : AudioOutput::None;
+  return options;
 }
 
 // Shared with libmpv's callbacks and the render thread, which may only signal.

@@ -46,6 +46,11 @@ struct mpv_event;
 
 namespace lumora {
 
+// The options the settings MEDIA_NETWORK_TIMEOUT, MEDIA_VIDEO_OUTPUT and
+// MEDIA_AUDIO_OUTPUT give. Sound goes to a device only when the app's own audio has one
+// (`appAudioHasDevice`, Audio::HasDevice()) or the setting asks for it; never headless.
+MediaPlayerOptions MediaOptionsFromSettings(bool appAudioHasDevice);
+
 class MediaPlayer : public MediaPlayback {
  public:
   static Result<std::unique_ptr<MediaPlayer>> Create(const MediaPlayerOptions& options = {});
