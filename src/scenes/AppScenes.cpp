@@ -11,6 +11,8 @@
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
+#include "scenes/EffectTemplates.h"
+#include "scenes/SceneAudio.h"
 #include "scenes/SplashArt.h"
 #include "startup/GameInitializer.h"
 #include "startup/MainThreadDispatcher.h"
@@ -106,6 +108,7 @@ void BuildSplashScene(lumora::Scene& /*scene*/) {
 }
 
 void BuildVideoScene(lumora::Scene& /*scene*/) {
+  StartBackgroundMusic();
   Node* canvas = Canvas("VideoCanvas");
   AddImage(Rect("Background", canvas, {0, 0}, {1, 1}, {}, {}), "gradient_meadow", kWhite);
   size_t groups = 0;
@@ -119,6 +122,8 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
 
 void RegisterAppScenes(lumora::Engine& engine) {
   EnsureUiTemplates(engine);
+  RegisterEffectTemplates(engine);
+  WireAudioEnvironment();
   engine.RegisterScene("Splash", BuildSplashScene);
   engine.RegisterScene("Video", BuildVideoScene);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "audio/ParticleController.h"
 #include "common/ComponentExtensions.h"
 #include "common/ComponentExtensionsUi.h"
 #include "platform/core/Log.h"
@@ -293,4 +294,11 @@ void Test_UIScrollable::ClearContent() {
   _objList.clear();
   GetScrollRect()->StopMovement();
   GetScrollRect()->SetHorizontalNormalizedPosition(1);
+}
+
+void Test_UIScrollable::OnDragStarted() {
+  if (!audioController) return;
+  audioController->StopAudio();
+  ParticleController::Instance()->OnDrag();
+  audioController->PlayAudioByTag("drag");
 }

@@ -1,0 +1,29 @@
+// The app's sound wiring, for the scene builders: the audio environment (the save record's
+// layer switches, the special scenes), the sound list every screen plays from, and the
+// start of the background music.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "audio/AudioComponentData.h"
+
+class BackgroundMusicManager;
+
+namespace scenes {
+
+// Passes the save record's layer switches and the scene names down to the audio
+// components, and `stopMediaPlayer` (the player wrapper's stop; may be null) to the
+// close buttons. Runs once per run, before the first scene.
+void WireAudioEnvironment(std::function<void()> stopMediaPlayer = nullptr);
+
+// The sound list of the app's screens, with the clips of the current sound library
+// (entries without a clip when there is none): "OnClick", "OnArrow",
+// "OnNoInternetConnection", "Rhymes", "drag" (quieter) and "OnDownload".
+std::shared_ptr<AudioComponentData> AppSoundList();
+
+// The music manager of the run on its own persistent node, made on first call with the
+// library's background loop, and the music started (for the video scene's start).
+BackgroundMusicManager* StartBackgroundMusic();
+
+}  // namespace scenes
