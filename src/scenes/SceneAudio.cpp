@@ -20,7 +20,7 @@ std::shared_ptr<lumora::AudioClip> Clip(const char* name) {
 
 }  // namespace
 
-void WireAudioEnvironment(std::function<void()> stopMediaPlayer) {
+void WireAudioEnvironment() {
   AudioEnvironment& environment = AudioEnvironment::Current();
   environment.isLayerOn = [](EAudioLayer layer) {
     const auto& toggles = LocalDataManager::Instance()->SaveData.AudioLayerToggle;
@@ -30,7 +30,10 @@ void WireAudioEnvironment(std::function<void()> stopMediaPlayer) {
   environment.splashScene = GetDescription(EScenes::Splash);
   environment.tracingScene = GetDescription(EScenes::TracingGame);
   environment.learningWheelScene = GetDescription(EScenes::LearningWheel);
-  environment.stopMediaPlayer = std::move(stopMediaPlayer);
+}
+
+void WireMediaPlayerStop(std::function<void()> stopMediaPlayer) {
+  AudioEnvironment::Current().stopMediaPlayer = std::move(stopMediaPlayer);
 }
 
 std::shared_ptr<AudioComponentData> AppSoundList() {

@@ -13,9 +13,11 @@ class BackgroundMusicManager;
 namespace scenes {
 
 // Passes the save record's layer switches and the scene names down to the audio
-// components, and `stopMediaPlayer` (the player wrapper's stop; may be null) to the
-// close buttons. Runs once per run, before the first scene.
-void WireAudioEnvironment(std::function<void()> stopMediaPlayer = nullptr);
+// components. RegisterAppScenes runs it once per run, before the first scene.
+void WireAudioEnvironment();
+
+// Gives the close buttons (ButtonClickAudio) the player wrapper's stop; null: none.
+void WireMediaPlayerStop(std::function<void()> stopMediaPlayer);
 
 // The sound list of the app's screens, with the clips of the current sound library
 // (entries without a clip when there is none): "OnClick", "OnArrow",
