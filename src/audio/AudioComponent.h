@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "audio/EAudioLayer.h"
+#include "storage/LocalSaveData.h"
 #include "platform/services/audio/Audio.h"
 
 struct AudioComponent {

@@ -44,7 +44,7 @@ void AudioController::TriggerAudio(const std::string& tag, std::function<void()>
 void AudioController::PlayAudioByTag(const std::string& tag) {
   lumora::Log::Info("audio2::" + tag);
   if (!AudioEnvironment::IsLayerOn(EAudioLayer::Sound)) return;
-  if (AudioEnvironment::ActiveSceneIs(AudioEnvironment::Current().tracingScene)) return;
+  if (AudioEnvironment::ActiveSceneIs(EScenes::TracingGame)) return;
   const AudioComponent* entry = Resolve(tag);
   if (!entry) return;
   AudioSource()->PlayOneShotAtVolume(entry->ClipToPlay, entry->Volume <= 0 ? 1 : entry->Volume);

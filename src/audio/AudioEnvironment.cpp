@@ -2,17 +2,19 @@
 
 #include "common/SingletonSupport.h"
 #include "platform/runtime/Engine.h"
+#include "storage/LocalDataManager.h"
 
 AudioEnvironment& AudioEnvironment::Current() {
   return singleton_support::PerRun<AudioEnvironment>();
 }
 
 bool AudioEnvironment::IsLayerOn(EAudioLayer layer) {
-  const auto& isOn = Current().isLayerOn;
-  return !isOn || isOn(layer);
+  const auto& toggles = LocalDataManager::Instance()->SaveData.AudioLayerToggle;
+  auto found = toggles.find(layer);
+  return found == toggles.end() || found->second;
 }
 
 bool AudioEnvironment::ActiveSceneIs(const std::string& name) {
   lumora::Engine* engine = lumora::Engine::Current();
-  return !name.empty() && engine && engine->ActiveScene().Name() == name;
+  return engine && engine->ActiveScene().Name() == name;
 }

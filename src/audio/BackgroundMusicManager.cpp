@@ -25,7 +25,7 @@ void BackgroundMusicManager::OnActiveSceneChanged(lumora::Scene&, lumora::Scene&
 void BackgroundMusicManager::PlayAudio() {
   if (!AudioEnvironment::IsLayerOn(EAudioLayer::Music) || !audioSource) return;
   if (audioSource->IsPlaying()) return;
-  if (AudioEnvironment::ActiveSceneIs(AudioEnvironment::Current().splashScene)) return;
+  if (AudioEnvironment::ActiveSceneIs(EScenes::Splash)) return;
   audioSource->SetClip(bgAudioClip);
   audioSource->Play();
 }

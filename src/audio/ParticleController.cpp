@@ -158,7 +158,7 @@ void ParticleController::OnClick(const SceneData* /*sceneData*/, Completion onco
 void ParticleController::PaceTap(Completion oncomplete) {
   isParticlesEmitted = true;
   if (oncomplete) oncomplete();
-  const bool wheel = AudioEnvironment::ActiveSceneIs(AudioEnvironment::Current().learningWheelScene);
+  const bool wheel = AudioEnvironment::ActiveSceneIs(EScenes::LearningWheel);
   CallAfter(kPacingCall, wheel ? 0 : kTapPacing, [self = lumora::Ref<ParticleController>(this)] {
     if (self) self->isParticlesEmitted = false;
   });

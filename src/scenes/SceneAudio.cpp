@@ -4,8 +4,6 @@
 #include "audio/BackgroundMusicManager.h"
 #include "audio/SoundLibrary.h"
 #include "audio/SoundNames.h"
-#include "storage/LocalDataManager.h"
-#include "ui/EScenes.h"
 
 namespace scenes {
 namespace {
@@ -19,18 +17,6 @@ std::shared_ptr<lumora::AudioClip> Clip(const char* name) {
 }
 
 }  // namespace
-
-void WireAudioEnvironment() {
-  AudioEnvironment& environment = AudioEnvironment::Current();
-  environment.isLayerOn = [](EAudioLayer layer) {
-    const auto& toggles = LocalDataManager::Instance()->SaveData.AudioLayerToggle;
-    auto found = toggles.find(layer);
-    return found == toggles.end() || found->second;
-  };
-  environment.splashScene = GetDescription(EScenes::Splash);
-  environment.tracingScene = GetDescription(EScenes::TracingGame);
-  environment.learningWheelScene = GetDescription(EScenes::LearningWheel);
-}
 
 void WireMediaPlayerStop(std::function<void()> stopMediaPlayer) {
   AudioEnvironment::Current().stopMediaPlayer = std::move(stopMediaPlayer);

@@ -1,6 +1,5 @@
-// The app's sound wiring, for the scene builders: the audio environment (the save record's
-// layer switches, the special scenes), the sound list every screen plays from, and the
-// start of the background music.
+// The app's sound wiring, for the scene builders: the player's stop for the close buttons,
+// the sound list every screen plays from, and the start of the background music.
 #pragma once
 
 #include <functional>
@@ -11,10 +10,6 @@
 class BackgroundMusicManager;
 
 namespace scenes {
-
-// Passes the save record's layer switches and the scene names down to the audio
-// components. RegisterAppScenes runs it once per run, before the first scene.
-void WireAudioEnvironment();
 
 // Gives the close buttons (ButtonClickAudio) the player wrapper's stop; null: none.
 void WireMediaPlayerStop(std::function<void()> stopMediaPlayer);

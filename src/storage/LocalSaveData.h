@@ -10,9 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "audio/EAudioLayer.h"
 #include "storage/GameConfigData.h"
 #include "storage/LocalDateTime.h"
+
+enum class EAudioLayer { Sound = 0, Music = 1 };
 
 struct FavoriteVideoData {
   // Each favourite as its video's address, in the order they were added.

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "audio/ParticleController.h"
 #include "common/ComponentExtensions.h"
 #include "common/ComponentExtensionsUi.h"
 #include "platform/core/Log.h"
@@ -294,11 +293,4 @@ void Test_UIScrollable::ClearContent() {
   _objList.clear();
   GetScrollRect()->StopMovement();
   GetScrollRect()->SetHorizontalNormalizedPosition(1);
-}
-
-void Test_UIScrollable::OnDragStarted() {
-  if (!audioController) return;
-  audioController->StopAudio();
-  ParticleController::Instance()->OnDrag();
-  audioController->PlayAudioByTag("drag");
 }

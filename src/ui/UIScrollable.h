@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "audio/AudioController.h"
 #include "platform/runtime/Component.h"
 #include "platform/runtime/Node.h"
 #include "platform/ui/LayoutGroup.h"
@@ -107,13 +106,10 @@ class UIScrollableGrid : public UIScrollable {
 // A list whose items go under `mainContent` instead of the scroll view's content.
 class Test_UIScrollable : public UIScrollable {
  public:
-  lumora::Ref<AudioController> audioController;
   lumora::Ref<lumora::ui::RectTransform> mainContent;
 
   void PopulateContent() override;
   void ClearContent() override;
-  // With a controller: stops its sound, plays the "drag" effect and the "drag" sound.
-  void OnDragStarted() override;
 
  protected:
   lumora::ui::RectTransform* ItemHolder() override { return mainContent.Get(); }

@@ -14,6 +14,8 @@
 #include "platform/runtime/Engine.h"
 #include "platform/runtime/Node.h"
 #include "platform/services/audio/Audio.h"
+#include "storage/LocalDataManager.h"
+#include "support/AppStorage.h"
 
 namespace {
 
@@ -32,12 +34,11 @@ class AudioBench : public ::testing::Test {
     engine_.RegisterScene("Video", [](lumora::Scene&) {});
     engine_.RegisterScene("TracingGame", [](lumora::Scene&) {});
     ASSERT_TRUE(engine_.LoadScene("Video"));
-    AudioEnvironment& environment = AudioEnvironment::Current();
-    environment.isLayerOn = [this](EAudioLayer layer) {
-      return layer == EAudioLayer::Sound ? soundOn_ : musicOn_;
-    };
-    environment.splashScene = "Splash";
-    environment.tracingScene = "TracingGame";
+  }
+
+  // The save record's switch, as the settings would set it.
+  static void SetLayer(EAudioLayer layer, bool on) {
+    LocalDataManager::Instance()->SaveData.AudioLayerToggle[layer] = on;
   }
 
   // A soft tone of exactly `seconds`.
@@ -67,10 +68,9 @@ class AudioBench : public ::testing::Test {
     return controller;
   }
 
+  lumora::test::AppStorage storage_;
   Engine engine_{lumora::ClockKind::Virtual};
   std::unique_ptr<lumora::Audio> audio_;
-  bool soundOn_ = true;
-  bool musicOn_ = true;
 };
 
 // --- AudioController ---
@@ -92,12 +92,12 @@ TEST_F(AudioBench, TriggeringCutsOffWhatPlaysWhenTheListHasTwoTaggedEntries) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    soundOn_ = true;
+    SetLayer(EAudioLayer::Sound, true);
     auto* controller = Controller({Entry("A", Clip(1.0)),
                                    Entry(c.secondTagged ? "B" : "", Clip(0.2))});
     controller->TriggerAudio("A");
     engine_.Advance(0.1);
-    soundOn_ = c.soundOn;
+    SetLayer(EAudioLayer::Sound, c.soundOn);
     int completions = 0;
     controller->TriggerAudio(c.second, [&] { ++completions; });
     // Past the short sound, well inside the long one.
@@ -124,7 +124,7 @@ TEST_F(AudioBench, TheCompletionRunsAfterTheClipOrAtOnceWhenNothingPlays) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    soundOn_ = c.soundOn;
+    SetLayer(EAudioLayer::Sound, c.soundOn);
     auto* controller = Controller({Entry("half", Clip(0.5)), Entry("empty", nullptr)});
     bool done = false;
     controller->TriggerAudio(c.tag, [&] { done = true; });
@@ -172,10 +172,10 @@ TEST_F(AudioBench, PlayingByTagUsesTheEntrysVolumeAndLeavesTheSourcesAlone) {
 
 TEST_F(AudioBench, PlayingByTagIsSilentWhenSoundsAreOffOrInTheTracingGame) {
   auto* controller = Controller({Entry("drag", Clip(0.3))});
-  soundOn_ = false;
+  SetLayer(EAudioLayer::Sound, false);
   controller->PlayAudioByTag("drag");
   EXPECT_FALSE(controller->IsPlaying());
-  soundOn_ = true;
+  SetLayer(EAudioLayer::Sound, true);
   controller->PlayAudioByTag("unknown");
   EXPECT_FALSE(controller->IsPlaying());
 
@@ -230,12 +230,12 @@ TEST_F(AudioBench, TheMusicPlaysOutsideTheSplashAndIsNotRestarted) {
   ASSERT_TRUE(engine_.LoadScene("Video"));
   EXPECT_TRUE(music->audioSource->IsPlaying());
   // Music off: the next scene change stops it, and PlayAudio does nothing.
-  musicOn_ = false;
+  SetLayer(EAudioLayer::Music, false);
   ASSERT_TRUE(engine_.LoadScene("TracingGame"));
   EXPECT_FALSE(music->audioSource->IsPlaying());
   music->PlayAudio();
   EXPECT_FALSE(music->audioSource->IsPlaying());
-  musicOn_ = true;
+  SetLayer(EAudioLayer::Music, true);
   music->OnValueChange();
   EXPECT_TRUE(music->audioSource->IsPlaying());
   music->StopAudio();
@@ -287,7 +287,7 @@ TEST_F(AudioBench, AButtonsSoundPlaysForItsLengthAndEachClickRestartsTheWait) {
   EXPECT_FALSE(click->audioSource->Enabled());
   EXPECT_FALSE(click->audioSource->IsPlaying());
 
-  soundOn_ = false;
+  SetLayer(EAudioLayer::Sound, false);
   click->button->onClick.Invoke();
   EXPECT_FALSE(click->audioSource->IsPlaying());
 }

@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "audio/AudioEnvironment.h"
 #include "audio/ParticleController.h"
 #include "platform/render/NullRenderer.h"
 #include "platform/runtime/Node.h"
@@ -24,7 +23,6 @@ class Effects : public ::testing::Test {
     scenes::RegisterEffectTemplates(bench_.engine());
     bench_.engine().RegisterScene("LearningWheelActivity", [](lumora::Scene&) {});
     bench_.engine().RegisterScene("Other", [](lumora::Scene&) {});
-    AudioEnvironment::Current().learningWheelScene = "LearningWheelActivity";
   }
   UiBench bench_;
 };

@@ -12,8 +12,9 @@
 #include "platform/ui/ScrollView.h"
 #include "scenes/EffectTemplates.h"
 #include "scenes/SceneAudio.h"
+#include "support/AppStorage.h"
 #include "support/UiFixture.h"
-#include "ui/DragAudioPlayer.h"
+#include "audio/DragAudioPlayer.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ class SoundingList : public ::testing::Test {
     return node->AddComponent<List>();
   }
 
+  lumora::test::AppStorage storage_;  // the save record's sound switch
   lumora::test::UiBench bench_;
   std::unique_ptr<lumora::Audio> audio_;
   std::unique_ptr<SoundLibrary> library_;
@@ -84,19 +86,6 @@ TEST_F(SoundingList, WhatADragDoesWithoutAControllerOrEffects) {
   EXPECT_EQ(holder->ChildCount(), templates + 1);
   bench_.engine().Advance(1);
   ASSERT_EQ(holder->ChildCount(), templates);
-
-  // The test list, made over the first, reacts only with a controller, and then like the
-  // sounding list.
-  auto* test = MakeList<Test_UIScrollable>();
-  bench_.Drag({900, 540}, {600, 540}, 4);
-  EXPECT_EQ(holder->ChildCount(), templates);
-  auto* controller = Node::Create("Sounds")->AddComponent<AudioController>();
-  controller->audioData = scenes::AppSoundList();
-  test->audioController = controller;
-  bench_.Drag({900, 540}, {800, 540}, 2);
-  EXPECT_TRUE(controller->IsPlaying());
-  EXPECT_EQ(holder->ChildCount(), templates + 1);
-  bench_.engine().Advance(1);
 
   // No "drag" effect: nothing shows and nothing fails.
   ParticleController::Instance()->Particles.clear();

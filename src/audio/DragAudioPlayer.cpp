@@ -1,4 +1,4 @@
-#include "ui/DragAudioPlayer.h"
+#include "audio/DragAudioPlayer.h"
 
 #include "audio/ParticleController.h"
 
