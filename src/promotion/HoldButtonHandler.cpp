@@ -1,6 +1,7 @@
 #include "promotion/HoldButtonHandler.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/runtime/Engine.h"
 #include "promotion/PopupManager.h"
@@ -85,7 +86,13 @@ void HoldButtonHandler::ShowRing(float fill) {
   lumora::ui::Image* ring = HoldRing.Get();
   if (!ring) return;
   ring->GetNode()->SetActive(true);
-  ring->fillAmount = std::clamp(fill, 0.0f, 1.0f);
+  fill = std::clamp(fill, 0.0f, 1.0f);
+  if (HoldRingFrames.empty()) {
+    ring->fillAmount = fill;
+    return;
+  }
+  const auto last = static_cast<float>(HoldRingFrames.size() - 1);
+  ring->sprite = HoldRingFrames[static_cast<size_t>(std::lround(fill * last))];
 }
 
 void HoldButtonHandler::OnDisabled() {

@@ -12,6 +12,8 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "platform/runtime/Object.h"
 #include "platform/runtime/Task.h"
@@ -24,8 +26,10 @@ class HoldButtonHandler : public lumora::ui::Selectable, public lumora::ui::Poin
   float ButtonHoldDuration = 2;
   lumora::Ref<lumora::Node> HoldMsgPanel;
   lumora::TaskHandle DelayToHoldTheButtonRef;
-  // Optional: a ring whose fill shows how far the hold has got; shown only while held.
+  // Optional: a ring that shows how far the hold has got, shown only while held. With
+  // frames (empty to full) the ring shows the frame of its progress, else its fill amount.
   lumora::Ref<lumora::ui::Image> HoldRing;
+  std::vector<std::shared_ptr<lumora::ui::Sprite>> HoldRingFrames;
 
   // True while a video is open; presses are ignored then. Empty: never.
   std::function<bool()> isVideoPanelOpened;

@@ -13,5 +13,8 @@ void OtherAppsPromoUIManger::LoadPromoImage(const PromoTexture& texture, const s
     });
   }
   if (!texture) return;
-  if (lumora::ui::RawImage* image = PromoImage.Get()) image->SetPixels(texture, 1);
+  if (lumora::ui::RawImage* image = PromoImage.Get()) {
+    image->SetPixels(texture, 1);
+    image->color = lumora::Color::White();  // the template's placeholder tint goes
+  }
 }

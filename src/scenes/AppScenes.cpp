@@ -11,6 +11,7 @@
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
+#include "scenes/ParentArea.h"
 #include "scenes/SplashArt.h"
 #include "startup/GameInitializer.h"
 #include "startup/MainThreadDispatcher.h"
@@ -115,6 +116,10 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   AddText(Centred("Title", system, {0, 0}, {1400, 200}),
           std::to_string(groups) + (groups == 1 ? " group of videos" : " groups of videos"), 80,
           kNavy);
+  // The parents' corner: the hold buttons top left, the more-apps icon top right.
+  Node* holdSlot = Rect("HoldButtons", canvas, {0, 1}, {0, 1}, {320, -120}, {600, 200});
+  Node* iconSlot = Rect("MoreAppsSlot", canvas, {1, 1}, {1, 1}, {-140, -120}, {200, 200});
+  BuildParentArea(holdSlot, iconSlot, AppParentHooks());
 }
 
 void RegisterAppScenes(lumora::Engine& engine) {
