@@ -9,7 +9,7 @@
 #include "platform/services/http/HttpClient.h"
 #include "platform/services/image/Image.h"
 #include "promotion/OtherAppsPromoUIManger.h"
-#include "startup/NewRemoteServices.h"
+#include "services/NewRemoteServices.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "promotion/MoreAppButtonHandler.h"
 
 #include "promotion/LinkOpener.h"
-#include "startup/NewRemoteServices.h"
+#include "services/NewRemoteServices.h"
 
 void MoreAppButtonHandler::OnHoldComplete() {
   promotion::OpenLink(NewRemoteServices::MORE_APPS_URL);

@@ -13,7 +13,7 @@
 #include "platform/ui/RectTransform.h"
 #include "promotion/LinkOpener.h"
 #include "promotion/PopupManager.h"
-#include "startup/NewRemoteServices.h"
+#include "services/NewRemoteServices.h"
 #include "storage/GameConstants.h"
 #include "storage/Utilities.h"
 

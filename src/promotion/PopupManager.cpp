@@ -3,7 +3,7 @@
 #include "platform/runtime/Node.h"
 #include "platform/ui/CanvasGroup.h"
 #include "promotion/LinkOpener.h"
-#include "startup/NewRemoteServices.h"
+#include "services/NewRemoteServices.h"
 
 void PopupManager::PlayClick(std::function<void()> onComplete) {
   PopupManager* manager = Instance.Get();

@@ -22,7 +22,7 @@
 #include "promotion/PromoIconManger.h"
 #include "promotion/SettingsButtonHandler.h"
 #include "scenes/ParentIcons.h"
-#include "startup/KestoInternet.h"
+#include "services/KestoInternet.h"
 #include "ui/UIAnimator.h"
 #include "ui/UiTemplates.h"
 

@@ -11,7 +11,7 @@
 #include "promotion/MoreAppButtonHandler.h"
 #include "promotion/Popup.h"
 #include "promotion/SettingsButtonHandler.h"
-#include "startup/NewRemoteServices.h"
+#include "services/NewRemoteServices.h"
 #include "support/AppStorage.h"
 #include "support/UiFixture.h"
 

@@ -18,7 +18,7 @@
 #include "promotion/JsonManager.h"
 #include "promotion/OtherAppsPromoUIManger.h"
 #include "promotion/PromoIconManger.h"
-#include "startup/NewRemoteServices.h"
+#include "services/NewRemoteServices.h"
 #include "support/AppStorage.h"
 #include "support/LoopbackServer.h"
 #include "support/UiFixture.h"

@@ -4,7 +4,7 @@
 #include "platform/services/system/SystemActions.h"
 #include "platform/ui/CanvasGroup.h"
 #include "promotion/PopupManager.h"
-#include "startup/NewRemoteServices.h"
+#include "services/NewRemoteServices.h"
 #include "support/UiFixture.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "promotion/Popup.h"
 #include "promotion/PopupManager.h"
 #include "promotion/PopupOpener.h"
-#include "startup/NewRemoteServices.h"
+#include "services/NewRemoteServices.h"
 #include "storage/GameConstants.h"
 #include "support/AppStorage.h"
 #include "support/UiFixture.h"

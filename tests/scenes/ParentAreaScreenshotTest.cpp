@@ -20,7 +20,7 @@
 #include "promotion/PromoIconManger.h"
 #include "promotion/SettingsButtonHandler.h"
 #include "scenes/ParentArea.h"
-#include "startup/NewRemoteServices.h"
+#include "services/NewRemoteServices.h"
 #include "support/AppStorage.h"
 #include "support/LoopbackServer.h"
 #include "support/TempDir.h"
