@@ -156,18 +156,19 @@ TEST_F(PopupTest, TheLogSwitchTogglesOnEverySecondTap) {
 }
 
 TEST_F(PopupTest, LinksOpenAFifthOfASecondAfterTheTapAndBadSchemesAreRefused) {
+  enum class Link { RateUs, Privacy, MoreApps };
   struct Case {
-    void (Popup::*call)();
+    Link link;
     std::string url;
     bool opens;
   };
   const Case cases[] = {
-      {&Popup::RateUsCall, "https://store.example.test/rate", true},
-      {&Popup::PrivacyCall, "http://www.example.test/privacy", true},
-      {&Popup::MoreAppsCall, "market://details?id=lumora", true},
-      {&Popup::RateUsCall, "javascript:alert(1)", false},
-      {&Popup::PrivacyCall, "file:///etc/passwd", false},
-      {&Popup::MoreAppsCall, "https://evil.test/a b", false},
+      {Link::RateUs, "https://store.example.test/rate", true},
+      {Link::Privacy, "http://www.example.test/privacy", true},
+      {Link::MoreApps, "market://details?id=lumora", true},
+      {Link::RateUs, "javascript:alert(1)", false},
+      {Link::Privacy, "file:///etc/passwd", false},
+      {Link::MoreApps, "https://evil.test/a b", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
@@ -175,7 +176,17 @@ TEST_F(PopupTest, LinksOpenAFifthOfASecondAfterTheTapAndBadSchemesAreRefused) {
         NewRemoteServices::MORE_APPS_URL = c.url;
     logs_->Clear();
     testing::internal::CaptureStdout();
-    (popup_->*c.call)();
+    switch (c.link) {
+      case Link::RateUs:
+        popup_->RateUsCall();
+        break;
+      case Link::Privacy:
+        popup_->PrivacyCall();
+        break;
+      case Link::MoreApps:
+        popup_->MoreAppsCall();
+        break;
+    }
     bench_.engine().Advance(0.15);
     const std::string early = testing::internal::GetCapturedStdout();
     testing::internal::CaptureStdout();
