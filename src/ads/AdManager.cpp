@@ -8,6 +8,7 @@
 #include "platform/services/prefs/PreferenceStore.h"
 #include "services/AnalyticsManager.h"
 #include "startup/GameInitializer.h"
+#include "storage/GameConstants.h"
 #include "services/KestoInternet.h"
 #include "startup/MainThreadDispatcher.h"
 #include "services/NewRemoteServices.h"
@@ -20,7 +21,6 @@ using Corvane::Common::GameInitializer;
 
 namespace {
 
-constexpr const char* kShowAdCountKey = "show_ad_count";
 constexpr const char* kNoId = "No_ID";
 
 void AdLog(const std::string& text) {
@@ -240,8 +240,8 @@ void AdManager::ShowInterstitial(const std::function<void()>& OnComplete) {
   if (interstitialAd && interstitialAd->CanShowAd()) {
     HideBanner();
     auto& prefs = lumora::PreferenceStore::Shared();
-    const std::int32_t shown = prefs.GetInt(kShowAdCountKey, 0) + 1;
-    (void)prefs.SetInt(kShowAdCountKey, shown);
+    const std::int32_t shown = prefs.GetInt(GameConstants::SHOW_AD_COUNT, 0) + 1;
+    (void)prefs.SetInt(GameConstants::SHOW_AD_COUNT, shown);
     AdLog("Showing interstitial ad, unit: " + interstitialAd->UnitId() +
           ", show_ad_count: " + std::to_string(shown));
     interstitialAd->Show();

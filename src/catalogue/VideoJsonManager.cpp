@@ -10,6 +10,7 @@
 #include "platform/ui/RectTransform.h"
 #include "services/KestoInternet.h"
 #include "services/NewRemoteServices.h"
+#include "storage/GameConstants.h"
 #include "ui/EScenes.h"
 #include "ui/TriggerToastPopup.h"
 #include "ui/UISceneLoader.h"
@@ -52,10 +53,10 @@ void VideoJsonManager::FetchVideoData() {
   const std::string cachePath = CachePath();
   auto& prefs = lumora::PreferenceStore::Shared();
 
-  if (prefs.GetFloat(kJsonVersionKey, 0) < NewRemoteServices::REMOTE_VERSION) {
+  if (prefs.GetFloat(GameConstants::JSON_VERSION, 0) < NewRemoteServices::REMOTE_VERSION) {
     if (auto wiped = files::EmptyDirectory(files::DataDir()); wiped) {
       Log::Info("Persistent data deleted successfully.");
-      (void)prefs.SetFloat(kJsonVersionKey, NewRemoteServices::REMOTE_VERSION);
+      (void)prefs.SetFloat(GameConstants::JSON_VERSION, NewRemoteServices::REMOTE_VERSION);
     } else {
       Log::Error("Error deleting persistent data: " + wiped.message());
     }

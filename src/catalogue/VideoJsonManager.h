@@ -25,7 +25,6 @@ class VideoJsonManager : public lumora::Component {
   static inline lumora::Ref<VideoJsonManager> Instance;
 
   static constexpr const char* kCacheFileName = "/videoData.json";
-  static constexpr const char* kJsonVersionKey = "JsonVersion";
 
   VideoCollection rootObject;
   // One entry per group, in catalogue order: its GroupIcon, none included.
