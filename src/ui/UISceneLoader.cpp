@@ -6,6 +6,7 @@
 
 #include "common/DontDestroyOnLoad.h"
 #include "common/SingletonSupport.h"
+#include "platform/core/Ascii.h"
 #include "platform/core/Log.h"
 #include "platform/runtime/Engine.h"
 #include "platform/services/system/SystemActions.h"
@@ -27,12 +28,6 @@ struct LoaderState {
 
 LoaderState& State() {
   return singleton_support::PerRun<LoaderState>();
-}
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
 }
 
 }  // namespace
@@ -152,7 +147,7 @@ void UISceneLoader::LoadScene(const std::string& sceneName, bool gotoMainMenu) {
     lumora::Log::Error("label **************** :: " + data->sceneAssetName);
   } else {
     DelayStopLoader();
-    Corvane::Analytics::AnalyticsManager::LogEvent("screen_view", "selected", Lower(sceneName));
+    Corvane::Analytics::AnalyticsManager::LogEvent("screen_view", "selected", lumora::ascii::ToLower(sceneName));
     // An unknown scene never raises scene-loaded; do not block later loads on it.
     if (!GetEngine().LoadSceneInBackground(sceneName)) isLoadingInProgress = false;
   }

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "platform/core/Ascii.h"
 #include "platform/core/Log.h"
 
 namespace lumora {
@@ -29,10 +30,7 @@ constexpr const char* kSystemCaFile = "/etc/ssl/certs/ca-certificates.crt";
 enum PropertyId : uint64_t { kPause = 1, kEofReached, kTimePos, kDuration, kFps };
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) == b;
-         });
+  return ascii::StartsWithIgnoreCase(text, prefix);
 }
 
 bool IsNetworkAddress(std::string_view source) {
