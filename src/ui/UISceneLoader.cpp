@@ -12,6 +12,7 @@
 #include "platform/services/system/SystemActions.h"
 #include "services/AnalyticsManager.h"
 #include "ui/EScenes.h"
+#include "ui/TemplateSingleton.h"
 #include "ui/UiTemplates.h"
 
 using lumora::Engine;
@@ -20,15 +21,7 @@ namespace ui = lumora::ui;
 
 namespace {
 
-struct LoaderState {
-  bool IsSpawnedAlready = false;
-  lumora::Ref<Node> _container;
-  lumora::Ref<UISceneLoader> _instance;
-};
-
-LoaderState& State() {
-  return singleton_support::PerRun<LoaderState>();
-}
+using Shared = TemplateSingleton<UISceneLoader>;
 
 }  // namespace
 
@@ -37,35 +30,11 @@ UISceneLoader::UISceneLoader() : uISceneLoaderData(UISceneLoaderData::AppScenes(
 }
 
 Node* UISceneLoader::Container() {
-  LoaderState& s = State();
-  if (singleton_support::IsAbsent(s._container)) {
-    Node* found = Engine::Get().FindNode("UISceneLoaderContainer");
-    if (!found) {
-      found = Node::Create("UISceneLoaderContainer");
-      found->AddComponent<DontDestroyOnLoad>();
-    }
-    s._container = found;
-  }
-  return s._container.Get();
+  return Shared::Container("UISceneLoaderContainer");
 }
 
 UISceneLoader* UISceneLoader::Instance() {
-  LoaderState& s = State();
-  if (singleton_support::IsAbsent(s._instance)) {
-    Engine& engine = Engine::Get();
-    UISceneLoader* found = engine.FindComponent<UISceneLoader>();
-    if (!found) {
-      EnsureUiTemplates(engine);
-      if (Node* made = engine.Instantiate("UISceneLoader", Container())) {
-        found = made->GetComponent<UISceneLoader>();
-        made->SetName(singleton_support::ShortTypeName<UISceneLoader>());
-      }
-    }
-    s._instance = found;
-    if (found) found->GetNode()->SetParent(Container());
-  }
-  s.IsSpawnedAlready = true;
-  return s._instance.Get();
+  return Shared::Instance("UISceneLoader", "UISceneLoaderContainer");
 }
 
 // --- Lifecycle ---
@@ -73,24 +42,21 @@ UISceneLoader* UISceneLoader::Instance() {
 void UISceneLoader::OnCreated() {
   if (Node* n = GetNode()->Find("Loader")) Loader = n->GetComponent<ui::Image>();
   GetEngine().SceneLoaded().Add(this, &UISceneLoader::SceneWasLoaded);
-  LoaderState& s = State();
-  if (s.IsSpawnedAlready) GetNode()->Destroy();
+  if (Shared::IsDuplicate()) GetNode()->Destroy();
   if (!GetNode()->Parent()) GetNode()->MarkPersistent();
-  s.IsSpawnedAlready = true;
   UIPanel::OnCreated();
   canvas = GetNode()->GetComponent<ui::Canvas>();
   InitilizeLoader();
 }
 
 void UISceneLoader::OnDestroyed() {
-  LoaderState& s = State();
-  if (!s.IsSpawnedAlready) s._instance.Reset();
+  if (!Shared::Get().isSpawnedAlready) Shared::Forget();
   GetEngine().SceneLoaded().Remove(this, &UISceneLoader::SceneWasLoaded);
   if (_rotationSeq) _rotationSeq->Kill(false);
 }
 
 void UISceneLoader::OnAppQuit() {
-  State()._instance.Reset();
+  Shared::Forget();
 }
 
 void UISceneLoader::SceneWasLoaded(lumora::Scene& /*scene*/) {
