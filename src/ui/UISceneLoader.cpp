@@ -158,7 +158,10 @@ void UISceneLoader::NewStopLoader() {
 }
 
 void UISceneLoader::DelayStopLoader() {
-  CallAfter("NewStopLoader", kStopDelay, [this] { NewStopLoader(); });
+  lumora::Ref<UISceneLoader> self = this;
+  CallAfter("NewStopLoader", kStopDelay, [self] {
+    if (UISceneLoader* loader = self.Get()) loader->NewStopLoader();
+  });
 }
 
 void UISceneLoader::Safestop() {

@@ -57,7 +57,11 @@ void UIToastNotification::TriggerToast(const std::string& text, float time) {
   }
   ActivatePanel(false);
   CancelAllCalls();
-  if (time > 0) CallAfter("KillToast", time, [this] { KillToast(); });
+  if (time <= 0) return;
+  lumora::Ref<UIToastNotification> self = this;
+  CallAfter("KillToast", time, [self] {
+    if (UIToastNotification* toast = self.Get()) toast->KillToast();
+  });
 }
 
 void UIToastNotification::KillToast() {
