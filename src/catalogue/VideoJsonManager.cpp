@@ -10,7 +10,9 @@
 #include "platform/ui/RectTransform.h"
 #include "services/KestoInternet.h"
 #include "services/NewRemoteServices.h"
+#include "storage/FileKinds.h"
 #include "storage/GameConstants.h"
+#include "storage/Utilities.h"
 #include "ui/EScenes.h"
 #include "ui/TriggerToastPopup.h"
 #include "ui/UISceneLoader.h"
@@ -34,10 +36,22 @@ void LogCatalogue(const VideoCollection& collection) {
   }
 }
 
+// Removes what the app keeps in its data directory, and only that.
+lumora::Status WipeAppData() {
+  const std::string dataDir = files::DataDir();
+  for (const char* entry : GameConstants::APP_DATA_ENTRIES) {
+    if (auto deleted = files::DeleteDirectory(files::Join(dataDir, entry)); !deleted)
+      return deleted;
+  }
+  // Temporary copies of a catalogue write that a killed process left behind.
+  files::AtomicFileWriter::RemoveLeftovers(VideoJsonManager::CachePath());
+  return lumora::Success();
+}
+
 }  // namespace
 
 std::string VideoJsonManager::CachePath() {
-  return files::DataDir() + kCacheFileName;
+  return files::Join(files::DataDir(), GameConstants::VIDEO_JSON_FILE);
 }
 
 void VideoJsonManager::OnFirstActive() {
@@ -54,7 +68,7 @@ void VideoJsonManager::FetchVideoData() {
   auto& prefs = lumora::PreferenceStore::Shared();
 
   if (prefs.GetFloat(GameConstants::JSON_VERSION, 0) < NewRemoteServices::REMOTE_VERSION) {
-    if (auto wiped = files::EmptyDirectory(files::DataDir()); wiped) {
+    if (auto wiped = WipeAppData(); wiped) {
       Log::Info("Persistent data deleted successfully.");
       (void)prefs.SetFloat(GameConstants::JSON_VERSION, NewRemoteServices::REMOTE_VERSION);
     } else {
@@ -135,7 +149,7 @@ void VideoJsonManager::ProcessVideoData(const VideoCollection& collection) {
 }
 
 void VideoJsonManager::EraseContentData() {
-  const std::string videos = files::DataDir() + "/Save/Video";
+  const std::string videos = files::Join(Utilities::SavePath(), FileTypeName(EFileType::Video));
   if (auto deleted = files::DeleteDirectory(videos); !deleted) {
     Log::Error("Error deleting persistent data: " + deleted.message());
     return;

@@ -1,6 +1,7 @@
 // VideoJsonManager: loads the video catalogue at start-up — from the cache file
 // "<data dir>/videoData.json", or downloaded from VIDEO_JSON_URL when there is none — after
-// wiping the app data directory when the remote catalogue version has gone up. It owns
+// wiping what the app keeps in its data directory (GameConstants::APP_DATA_ENTRIES) when the
+// remote catalogue version has gone up. It owns
 // the parsed catalogue, the group icon addresses and the gallery's snap positions, and
 // hands over to the scene "Video". Kept across scene loads; main thread only.
 //
@@ -24,7 +25,6 @@ class VideoJsonManager : public lumora::Component {
   // Set when the loader first becomes active.
   static inline lumora::Ref<VideoJsonManager> Instance;
 
-  static constexpr const char* kCacheFileName = "/videoData.json";
 
   VideoCollection rootObject;
   // One entry per group, in catalogue order: its GroupIcon, none included.

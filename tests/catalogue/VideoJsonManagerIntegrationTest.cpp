@@ -86,6 +86,26 @@ TEST_F(CatalogueLoader, TheVersionRuleWipesOnlyWhenTheStoredVersionIsLower) {
   }
 }
 
+// A data directory pointed at a folder that holds other files (a home directory) keeps them.
+TEST_F(CatalogueLoader, AVersionWipeRemovesOnlyWhatTheAppKeeps) {
+  ASSERT_TRUE(PreferenceStore::Shared().SetFloat("JsonVersion", 1));
+  Write("videoData.json", R"({"Rhymes":[]})");
+  Write(".videoData.json.0a1b2c3d.tmp", "partial");
+  Write("Save/Lumora.lumora", "record");
+  Write("Save/Video/clip.mp4", "video");
+  Write("MoreAppsData/MoreAppData.json", "{}");
+  Write("notes.txt", "mine");
+  Write("Documents/letter.txt", "mine too");
+  Write(".profile", "hidden");
+  manager_->FetchVideoData();
+  for (const char* gone : {"videoData.json", ".videoData.json.0a1b2c3d.tmp", "Save", "MoreAppsData"})
+    EXPECT_FALSE(files::Exists(Data(gone))) << gone;
+  for (const char* kept : {"notes.txt", "Documents/letter.txt", ".profile"})
+    EXPECT_TRUE(files::Exists(Data(kept))) << kept;
+  EXPECT_FLOAT_EQ(JsonVersion(), 2.0f);
+  EXPECT_TRUE(log_->Contains("Persistent data deleted successfully."));
+}
+
 TEST_F(CatalogueLoader, EraseContentDeletesOnlyTheVideosAndReloadsTheVideoScene) {
   ASSERT_TRUE(PreferenceStore::Shared().SetFloat("JsonVersion", 2));
   Write("videoData.json", R"({"Rhymes":[]})");
