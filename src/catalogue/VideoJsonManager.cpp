@@ -110,12 +110,18 @@ void VideoJsonManager::ShowInfoPanel() {
 }
 
 lumora::Task VideoJsonManager::DownloadVideoData() {
+  // Cleared however the task ends (a stop while it waits included), so that a later
+  // FetchVideoData downloads again.
   downloading_ = true;
+  struct ClearOnExit {
+    bool& flag;
+    ~ClearOnExit() { flag = false; }
+  } clearDownloading{downloading_};
   auto request = lumora::HttpClient::Shared().Get(NewRemoteServices::VIDEO_JSON_URL,
                                                   lumora::DownloadKind::Text);
   co_await request;
   downloading_ = false;
-  if (request->IsNetworkError() || request->IsHttpError()) {
+  if (!request->Succeeded()) {
     Log::Error("Error: " + request->Error());
     request->Release();
     ShowInfoPanel();

@@ -373,6 +373,11 @@ TEST_F(StartupJourney, AFailedDownloadWhileOnlineShowsTheInfoPanelAndRetries) {
       {"http error",
        [](LoopbackServer& s) { s.SetFaults("/videoData.json", RouteFaults{.status = 500}); }},
       {"unparsable", [](LoopbackServer& s) { s.SetBody("/videoData.json", "<html>oops</html>"); }},
+      // One member of the wrong type rejects the whole document.
+      {"wrong type",
+       [](LoopbackServer& s) {
+         s.SetBody("/videoData.json", R"({"Rhymes":[{"VideosList":[{"isFree":"yes"}]}]})");
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
