@@ -96,13 +96,13 @@ void VideoJsonManager::FetchVideoData() {
     if (!downloading_) StartTask(DownloadVideoData());
     return;
   }
-  ShowInfoPanel();
+  ShowInfoPanel(kOfflineMessage);
 }
 
-void VideoJsonManager::ShowInfoPanel() {
+void VideoJsonManager::ShowInfoPanel(const char* message) {
   lumora::Ref<VideoJsonManager> self = this;
   if (TriggerToastPopup* popup = TriggerToastPopup::Instance.Get())
-    popup->EnableInfoPanel([self] {
+    popup->EnableInfoPanel(message, [self] {
       if (VideoJsonManager* loader = self.Get()) loader->FetchVideoData();
     });
   else
@@ -124,7 +124,7 @@ lumora::Task VideoJsonManager::DownloadVideoData() {
   if (!request->Succeeded()) {
     Log::Error("Error: " + request->Error());
     request->Release();
-    ShowInfoPanel();
+    ShowInfoPanel(kServerFailedMessage);
     co_return;
   }
   const std::string text = request->Text();
@@ -132,7 +132,7 @@ lumora::Task VideoJsonManager::DownloadVideoData() {
   auto parsed = VideoCollection::Parse(text);
   if (!parsed) {
     Log::Error("Error: " + parsed.message());
-    ShowInfoPanel();
+    ShowInfoPanel(kServerFailedMessage);
     co_return;
   }
   rootObject = std::move(*parsed);

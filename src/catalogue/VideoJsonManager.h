@@ -49,12 +49,18 @@ class VideoJsonManager : public lumora::Component {
   // The cache file's path in the current app data directory.
   static std::string CachePath();
 
+  // What the information panel says when there is no catalogue to be had.
+  static constexpr const char* kOfflineMessage =
+      "You are offline. Connect to the internet and tap OK to try again.";
+  static constexpr const char* kServerFailedMessage =
+      "The videos could not be loaded from the server. Tap OK to try again.";
+
  protected:
   void OnFirstActive() override;
   void OnDestroyed() override;
 
  private:
   lumora::Task DownloadVideoData();
-  void ShowInfoPanel();
+  void ShowInfoPanel(const char* message);
   bool downloading_ = false;
 };

@@ -114,9 +114,8 @@ Node* BuildToastPopup(Node* parent) {
   Shape(info, "white", kDim, Touch::Taken);
   Node* frame = Box("Frame", info, {0, 0}, {1120, 600});
   Shape(frame, "rounded_rect", kFrame, Touch::Taken);
-  Label(Box("Message", frame, {0, 80}, {960, 300}),
-        "No videos yet. Connect to the internet and tap OK to try again.", 56,
-        lumora::render::FontStyle::Normal);
+  // The text is set by whoever shows the panel.
+  Label(Box("Message", frame, {0, 80}, {960, 300}), "", 56, lumora::render::FontStyle::Normal);
   RoundButton("OKButton", frame, {0, -190}, {340, 140}, "rounded_rect", kYes, "OK");
   info->SetActive(false);
   root->AddComponent<TriggerToastPopup>();

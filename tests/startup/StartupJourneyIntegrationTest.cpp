@@ -87,6 +87,7 @@ class Launch {
   lumora::ui::UiSystem& ui() { return *ui_; }
   bool ReachedVideo() const { return reachedVideo_; }
   bool LoaderShownAtVideo() const { return loaderShownAtVideo_; }
+  std::string InfoText() const { return TriggerToastPopup::Instance->InfoMessage->GetText(); }
   bool InfoPanelShown() const {
     return TriggerToastPopup::Instance && TriggerToastPopup::Instance->InfoPanel &&
            TriggerToastPopup::Instance->InfoPanel->ActiveSelf();
@@ -239,6 +240,7 @@ TEST_F(StartupJourney, FirstLaunchOfflineShowsTheInfoPanelAndEachConfirmationTri
   GoOffline();
   Launch launch;
   ASSERT_TRUE(launch.RunUntil([&] { return launch.InfoPanelShown(); }));
+  EXPECT_EQ(launch.InfoText(), VideoJsonManager::kOfflineMessage);
   EXPECT_FALSE(lumora::PlatformServices::Shared().IsInitialized());
   EXPECT_TRUE(log_->Contains("No settings loaded this session; using default values."));
   EXPECT_FLOAT_EQ(PreferenceStore::Shared().GetFloat("JsonVersion"), 0.1f);
@@ -387,6 +389,7 @@ TEST_F(StartupJourney, AFailedDownloadWhileOnlineShowsTheInfoPanelAndRetries) {
     Launch launch;
     ASSERT_TRUE(launch.RunUntil([&] { return launch.InfoPanelShown(); }));
     EXPECT_TRUE(log_->Contains(lumora::LogLevel::Error, "Error: "));
+    EXPECT_EQ(launch.InfoText(), VideoJsonManager::kServerFailedMessage);
     EXPECT_FALSE(files::Exists(CachePath()));  // nothing cached that did not parse
 
     server_.ClearAllFaults();
