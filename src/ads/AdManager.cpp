@@ -331,10 +331,13 @@ void AdManager::ShowBanner() {
 
 void AdManager::HideBanner() {
   AnalyticsManager::CrashLogEvent(" AdManager::HideBanner-called");
+  // The full hide also runs before every interstitial; only a banner that was showing is
+  // reported hidden.
+  const bool wasShowing = isBannerAdShowing;
   isBannerAdShowing = false;
   if (_bannerView) _bannerView->Hide();
   InitializeBanner();
-  AnalyticsManager::LogEvent("ads", "banner", "hide");
+  if (wasShowing) AnalyticsManager::LogEvent("ads", "banner", "hide");
 }
 
 void AdManager::HideBannerForInterstitialAds() {
