@@ -106,6 +106,11 @@ void UISceneLoader::LoadScene(const std::string& sceneName, bool gotoMainMenu) {
     lumora::Log::Error("Scene not in the scene table: " + sceneName);
     return;
   }
+  if (!data->isAddressable && !GetEngine().HasScene(sceneName)) {
+    // In the table but never built into this app: no screen view, no loader timing.
+    lumora::Log::Error("Scene not registered: " + sceneName);
+    return;
+  }
   GetEngine().ReleaseUnusedAssets();
   isLoadingInProgress = true;
   const std::string leaving = GetEngine().ActiveScene().Name();
@@ -114,7 +119,6 @@ void UISceneLoader::LoadScene(const std::string& sceneName, bool gotoMainMenu) {
   } else {
     DelayStopLoader();
     Corvane::Analytics::AnalyticsManager::LogEvent("screen_view", "selected", lumora::ascii::ToLower(sceneName));
-    // An unknown scene never raises scene-loaded; do not block later loads on it.
     if (!GetEngine().LoadSceneInBackground(sceneName)) isLoadingInProgress = false;
   }
   PreviousSceneName = leaving;
