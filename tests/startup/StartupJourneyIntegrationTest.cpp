@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <memory>
 #include <thread>
 
@@ -208,13 +210,25 @@ TEST_F(StartupJourney, FirstLaunchOnlineCachesTheCatalogueAndReachesVideo) {
   const auto keys = lumora::cloud::CrashReporter::Shared().CustomKeys();
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys[0].second, "video");
-  // The config request carried the environment id and the empty attributes.
+  // One config request, carrying the environment id and the empty attributes: each of the
+  // five fields exactly once.
+  ASSERT_EQ(server_.RequestCount("/config"), 1);
   for (const auto& request : server_.Requests()) {
     if (request.path != "/config") continue;
-    EXPECT_NE(request.query.find("environmentId=" +
-                                 Settings::Global().GetString("REMOTE_CONFIG_ENVIRONMENT_ID")),
-              std::string::npos);
-    EXPECT_NE(request.query.find("level=0"), std::string::npos);
+    std::map<std::string, std::vector<std::string>> fields;
+    std::istringstream query(request.query);
+    for (std::string pair; std::getline(query, pair, '&');) {
+      const size_t eq = pair.find('=');
+      fields[pair.substr(0, eq)].push_back(eq == std::string::npos ? "" : pair.substr(eq + 1));
+    }
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {"environmentId", {Settings::Global().GetString("REMOTE_CONFIG_ENVIRONMENT_ID")}},
+        {"expansionFlag", {"false"}},
+        {"level", {"0"}},
+        {"score", {"0"}},
+        {"appVersion", {""}},
+    };
+    EXPECT_EQ(fields, expected) << request.query;
   }
 }
 
