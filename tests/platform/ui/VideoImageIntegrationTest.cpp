@@ -6,22 +6,18 @@
 
 #include "platform/services/media/MediaPlayer.h"
 #include "platform/ui/VideoImage.h"
+#include "support/Pixels.h"
 #include "support/TempDir.h"
 #include "support/UiFixture.h"
 
 namespace lumora::ui {
 namespace {
 
-Color PixelAt(const render::Image& image, int x, int yUp) {
-  return image.Get(x, image.height - 1 - yUp);
-}
+using test::ExpectColor;
+using test::PixelAt;
 
 // Video colours pass through YUV: allow a few steps.
-void ExpectColor(Color actual, Color expected, const char* where) {
-  EXPECT_NEAR(actual.r, expected.r, 0.06) << where;
-  EXPECT_NEAR(actual.g, expected.g, 0.06) << where;
-  EXPECT_NEAR(actual.b, expected.b, 0.06) << where;
-}
+constexpr float kVideo = 0.06f;
 
 TEST(VideoImagePlayback, AHeadlessScreenshotShowsTheClipLetterboxedInItsBox) {
   test::UiBench bench;
@@ -57,12 +53,12 @@ TEST(VideoImagePlayback, AHeadlessScreenshotShowsTheClipLetterboxedInItsBox) {
   ASSERT_TRUE(bench.ui().Screenshot(dir.File("video.png")));
   auto shot = render::LoadImageFile(dir.File("video.png"));
   ASSERT_TRUE(shot) << shot.message();
-  ExpectColor(PixelAt(*shot, 700, 540), render::Rgb8(255, 0, 0), "left half: red");
-  ExpectColor(PixelAt(*shot, 1200, 540), render::Rgb8(0, 0, 255), "right half: blue");
-  ExpectColor(PixelAt(*shot, 700, 275), render::Rgb8(255, 0, 0), "bottom row of the frame");
-  ExpectColor(PixelAt(*shot, 700, 230), render::Rgb8(0, 0, 0), "bar below");
-  ExpectColor(PixelAt(*shot, 1200, 850), render::Rgb8(0, 0, 0), "bar above");
-  ExpectColor(PixelAt(*shot, 300, 540), bench.ui().clearColor, "outside the box");
+  ExpectColor(PixelAt(*shot, 700, 540), render::Rgb8(255, 0, 0), "left half: red", kVideo);
+  ExpectColor(PixelAt(*shot, 1200, 540), render::Rgb8(0, 0, 255), "right half: blue", kVideo);
+  ExpectColor(PixelAt(*shot, 700, 275), render::Rgb8(255, 0, 0), "bottom row of the frame", kVideo);
+  ExpectColor(PixelAt(*shot, 700, 230), render::Rgb8(0, 0, 0), "bar below", kVideo);
+  ExpectColor(PixelAt(*shot, 1200, 850), render::Rgb8(0, 0, 0), "bar above", kVideo);
+  ExpectColor(PixelAt(*shot, 300, 540), bench.ui().clearColor, "outside the box", kVideo);
 }
 
 }  // namespace
