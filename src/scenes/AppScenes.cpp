@@ -12,6 +12,8 @@
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
 #include "playback/VideoPlayerDataManager.h"
+#include "scenes/EffectTemplates.h"
+#include "scenes/SceneAudio.h"
 #include "scenes/SplashArt.h"
 #include "startup/GameInitializer.h"
 #include "startup/MainThreadDispatcher.h"
@@ -115,6 +117,7 @@ void BuildSplashScene(lumora::Scene& /*scene*/) {
 }
 
 void BuildVideoScene(lumora::Scene& /*scene*/) {
+  StartBackgroundMusic();
   Node* canvas = Canvas("VideoCanvas");
   AddImage(Rect("Background", canvas, {0, 0}, {1, 1}, {}, {}), "gradient_meadow", kWhite);
   size_t groups = 0;
@@ -128,6 +131,7 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
 
 void RegisterAppScenes(lumora::Engine& engine) {
   EnsureUiTemplates(engine);
+  RegisterEffectTemplates(engine);
   engine.RegisterScene("Splash", BuildSplashScene);
   engine.RegisterScene("Video", BuildVideoScene);
 }
