@@ -8,7 +8,12 @@
 #   3. open to first frame: decoded (headless) and drawn on screen (window), with the
 #      null audio output's short buffer and with libmpv's default one.
 #
-#   bench/video_ui.sh [BUILD_DIR] [RUNS]      (defaults: build/release, 7)
+#   bench/video_ui.sh [BUILD_DIR] [RUNS] [BASELINE_PLAY]    (defaults: build/release, 7)
+#
+# BASELINE_PLAY, when given, is a lumora-play built from an older tree; section 3 then also
+# times its first frame in a window (an older lumora-play has no "drawn" line: its
+# "first_frame" in a window comes when the frame is rendered, and it draws it in the same
+# loop pass).
 #
 # Both players decode in software with no sound device (lumora-play's default; mpv
 # --ao=null --hwdec=no) and no configuration, scripts or on-screen controls.
@@ -17,6 +22,7 @@ cd "$(dirname "$0")/.."
 
 build=${1:-build/release}
 runs=${2:-7}
+baseline=${3:-}
 play="$build/tools/lumora-play/lumora-play"
 [[ -x "$play" ]] || play="$build/tools/lumora-play"
 [[ -x "$play" ]] || { echo "video_ui: no lumora-play in $build (build it first)" >&2; exit 1; }
@@ -37,10 +43,10 @@ clip() {  # clip SIZE SECONDS: testsrc2 at 30 fps with a tone, as the sample lib
 for size in 640x360 1280x720 1920x1080; do clip $size 20; done
 clip 1280x720 125
 
-exec python3 - "$play" "$media" "$runs" <<'PY'
+exec python3 - "$play" "$media" "$runs" "$baseline" <<'PY'
 import json, os, statistics, subprocess, sys, time
 
-play, media, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+play, media, runs, baseline = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
 tick = os.sysconf("SC_CLK_TCK")
 
 display = f":{100 + os.getpid() % 100}"
@@ -118,9 +124,9 @@ if after5:
 sys.stdout.flush()
 
 
-def first(args, event):
-    out = subprocess.run([play, "--first-frame"] + args, env=env, capture_output=True, text=True,
-                         timeout=30).stdout
+def first(args, event, program=None):
+    out = subprocess.run([program or play, "--first-frame"] + args, env=env, capture_output=True,
+                         text=True, timeout=30).stdout
     for line in out.splitlines():
         e = json.loads(line)
         if e["event"] == event:
@@ -133,15 +139,21 @@ def first(args, event):
 print()
 print(f"3. open to first frame, 1280x720 clip, median of {runs} runs (interleaved), seconds")
 clip = os.path.join(media, "clip_1280x720_20s.mp4")
-decoded, drawn, drawn_default = [], [], []
+rows = {"decoded": [], "drawn": [], "drawn, 0.2": [], "baseline": []}
 for _ in range(runs):
-    decoded.append(first([clip], "first_frame"))
-    drawn.append(first(["--window", clip], "drawn"))
-    drawn_default.append(first(["--window", "--null-audio-buffer", "0.2", clip], "drawn"))
-d, a, b = statistics.median(decoded), statistics.median(drawn), statistics.median(drawn_default)
-print(f"   decoded (headless)                          {d:.4f}")
-print(f"   drawn on screen, null audio buffer 0.02 s   {a:.4f}  (goal at most {1.2 * d + 0.05:.4f})")
-print(f"   drawn on screen, null audio buffer 0.2 s    {b:.4f}  (libmpv's default)")
+    rows["decoded"].append(first([clip], "first_frame"))
+    rows["drawn"].append(first(["--window", clip], "drawn"))
+    rows["drawn, 0.2"].append(first(["--window", "--null-audio-buffer", "0.2", clip], "drawn"))
+    if baseline:
+        rows["baseline"].append(first(["--window", clip], "first_frame", baseline))
+m = {k: statistics.median(v) for k, v in rows.items() if v}
+d = m["decoded"]
+print(f"   decoded (headless)                            {d:.4f}")
+print(f"   drawn on screen                               {m['drawn']:.4f}  "
+      f"(goal at most {1.2 * d + 0.05:.4f})")
+print(f"   drawn on screen, libmpv's null audio buffer   {m['drawn, 0.2']:.4f}  (0.2 s instead of 0.02 s)")
+if "baseline" in m:
+    print(f"   baseline build, rendered in a window          {m['baseline']:.4f}  ({baseline})")
 
 xvfb.terminate()
 xvfb.wait()

@@ -38,9 +38,9 @@ class VideoPlayerManager : public lumora::Component, public IPlayer {
 
   // The instance created first, while it exists; a later one takes its place after that.
   static VideoPlayerManager* Instance();
-  // Whether the app's audio has a real device; video sound goes to it only then (setting
-  // MEDIA_AUDIO_OUTPUT "auto"). The app sets it before the video scene is built; headless
-  // runs leave it false.
+  // Video sound goes to the system's device when the app's audio (Audio::Current()) has
+  // one, or when this is set before the video scene is built (setting MEDIA_AUDIO_OUTPUT
+  // "auto"); a headless run has neither.
   static void SetAudioDeviceAvailable(bool available) { audioDeviceAvailable_ = available; }
 
   // --- Set by the scene ---

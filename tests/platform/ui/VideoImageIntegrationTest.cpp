@@ -40,14 +40,14 @@ TEST(VideoImagePlayback, AHeadlessScreenshotShowsTheClipLetterboxedInItsBox) {
   });
   player.Open(std::string(LUMORA_MEDIA_FIXTURES) + "/halves_3s.mp4");
 
-  // Frames after the first are rendered at the size the graphic is shown at.
+  // Once the video's size is known, frames are rendered at the size they are shown at.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!(ready && player.Frame().width == 960) && std::chrono::steady_clock::now() < deadline) {
+  while (!(ready && player.Frame().height == 540) && std::chrono::steady_clock::now() < deadline) {
     bench.Frame();
   }
   ASSERT_TRUE(ready);
-  ASSERT_EQ(player.Frame().width, 960);
-  EXPECT_EQ(player.Frame().height, 540);
+  ASSERT_EQ(player.Frame().height, 540);
+  EXPECT_EQ(player.Frame().width, 960);
 
   test::TempDir dir;
   ASSERT_TRUE(bench.ui().Screenshot(dir.File("video.png")));
