@@ -255,6 +255,12 @@ TEST(MediaPlayerEvents, FramesRenderIntoTheBufferWithRisingSerial) {
 
   // New frames keep coming at the clip's rate (15 in half a second).
   EXPECT_TRUE(player.RunUntil([&] { return frame.serial > first + 5; }, 3));
+
+  // Nothing of a closed source stays on show.
+  player->Close();
+  EXPECT_EQ(frame.serial, 0u);
+  player.RunFor(0.1);
+  EXPECT_EQ(frame.serial, 0u);
 }
 
 TEST(MediaPlayerEvents, AFileUrlPlaysThePathItNames) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/services/media/MediaPlayer.h"
+#include "platform/ui/CanvasGroup.h"
 #include "platform/ui/VideoImage.h"
 #include "support/Pixels.h"
 #include "support/TempDir.h"
@@ -59,6 +60,20 @@ TEST(VideoImagePlayback, AHeadlessScreenshotShowsTheClipLetterboxedInItsBox) {
   ExpectColor(PixelAt(*shot, 700, 230), render::Rgb8(0, 0, 0), "bar below", kVideo);
   ExpectColor(PixelAt(*shot, 1200, 850), render::Rgb8(0, 0, 0), "bar above", kVideo);
   ExpectColor(PixelAt(*shot, 300, 540), bench.ui().clearColor, "outside the box", kVideo);
+
+  // Half faded by a group above: frame and bars halfway to what lies underneath.
+  Node* panel = bench.Box("Panel", nullptr, {0, 0}, {1920, 1080});
+  node->SetParent(panel);
+  panel->AddComponent<CanvasGroup>()->alpha = 0.5f;
+  bench.Frame();
+  ASSERT_TRUE(bench.ui().Screenshot(dir.File("faded.png")));
+  auto faded = render::LoadImageFile(dir.File("faded.png"));
+  ASSERT_TRUE(faded) << faded.message();
+  const Color clear = bench.ui().clearColor;
+  ExpectColor(PixelAt(*faded, 700, 540), {(1 + clear.r) / 2, clear.g / 2, clear.b / 2, 1},
+              "faded red", kVideo);
+  ExpectColor(PixelAt(*faded, 700, 230), {clear.r / 2, clear.g / 2, clear.b / 2, 1}, "faded bar",
+              kVideo);
 }
 
 }  // namespace

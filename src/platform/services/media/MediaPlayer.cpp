@@ -181,6 +181,12 @@ class MediaPlayer::RenderThread {
     return readyNew_;
   }
 
+  // Main thread: forgets a finished frame that nobody has taken yet.
+  void Discard() {
+    std::lock_guard lock(mutex_);
+    readyNew_ = false;
+  }
+
   // Main thread: the video's display size, from libmpv's property events.
   void SetVideoSize(int64_t width, int64_t height) {
     {
@@ -409,6 +415,7 @@ void MediaPlayer::Command(std::initializer_list<const char*> args) {
 
 void MediaPlayer::Open(std::string_view source) {
   if (state_ != State::Closed) Close();
+  ClearFrame();
   source_ = files::PathFromFileUrl(source);
   deferredError_.reset();
   paused_ = false;
@@ -477,7 +484,15 @@ void MediaPlayer::Close() {
   eofReached_ = false;
   time_ = 0;
   duration_ = 0;
+  ClearFrame();
   UpdateActivity();
+}
+
+void MediaPlayer::ClearFrame() {
+  if (!surface_) return;
+  // The buffers stay for the next source; only the picture goes.
+  surface_->frame.serial = 0;
+  renderThread_->Discard();
 }
 
 void MediaPlayer::Seek(double seconds) {

@@ -100,7 +100,8 @@ class MediaPlayer : public MediaPlayback {
   // tests that run without a frame loop.
   void WaitForActivity(double timeoutSeconds);
 
-  // The newest frame; empty (serial 0) with VideoOutput::None.
+  // The newest frame of the open source; serial 0 before its first frame, after Close()
+  // and with VideoOutput::None.
   const VideoFrame& Frame() const { return surface_ ? surface_->frame : noFrame_; }
 
  private:
@@ -116,6 +117,8 @@ class MediaPlayer : public MediaPlayback {
   void HandleProperty(const mpv_event& event);
   void CheckEnd();
   void TakeFrame();
+  // Open() and Close() leave no picture of the previous source in the surface.
+  void ClearFrame();
   bool HasVideoTrack() const;
   void Raise(MediaEvent event);
   void RaiseError(MediaErrorCode code, std::string message);
