@@ -24,6 +24,7 @@
 #include "platform/services/media/MediaPlayback.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Slider.h"
+#include "platform/ui/VideoImage.h"
 #include "playback/IPlayer.h"
 #include "playback/VideoContentTypes.h"
 #include "ui/UIPanel.h"
@@ -95,6 +96,10 @@ class VideoPlayerManager : public lumora::Component, public IPlayer {
   void ResetTimeVariables();
   // Releases unused assets, then leaves the video panel if it is shown.
   void BackVideoList();
+
+  // Shows this player's frames in `image` (the video panel's picture); nothing is drawn
+  // there without a player that renders frames.
+  void ShowVideoIn(lumora::ui::VideoImage& image) { image.SetSurface(mediaPlayer->Surface()); }
 
   // Sound: the sound layer's switch reaches video sounds through SetMute.
   void SetMute(bool muted);
