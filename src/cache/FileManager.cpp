@@ -5,6 +5,7 @@
 #include "platform/core/Log.h"
 #include "platform/render/BuiltinImages.h"
 #include "platform/services/files/FileSystem.h"
+#include "platform/services/http/PartialDownload.h"
 #include "platform/services/http/UrlEncoding.h"
 #include "platform/services/system/NetworkReachability.h"
 #include "storage/DataFileNaming.h"
@@ -19,6 +20,7 @@ struct CacheState {
   lumora::HttpClient* client = nullptr;
   lumora::Audio* audio = nullptr;
   std::shared_ptr<lumora::Audio> ownAudio;
+  bool swept = false;
 };
 
 CacheState& CacheBook() {
@@ -155,11 +157,11 @@ bool FileManager::GetFile(const CompletionHandler& onComplete, lumora::Object* o
   }
 
   const std::string ownerKey = OwnerKey(owner);
-  DownloadReferences()[ownerKey].push_back(*id);
+  if (!ownerKey.empty()) DownloadReferences()[ownerKey].push_back(*id);
 
   auto& current = CurrentDownloads();
   if (auto running = current.find(*id); running != current.end()) {
-    running->second->AppendDownload(urls.front(), onComplete, onProgress, onFail);
+    running->second->AppendDownload(urls.front(), onComplete, onProgress, onFail, owner);
     return false;
   }
   auto batch = FMDownloadObject::CreateRequest(urls, onComplete, owner, *id, onProgress, onFail,
@@ -200,7 +202,7 @@ std::map<std::string, std::vector<std::string>>& FileManager::DownloadReferences
 }
 
 std::string FileManager::OwnerKey(const lumora::Object* owner) {
-  return std::to_string(owner ? owner->InstanceId() : 0);
+  return owner ? std::to_string(owner->InstanceId()) : std::string();
 }
 
 bool FileManager::IsFileDownloaded(const std::string& url) {
@@ -226,6 +228,17 @@ bool FileManager::CancelDownload(const std::vector<std::string>& urls) {
   return true;
 }
 
+int FileManager::CancelDownloads(EFileType kind) {
+  // Failing a batch takes it out of the map, so pick them first.
+  std::vector<std::shared_ptr<FMDownloadObject>> chosen;
+  for (const auto& [id, batch] : CurrentDownloads()) {
+    if (batch->Kind == kind) chosen.push_back(batch);
+  }
+  for (const auto& batch : chosen)
+    batch->OnFailure(EFailureReason::SELF, std::string(FailureMessages::Cancelled));
+  return static_cast<int>(chosen.size());
+}
+
 void FileManager::RemoveReference(const lumora::Object* owner, const FMDownloadObject* batch) {
   RemoveReference(OwnerKey(owner), batch);
 }
@@ -235,13 +248,17 @@ void FileManager::RemoveReference(const std::string& ownerKey, const FMDownloadO
   auto entry = references.find(ownerKey);
   if (entry == references.end()) return;
   auto& current = CurrentDownloads();
+  std::vector<std::string>& ids = entry->second;
   if (batch) {
     if (auto found = current.find(batch->Id); found != current.end())
-      found->second->NullCallBacks();
-  } else {
-    for (const std::string& id : entry->second) {
-      if (auto found = current.find(id); found != current.end()) found->second->NullCallBacks();
-    }
+      found->second->NullCallBacks(ownerKey);
+    std::erase(ids, batch->Id);
+    if (ids.empty()) references.erase(entry);
+    return;
+  }
+  for (const std::string& id : ids) {
+    if (auto found = current.find(id); found != current.end())
+      found->second->NullCallBacks(ownerKey);
   }
   references.erase(entry);
 }
@@ -354,36 +371,54 @@ void FileManager::GetLocalImage(const std::function<void(const ImageList&)>& onC
   if (onComplete) onComplete(images);
 }
 
-lumora::Status FileManager::SaveToCache(const lumora::HttpRequest& request) {
-  const std::string url(UpToQuery(request.Url()));
-  const EFileType kind = GetFileType(url);
-  if (kind == EFileType::Invalid) return lumora::Success();
-  const std::string folder = files::Join(Utilities::SavePath(), FileTypeName(kind));
+lumora::Status FileManager::SaveToCache(const FMRequest& request) {
+  if (request.kind == EFileType::Invalid || !request.http) return lumora::Success();
+  const lumora::HttpRequest& http = *request.http;
+  const std::string folder = files::Join(Utilities::SavePath(), FileTypeName(request.kind));
   if (auto s = files::CreateDirectories(folder); !s) return s;
 
-  if (kind == EFileType::Data) {
-    auto location = CachedDataFileOf(url);
-    if (!location) return lumora::Error{"no data file name for " + url};
-    auto saved = Utilities::SaveJson(request.Text(), location->key, DataSaveType,
+  if (request.kind == EFileType::Data) {
+    auto location = CachedDataFileOf(request.sourceUrl);
+    if (!location) return lumora::Error{"no data file name for " + request.sourceUrl};
+    auto saved = Utilities::SaveJson(http.Text(), location->key, DataSaveType,
                                      location->directory, location->extension);
     if (!saved) return lumora::Error{saved.message()};
     return lumora::Success();
   }
   // A streamed download was renamed into place by the client when it completed.
-  if (request.Kind() == lumora::DownloadKind::File && request.FilePath() == GetFilePath(url)) {
+  if (http.Kind() == lumora::DownloadKind::File && http.FilePath() == request.targetPath) {
     return lumora::Success();
   }
-  return files::WriteFileAtomic(GetFilePath(url), request.Body());
+  return files::WriteFileAtomic(request.targetPath, http.Body());
 }
 
 void FileManager::OnComplete(FMDownloadObject& batch) {
   lumora::Log::Info("Download completed " + std::to_string(batch.Urls.size()) + " files");
   lumora::Log::Info("Download completed id " + batch.Id);
-  RemoveReference(batch.OwnerKey, &batch);
+  // The batch leaves every list that holds it; an owner's other batches stay.
+  auto& references = DownloadReferences();
+  for (auto entry = references.begin(); entry != references.end();) {
+    std::erase(entry->second, batch.Id);
+    entry = entry->second.empty() ? references.erase(entry) : std::next(entry);
+  }
   auto& current = CurrentDownloads();
   if (auto found = current.find(batch.Id);
       found != current.end() && found->second.get() == &batch) {
     current.erase(found);
+  }
+}
+
+void FileManager::OnCreated() {
+  GenericSingleton<FileManager>::OnCreated();
+  CacheState& state = CacheBook();
+  if (state.swept) return;
+  state.swept = true;
+  const std::string save = Utilities::SavePath();
+  for (EFileType kind : {EFileType::Video, EFileType::Audio, EFileType::Image, EFileType::Data}) {
+    const std::string folder = files::Join(save, FileTypeName(kind));
+    if (!files::IsDirectory(folder)) continue;
+    files::AtomicFileWriter::RemoveLeftoversIn(folder);
+    lumora::http::RemoveOrphanedPartials(folder);
   }
 }
 

@@ -45,13 +45,19 @@ class FileManager : public GenericSingleton<FileManager> {
   // --- Bookkeeping ---
   static std::map<std::string, std::shared_ptr<FMDownloadObject>>& CurrentDownloads();
   static std::map<std::string, std::vector<std::string>>& DownloadReferences();
-  // An owner's key: its instance id in decimal ("0" for none).
+  // An owner's key: its instance id in decimal; empty for no owner, which is never
+  // recorded (nothing can release it but a cancellation).
   static std::string OwnerKey(const lumora::Object* owner);
 
   static bool IsFileDownloaded(const std::string& url);
   static bool IsDownloadInitiated(const std::vector<std::string>& urls);
   static bool CancelDownload(const std::vector<std::string>& urls);
-  // Stops the owner's handlers of one batch, or of all its batches when `batch` is null.
+  // Cancels every running batch of the kind (the kind of a batch's last URL), each failing
+  // with SELF; returns how many. Erasing the downloads of a kind calls it first, so that no
+  // running batch puts a file back afterwards.
+  static int CancelDownloads(EFileType kind);
+  // Stops the owner's handlers (completion, failure and progress) of one batch, or of all
+  // its batches when `batch` is null; the downloads go on, other requesters still hear.
   static void RemoveReference(const lumora::Object* owner, const FMDownloadObject* batch = nullptr);
   static void RemoveReference(const std::string& ownerKey, const FMDownloadObject* batch);
 
@@ -80,7 +86,7 @@ class FileManager : public GenericSingleton<FileManager> {
 
   // Stores a finished request's response (the file of a streamed download is already in
   // place). A storage failure comes back as the error.
-  static lumora::Status SaveToCache(const lumora::HttpRequest& request);
+  static lumora::Status SaveToCache(const FMRequest& request);
   // The end of a batch, attached to every batch's OnDownloadComplete.
   static void OnComplete(FMDownloadObject& batch);
 
@@ -93,6 +99,9 @@ class FileManager : public GenericSingleton<FileManager> {
 
  protected:
   bool IsPersistant() const override { return true; }
+  // The first cache of a run removes what killed downloads left: temporary files, and
+  // partial files that cannot be resumed. Resumable partial videos stay.
+  void OnCreated() override;
 
  private:
   enum class Delivery { Pending, Done, Content };

@@ -204,7 +204,7 @@ TEST_F(FileCache, TwoRequestersShareOneBatch) {
     Server().SetBody(path, std::string(200000, 'v'));
     RouteFaults faults;
     faults.bytesPerSecond = 400000;
-    if (fails) faults.status = 500;
+    if (fails) faults.status = 404;  // not worth a retry
     Server().SetFaults(path, faults);
     auto other = lumora::Node::Create("Other");
     Seen first, second;
@@ -218,10 +218,12 @@ TEST_F(FileCache, TwoRequestersShareOneBatch) {
     EXPECT_EQ(Server().RequestCount(path), 1);
     EXPECT_EQ(first.progress, second.progress);
     if (fails) {
-      EXPECT_TRUE(first.failures.empty());
-      ASSERT_EQ(second.failures.size(), 1u);
-      EXPECT_EQ(second.failures[0].reason, EFailureReason::TECHNICAL);
-      EXPECT_EQ(second.failures[0].message, "Internet Failed");
+      // Each requester keeps its own failure handler.
+      for (const Seen* seen : {&first, &second}) {
+        ASSERT_EQ(seen->failures.size(), 1u);
+        EXPECT_EQ(seen->failures[0].reason, EFailureReason::TECHNICAL);
+        EXPECT_EQ(seen->failures[0].message, "Internet Failed");
+      }
       EXPECT_EQ(first.completions + second.completions, 0);
     } else {
       EXPECT_EQ(first.completions, 1);
@@ -334,9 +336,8 @@ TEST_F(FileCache, RemovedReferenceSilencesTheOwnerButTheFileIsStored) {
   EXPECT_TRUE(FileManager::IsFileDownloaded(url));
   EXPECT_EQ(seen.completions, 0);
   EXPECT_TRUE(seen.failures.empty());
-  // The progress handler stays.
-  ASSERT_FALSE(seen.progress.empty());
-  EXPECT_EQ(seen.progress.back(), 100);
+  // The progress handler goes with the others.
+  EXPECT_TRUE(seen.progress.empty());
 }
 
 TEST_F(FileCache, SecondRequestFailingAfterTheFirstSucceededFailsTheBatchOnce) {

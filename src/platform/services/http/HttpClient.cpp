@@ -123,6 +123,24 @@ bool IsTransientStatus(long status) {
   return status == 408 || status == 429 || status >= 500;
 }
 
+bool IsTransientTransport(int code) {
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_SSL_CONNECT_ERROR:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 // --- The network thread's side of a request ---
@@ -156,6 +174,7 @@ struct HttpRequest::Transfer {
   // The outcome.
   std::string error;
   bool networkError = false, localError = false, httpError = false, decodeError = false;
+  bool mayRetry = false;
   std::optional<lumora::Image> image;
   std::uint64_t resumedFrom = 0;
 
@@ -530,11 +549,15 @@ void HttpClient::Core::Finish(const RequestPtr& request, int code) {
     CloseFile(r, false);
     t.Fail("cannot resume " + r.url_ + ": the server's answer does not continue the file",
            /*local=*/false);
+    t.mayRetry = true;
     Post(request);
     return;
   }
   if (code != CURLE_OK) {
-    if (!t.networkError) t.Fail(transportError, /*local=*/false);
+    if (!t.networkError) {
+      t.Fail(transportError, /*local=*/false);
+      t.mayRetry = IsTransientTransport(code);
+    }
     CloseFile(r, t.keepPartial && !t.localError);
     Post(request);
     return;
@@ -542,6 +565,7 @@ void HttpClient::Core::Finish(const RequestPtr& request, int code) {
   if (t.status >= 400) {
     t.httpError = true;
     t.error = "HTTP " + std::to_string(t.status);
+    t.mayRetry = IsTransientStatus(t.status);
     CloseFile(r, t.keepPartial && IsTransientStatus(t.status));
     Post(request);
     return;
@@ -550,6 +574,7 @@ void HttpClient::Core::Finish(const RequestPtr& request, int code) {
     if (r.options_.resumable && !t.restarted) return Requeue(request);
     CloseFile(r, false);
     t.Fail("length mismatch: " + r.url_, /*local=*/false);
+    t.mayRetry = true;
     Post(request);
     return;
   }
@@ -831,6 +856,7 @@ void HttpClient::Deliver(HttpRequest& r) {
   r.localError_ = t.localError;
   r.httpError_ = t.httpError;
   r.decodeError_ = t.decodeError;
+  r.mayRetry_ = t.mayRetry;
   r.error_ = std::move(t.error);
   r.body_ = std::move(t.body);
   r.image_ = std::move(t.image);

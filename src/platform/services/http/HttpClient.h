@@ -88,6 +88,10 @@ class HttpRequest {
   // Done with none of the error flags.
   bool Succeeded() const { return done_ && !networkError_ && !httpError_ && !decodeError_; }
   const std::string& Error() const { return error_; }
+  // The failure may pass if the request is sent again: a connection refused, dropped,
+  // timed out or stalled, a download that could not continue its partial file, or a
+  // status 408, 429 or 5xx.
+  bool MayRetry() const { return mayRetry_; }
 
   // The final response's status, 0 until the request is done or when none came.
   long StatusCode() const { return status_; }
@@ -151,6 +155,7 @@ class HttpRequest {
   bool httpError_ = false;
   bool decodeError_ = false;
   bool aborted_ = false;
+  bool mayRetry_ = false;
 
   // Written by the network thread while the transfer runs, read by Progress().
   std::atomic<std::uint64_t> received_{0};
