@@ -154,6 +154,10 @@ struct HttpRequest::Transfer {
   std::string body;
   double connectTimeout = 0;
   double stallTimeout = 0;
+  // Stall detection: when bytes last moved, counted from the moment the request is sent.
+  std::chrono::steady_clock::time_point lastArrival;
+  curl_off_t lastCount = -1;
+  bool stalled = false;
 
   // The current response's headers (a redirect or an interim response resets them).
   long status = 0;
@@ -190,7 +194,8 @@ struct HttpRequest::Transfer {
     lastModified.clear();
     contentRange.clear();
     retryAfter.reset();
-    decided = toFile = keepPartial = restart = false;
+    decided = toFile = keepPartial = restart = stalled = false;
+    lastCount = -1;
     offsetAsked = 0;
     expectedLength = 0;
     body.clear();
@@ -352,11 +357,6 @@ void HttpClient::Core::Activate(const RequestPtr& request) {
   t.easy = easy;
   ApplyPolicy(easy, r.url_, t.curlError);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, SecondsToMs(t.connectTimeout));
-  if (t.stallTimeout > 0) {
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
-                     std::max(1L, static_cast<long>(std::ceil(t.stallTimeout))));
-  }
   curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBuffer);
   curl_slist* headers = nullptr;
   if (r.postBody_) {
@@ -488,12 +488,30 @@ size_t HttpClient::Core::OnBody(char* data, size_t size, size_t count, void* use
   return n;
 }
 
-int HttpClient::Core::OnProgress(void* user, curl_off_t total, curl_off_t, curl_off_t,
-                                 curl_off_t) {
+// NOTE: curl's own low-speed check averages over several seconds, so after a fast start a
+// silent connection would pass for alive much longer than the stall time-out; this counts
+// the seconds in which nothing moved. Until the request is sent (queued for a connection,
+// or connecting) the connect time-out applies instead.
+int HttpClient::Core::OnProgress(void* user, curl_off_t total, curl_off_t now,
+                                 curl_off_t, curl_off_t sent) {
   auto& r = *static_cast<HttpRequest*>(user);
+  HttpRequest::Transfer& t = *r.transfer_;
   // A file download's length is the whole file's, set when its body starts.
   if (r.kind_ != DownloadKind::File && total > 0) r.total_ = static_cast<std::uint64_t>(total);
-  return r.abortRequested_.load(std::memory_order_relaxed) ? 1 : 0;
+  if (r.abortRequested_.load(std::memory_order_relaxed)) return 1;
+  if (t.stallTimeout <= 0) return 0;
+  const auto clock = std::chrono::steady_clock::now();
+  curl_off_t sentAt = 0;
+  curl_easy_getinfo(t.easy, CURLINFO_PRETRANSFER_TIME_T, &sentAt);
+  if (sentAt == 0 || now + sent != t.lastCount) {
+    t.lastCount = now + sent;
+    t.lastArrival = clock;
+    return 0;
+  }
+  const auto limit = std::chrono::seconds(static_cast<long>(std::ceil(t.stallTimeout)));
+  if (clock - t.lastArrival < limit) return 0;
+  t.stalled = true;
+  return 1;
 }
 
 void HttpClient::Core::Detach(HttpRequest& r) {
@@ -552,6 +570,12 @@ void HttpClient::Core::Finish(const RequestPtr& request, int code) {
     t.mayRetry = true;
     Post(request);
     return;
+  }
+  if (t.stalled) {
+    t.Fail("timed out: nothing arrived for " +
+               std::to_string(static_cast<long>(std::ceil(t.stallTimeout))) + " s",
+           /*local=*/false);
+    t.mayRetry = true;
   }
   if (code != CURLE_OK) {
     if (!t.networkError) {
