@@ -27,6 +27,8 @@ constexpr long kMaxHostConnections = 8;
 constexpr size_t kMaxErrorBody = 64 * 1024;
 // Sync workers: a large file's sync must not hold up the small ones behind it.
 constexpr int kSyncWorkers = 2;
+// Bodies shorter than this are not worth keeping for a resume.
+constexpr std::uint64_t kMinResumableBytes = 256 * 1024;
 
 void GlobalInit() {
   static std::once_flag once;
@@ -455,7 +457,9 @@ bool HttpClient::Core::Decide(HttpRequest& r) {
   r.total_ = t.expectedLength;
   if (r.options_.resumable) {
     http::PartialValidator validator{t.etag, t.lastModified, t.expectedLength};
+    // A short body is cheaper to fetch again than to describe.
     t.keepPartial = t.status == 200 && validator.Usable() &&
+                    t.expectedLength >= kMinResumableBytes &&
                     http::WritePartialValidator(r.filePath_, validator).ok();
     if (t.keepPartial) {
       t.validator = validator;

@@ -36,7 +36,8 @@
 // under the target's name only after a complete, successful transfer whose data is on the
 // device.
 //
-// Resumable file downloads (HttpOptions::resumable) write to the temporary file
+// Resumable file downloads (HttpOptions::resumable; bodies of 256 KB and more) write to the
+// temporary file
 // ".<name>.partial" and keep, beside it in ".<name>.partial.meta", what identifies the
 // server's copy (a strong ETag or Last-Modified, and the full length). A transfer that
 // fails in the network (or a process that is killed) leaves both; the next download of the

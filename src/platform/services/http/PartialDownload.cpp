@@ -13,6 +13,7 @@ namespace {
 constexpr std::string_view kPartial = ".partial";
 constexpr std::string_view kMeta = ".partial.meta";
 constexpr std::string_view kMetaHeader = "lumora-partial 1";
+constexpr std::string_view kMetaEnd = "end";
 
 std::string Sibling(const std::string& target, std::string_view suffix) {
   const size_t slash = target.rfind('/');
@@ -35,10 +36,10 @@ std::optional<PartialValidator> ReadPartialValidator(const std::string& target) 
   auto text = files::ReadFile(PartialMetaPathOf(target));
   if (!text || text->size() > 4096) return std::nullopt;
   std::istringstream lines(*text);
-  std::string header, etag, lastModified, length;
+  std::string header, etag, lastModified, length, last;
   if (!std::getline(lines, header) || header != kMetaHeader) return std::nullopt;
   if (!std::getline(lines, etag) || !std::getline(lines, lastModified) ||
-      !std::getline(lines, length)) {
+      !std::getline(lines, length) || !std::getline(lines, last) || last != kMetaEnd) {
     return std::nullopt;
   }
   PartialValidator validator{etag, lastModified, 0};
@@ -55,8 +56,14 @@ Status WritePartialValidator(const std::string& target, const PartialValidator& 
   }
   const std::string text = std::string(kMetaHeader) + "\n" + validator.etag + "\n" +
                            validator.lastModified + "\n" + std::to_string(validator.length) +
-                           "\n";
-  return files::WriteFileAtomic(PartialMetaPathOf(target), text);
+                           "\n" + std::string(kMetaEnd) + "\n";
+  // NOTE: renamed into place but not synced: the description only lets a later run resume,
+  // and one lost to a power cut (absent, or cut short and so without its last line) costs
+  // no more than a download from the start.
+  auto writer = files::AtomicFileWriter::Open(PartialMetaPathOf(target));
+  if (!writer) return writer.error();
+  if (Status s = writer->Append(text.data(), text.size()); !s) return s;
+  return writer->Publish();
 }
 
 void RemovePartial(const std::string& target) {
