@@ -33,6 +33,8 @@ import os, re, shutil, signal, socket, statistics, subprocess, sys, tempfile, ti
 
 fetch, server_bin, nginx_bin, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 work = tempfile.mkdtemp(prefix="fetch-compare-")
+# nginx's workers drop to an unprivileged user when started as root: they must read it.
+os.chmod(work, 0o755)
 root = os.path.join(work, "root")
 for folder in ("big", "small", "tiny", "drop"):
     os.makedirs(os.path.join(root, folder))

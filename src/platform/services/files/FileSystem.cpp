@@ -96,14 +96,7 @@ void SyncDirectory(const std::string& dir) {
   ::close(fd);
 }
 
-Status SyncFileSystemOf(int fd, const std::string& pathForErrors) {
-#ifdef __linux__
-  if (::syncfs(fd) != 0) return Fail("cannot sync", pathForErrors, errno);
-#else
-  if (::fsync(fd) != 0) return Fail("cannot sync", pathForErrors, errno);
-#endif
-  return Success();
-}
+
 
 AppDirectories ResolveAppDirectories(const std::string& dataOverride,
                                      const std::string& configOverride) {

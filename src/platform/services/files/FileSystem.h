@@ -66,9 +66,6 @@ Result<std::uint64_t> FreeSpace(const std::string& path);
 
 // Makes the entries of a directory (renames into it) durable.
 void SyncDirectory(const std::string& dir);
-// Writes every dirty page of the file system that holds the open file `fd` to its device:
-// one call that makes a whole group of freshly written files durable.
-Status SyncFileSystemOf(int fd, const std::string& pathForErrors);
 
 // A file written in pieces (a download) that appears under its final name only on Commit.
 // Writes are buffered (256 KB) so that small network chunks become large writes. The

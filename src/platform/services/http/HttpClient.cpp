@@ -25,8 +25,9 @@ constexpr long kMaxRedirects = 5;
 constexpr long kMaxHostConnections = 8;
 // An HTTP error body of a file download is kept in memory for the error text, up to this.
 constexpr size_t kMaxErrorBody = 64 * 1024;
-// Sync workers: a large file's sync must not hold up the small ones behind it.
-constexpr int kSyncWorkers = 2;
+// Sync workers: a large file's sync must not hold up the small ones behind it, and syncs
+// in flight together share the file system's commits.
+constexpr int kSyncWorkers = 32;
 // Bodies shorter than this are not worth keeping for a resume.
 constexpr std::uint64_t kMinResumableBytes = 256 * 1024;
 
@@ -183,6 +184,7 @@ struct HttpRequest::Transfer {
   bool mayRetry = false;
   std::optional<lumora::Image> image;
   std::uint64_t resumedFrom = 0;
+  bool published = false;  // renamed into place; its folder still needs a sync
 
   void Fail(std::string text, bool local) {
     networkError = true;
@@ -221,6 +223,10 @@ struct HttpClient::Core {
   std::condition_variable syncWake;
   std::deque<RequestPtr> syncJobs;
   bool syncStopping = false;
+  int syncBusy = 0;
+  std::condition_variable folderWake;
+  std::vector<RequestPtr> renamed;
+  std::thread folderSyncer;
 
   std::atomic<std::uint64_t> totalReceived{0};
   CURLM* multi = nullptr;
@@ -255,7 +261,8 @@ struct HttpClient::Core {
 
   // --- Sync workers ---
   void RunSync();
-  void Sync(std::vector<RequestPtr>& group);
+  void RunFolderSync();
+  void SyncOne(HttpRequest& request);
 };
 
 void HttpClient::Core::RunNetwork() {
@@ -619,70 +626,81 @@ void HttpClient::Core::Finish(const RequestPtr& request, int code) {
 
 // --- Sync workers ---
 
+// Stage one, on several workers at once (so that the file system can join their syncs in
+// one journal commit): decode a picture, or write out, sync and rename one file.
 void HttpClient::Core::RunSync() {
   for (;;) {
-    std::vector<RequestPtr> group;
+    RequestPtr job;
     {
       std::unique_lock lock(syncMutex);
       syncWake.wait(lock, [this] { return syncStopping || !syncJobs.empty(); });
       if (syncJobs.empty()) return;
-      group.assign(std::make_move_iterator(syncJobs.begin()),
-                   std::make_move_iterator(syncJobs.end()));
-      syncJobs.clear();
+      job = std::move(syncJobs.front());
+      syncJobs.pop_front();
+      ++syncBusy;
     }
-    Sync(group);
+    SyncOne(*job);
+    {
+      std::lock_guard lock(syncMutex);
+      renamed.push_back(std::move(job));
+      --syncBusy;
+    }
+    folderWake.notify_one();
+  }
+}
+
+// Stage two, on one worker: each folder that got new names since its last turn is synced
+// once, then what it holds is delivered.
+void HttpClient::Core::RunFolderSync() {
+  for (;;) {
+    std::vector<RequestPtr> group;
+    {
+      std::unique_lock lock(syncMutex);
+      folderWake.wait(lock, [this] {
+        return !renamed.empty() || (syncStopping && syncJobs.empty() && syncBusy == 0);
+      });
+      if (renamed.empty()) return;
+      group.swap(renamed);
+    }
+    std::set<std::string> folders;
+    for (const RequestPtr& request : group) {
+      if (request->transfer_->published)
+        folders.insert(request->filePath_.substr(0, request->filePath_.rfind('/')));
+    }
+    for (const std::string& folder : folders)
+      files::SyncDirectory(folder);
     for (RequestPtr& request : group)
       Post(std::move(request));
   }
 }
 
-void HttpClient::Core::Sync(std::vector<RequestPtr>& group) {
-  std::vector<HttpRequest*> files;
-  for (const RequestPtr& request : group) {
-    HttpRequest& r = *request;
-    HttpRequest::Transfer& t = *r.transfer_;
-    if (r.kind_ == DownloadKind::Image) {
-      auto image = DecodeImage(t.body);
-      if (image) {
-        t.image = std::move(*image);
-      } else {
-        t.decodeError = true;
-        t.error = image.message();
-      }
-      continue;
+void HttpClient::Core::SyncOne(HttpRequest& r) {
+  HttpRequest::Transfer& t = *r.transfer_;
+  if (r.kind_ == DownloadKind::Image) {
+    auto image = DecodeImage(t.body);
+    if (image) {
+      t.image = std::move(*image);
+    } else {
+      t.decodeError = true;
+      t.error = image.message();
     }
-    if (Status s = t.file->Flush(); !s) {
-      t.Fail(s.message(), /*local=*/true);
-      CloseFile(r, false);
-      continue;
-    }
-    files.push_back(&r);
+    return;
   }
-  if (files.empty()) return;
-  // One file waits for its own data; a group asks the file system once for all of them.
-  Status synced = files.size() == 1
-                      ? files.front()->transfer_->file->SyncData()
-                      : files::SyncFileSystemOf(files.front()->transfer_->file->Fd(),
-                                                files.front()->filePath_);
-  std::set<std::string> folders;
-  for (HttpRequest* r : files) {
-    HttpRequest::Transfer& t = *r->transfer_;
-    if (!synced || r->abortRequested_) {
-      if (!synced) t.Fail(synced.message(), /*local=*/true);
-      CloseFile(*r, false);
-      continue;
-    }
-    if (Status s = t.file->Publish(); !s) {
-      t.Fail(s.message(), /*local=*/true);
-      CloseFile(*r, false);
-      continue;
-    }
-    t.file.reset();
-    if (r->options_.resumable) ::unlink(http::PartialMetaPathOf(r->filePath_).c_str());
-    folders.insert(r->filePath_.substr(0, r->filePath_.rfind('/')));
+  Status s = t.file->Flush();
+  if (s) s = t.file->SyncData();
+  if (s && r.abortRequested_) {
+    CloseFile(r, false);
+    return;
   }
-  for (const std::string& folder : folders)
-    files::SyncDirectory(folder);
+  if (s) s = t.file->Publish();
+  if (!s) {
+    t.Fail(s.message(), /*local=*/true);
+    CloseFile(r, false);
+    return;
+  }
+  t.file.reset();
+  t.published = true;
+  if (r.options_.resumable) ::unlink(http::PartialMetaPathOf(r.filePath_).c_str());
 }
 
 // --- HttpRequest ---
@@ -771,6 +789,7 @@ HttpClient::HttpClient() : core_(std::make_shared<Core>()) {
   core_->network = std::thread([core] { core->RunNetwork(); });
   for (int i = 0; i < kSyncWorkers; ++i)
     core_->syncWorkers.emplace_back([core] { core->RunSync(); });
+  core_->folderSyncer = std::thread([core] { core->RunFolderSync(); });
 }
 
 HttpClient::~HttpClient() {
@@ -788,6 +807,8 @@ HttpClient::~HttpClient() {
   core_->syncWake.notify_all();
   for (std::thread& worker : core_->syncWorkers)
     worker.join();
+  core_->folderWake.notify_all();
+  core_->folderSyncer.join();
   curl_multi_cleanup(core_->multi);
   // Whatever was not delivered is aborted without callbacks: its owners are going away too.
   auto running = std::move(running_);

@@ -3,9 +3,10 @@
 //
 // Threads: the calls of this header are main-thread calls. Transfers run on the client's
 // own network thread, which drives curl from its socket events, so how fast transfers
-// complete never depends on the frame rate. Finished file downloads go to a sync worker
-// that makes them durable in groups (one file-system sync for the group, one folder sync
-// per folder) and renames them into place; pictures are decoded there too. `Poll()` runs in
+// complete never depends on the frame rate. Finished file downloads go to sync workers:
+// several at once sync one file each (so the file system joins their syncs into shared
+// commits) and rename it into place, and one more syncs each folder once per group of
+// renames before the group is delivered; pictures are decoded there too. `Poll()` runs in
 // the input phase of every frame and delivers what finished since the last one: result
 // fields, flags and completion callbacks are set and called on the main thread only.
 //
