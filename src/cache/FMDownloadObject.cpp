@@ -7,11 +7,9 @@
 #include <set>
 
 #include "cache/FileManager.h"
-#include "cache/UrlForm.h"
 #include "platform/core/Log.h"
 #include "platform/services/files/FileSystem.h"
 #include "platform/services/settings/Settings.h"
-#include "storage/DataFileNaming.h"
 #include "storage/Utilities.h"
 
 namespace {
@@ -40,23 +38,20 @@ double Jitter() {
 }  // namespace
 
 std::shared_ptr<FMDownloadObject> FMDownloadObject::CreateRequest(
-    const std::vector<std::string>& urls, CompletionHandler onComplete, lumora::Object* owner,
+    const std::vector<CacheUrl>& urls, CompletionHandler onComplete, lumora::Object* owner,
     std::string id, ProgressHandler onProgress, FailureHandler onFail, bool needDataOnComplete) {
   auto batch = std::make_shared<FMDownloadObject>();
-  for (const std::string& url : urls)
-    batch->Urls.push_back(NormalizedAbsoluteUrl(url).value_or(url));
-  if (!batch->Urls.empty()) batch->Kind = FileManager::GetFileType(batch->Urls.back());
+  batch->Urls = urls;
+  if (!batch->Urls.empty()) batch->Kind = batch->Urls.back().kind;
 
   // One hex digit of a fresh checksum per request keeps caches on the way from answering.
   const std::string breaker = Utilities::GetMD5CheckSum(Guid::NewGuid());
   size_t position = 0;
-  for (const std::string& url : batch->Urls) {
-    if (FileManager::IsFileDownloaded(url)) continue;
+  for (const CacheUrl& url : batch->Urls) {
+    if (FileManager::IsCached(url)) continue;
     FMRequest request;
-    request.sourceUrl = url;
-    request.kind = FileManager::GetFileType(url);
-    if (request.kind != EFileType::Data) request.targetPath = FileManager::GetFilePath(url);
-    request.url = WithCacheBreaker(url, breaker[position % breaker.size()]);
+    request.source = url;
+    request.url = WithCacheBreaker(url.normalised, breaker[position % breaker.size()]);
     ++position;
     batch->Requests.push_back(std::move(request));
   }
@@ -78,8 +73,8 @@ FMDownloadObject& FMDownloadObject::StartDownload() {
   // A folder that cannot be made is this device's problem, told before anything is sent.
   std::set<std::string> folders;
   for (const FMRequest& request : Requests) {
-    if (request.kind == EFileType::Invalid) continue;
-    folders.insert(lumora::files::Join(Utilities::SavePath(), FileTypeName(request.kind)));
+    if (request.source.kind == EFileType::Invalid) continue;
+    folders.insert(lumora::files::Join(Utilities::SavePath(), FileTypeName(request.source.kind)));
   }
   for (const std::string& folder : folders) {
     if (auto made = lumora::files::CreateDirectories(folder); !made) {
@@ -105,21 +100,22 @@ FMDownloadObject& FMDownloadObject::StartDownload() {
 
 void FMDownloadObject::Send(FMRequest& request) {
   lumora::HttpClient& http = FileManager::Http();
-  if (request.targetPath.empty()) {
+  // Data is read as text and stored by the save-file layer.
+  if (request.source.kind == EFileType::Data) {
     request.http = http.Get(request.url, lumora::DownloadKind::Text);
     return;
   }
   // Videos are long enough to be worth continuing where a failed attempt stopped.
   lumora::HttpOptions options;
-  options.resumable = request.kind == EFileType::Video;
-  request.http = http.Download(request.url, request.targetPath, options);
+  options.resumable = request.source.kind == EFileType::Video;
+  request.http = http.Download(request.url, request.source.path, options);
 }
 
-FMDownloadObject& FMDownloadObject::AppendDownload(const std::string& url,
+FMDownloadObject& FMDownloadObject::AppendDownload(const CacheUrl& url,
                                                    CompletionHandler onComplete,
                                                    ProgressHandler onProgress,
                                                    FailureHandler onFail, lumora::Object* owner) {
-  if (FileManager::GetFileType(url) == EFileType::Invalid) return *this;
+  if (url.kind == EFileType::Invalid) return *this;
   Requesters.push_back(FMRequester{FileManager::OwnerKey(owner), owner, std::move(onComplete),
                                    std::move(onFail), std::move(onProgress)});
   return *this;
@@ -216,7 +212,7 @@ lumora::Task FMDownloadObject::Transfer(std::shared_ptr<FMDownloadObject> self, 
     self->Send(self->Requests[index]);
   }
   if (auto stored = FileManager::SaveToCache(self->Requests[index]); !stored) {
-    lumora::Log::Error("cannot store " + self->Requests[index].sourceUrl + ": " +
+    lumora::Log::Error("cannot store " + self->Requests[index].source.normalised + ": " +
                        stored.message());
     if (MentionsDiskFull(stored.message())) {
       self->OnFailure(EFailureReason::STORAGEFULL, std::string(FailureMessages::DiskFull));
@@ -290,9 +286,9 @@ void FMDownloadObject::LoadClipsThenDeliver() {
     return;
   }
   FileManager* host = FileManager::Instance();
-  for (const std::string& url : Urls) {
+  for (const CacheUrl& url : Urls) {
     host->StartTask(FileManager::LoadAudioFromCache(
-        FileManager::GetFilePath(url),
+        url.path,
         [self, clips, failed, wanted](std::shared_ptr<lumora::AudioClip> clip) {
           if (*failed) return;
           clips->push_back(std::move(clip));
@@ -321,8 +317,8 @@ void FMDownloadObject::Deliver(const ClipList* clips) {
     if (!paths) {
       paths.emplace();
       if (NeedDataOnComplete) {
-        for (const std::string& url : Urls)
-          paths->push_back("file://" + FileManager::GetFilePath(url));
+        for (const CacheUrl& url : Urls)
+          paths->push_back("file://" + url.path);
       }
     }
     return *paths;
@@ -331,7 +327,7 @@ void FMDownloadObject::Deliver(const ClipList* clips) {
     if (!images) {
       images.emplace();
       if (NeedDataOnComplete) {
-        for (const std::string& url : Urls) {
+        for (const CacheUrl& url : Urls) {
           auto image = FileManager::LoadImageFromCache(url);
           if (!image) lumora::Log::Error(image.message());
           images->push_back(image ? *image : nullptr);
@@ -344,11 +340,8 @@ void FMDownloadObject::Deliver(const ClipList* clips) {
     if (!texts) {
       texts.emplace();
       if (NeedDataOnComplete) {
-        for (const std::string& url : Urls) {
-          auto location = CachedDataFileOf(url);
-          auto text = location ? Utilities::LoadJsonData(location->key, FileManager::DataSaveType,
-                                                         location->directory, location->extension)
-                               : std::nullopt;
+        for (const CacheUrl& url : Urls) {
+          auto text = FileManager::LoadDataFromCache(url);
           lumora::Log::Info("Json type data " + text.value_or(""));
           texts->push_back(std::move(text));
         }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "cache/CacheHandlers.h"
+#include "cache/CacheUrl.h"
 #include "platform/runtime/Event.h"
 #include "platform/runtime/Object.h"
 #include "platform/runtime/Task.h"
@@ -30,10 +31,8 @@
 // One GET of a batch. Files other than data stream into a temporary file beside
 // `targetPath` and appear there only when complete; data responses are read as text.
 struct FMRequest {
-  std::string sourceUrl;   // the normalised URL as requested; it names the stored file
-  std::string url;         // on the wire, with the cache-breaking parameter
-  std::string targetPath;  // empty for data, which the save-file layer stores
-  EFileType kind = EFileType::Invalid;
+  CacheUrl source;  // the URL as requested, read once; its path names the stored file
+  std::string url;  // on the wire, with the cache-breaking parameter
   std::shared_ptr<lumora::HttpRequest> http;
   // Failed attempts in a row that got no further than the best one before them.
   int attempts = 0;
@@ -61,7 +60,7 @@ class FMDownloadObject : public std::enable_shared_from_this<FMDownloadObject> {
   std::string Id;
   bool NeedDataOnComplete = false;
   lumora::Event<FMDownloadObject&> OnDownloadComplete;
-  std::vector<std::string> Urls;  // normalised, in request order
+  std::vector<CacheUrl> Urls;  // in request order
   bool IsDownloadStarted = false;
   std::int32_t downloadCounter = 0;
   lumora::Ref<lumora::Object> Owner;
@@ -69,11 +68,11 @@ class FMDownloadObject : public std::enable_shared_from_this<FMDownloadObject> {
   EFileType Kind = EFileType::Invalid;
 
   static std::shared_ptr<FMDownloadObject> CreateRequest(
-      const std::vector<std::string>& urls, CompletionHandler onComplete, lumora::Object* owner,
+      const std::vector<CacheUrl>& urls, CompletionHandler onComplete, lumora::Object* owner,
       std::string id, ProgressHandler onProgress, FailureHandler onFail, bool needDataOnComplete);
 
   FMDownloadObject& StartDownload();
-  FMDownloadObject& AppendDownload(const std::string& url, CompletionHandler onComplete,
+  FMDownloadObject& AppendDownload(const CacheUrl& url, CompletionHandler onComplete,
                                    ProgressHandler onProgress, FailureHandler onFail,
                                    lumora::Object* owner);
   void OnFailure(EFailureReason reason, const std::string& message);

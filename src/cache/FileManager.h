@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "cache/CacheHandlers.h"
+#include "cache/CacheUrl.h"
 #include "cache/EFileType.h"
 #include "cache/FMDownloadObject.h"
 #include "common/GenericSingleton.h"
@@ -50,6 +51,7 @@ class FileManager : public GenericSingleton<FileManager> {
   static std::string OwnerKey(const lumora::Object* owner);
 
   static bool IsFileDownloaded(const std::string& url);
+  static bool IsCached(const CacheUrl& entry);
   static bool IsDownloadInitiated(const std::vector<std::string>& urls);
   static bool CancelDownload(const std::vector<std::string>& urls);
   // Cancels every running batch of the kind (the kind of a batch's last URL), each failing
@@ -74,10 +76,15 @@ class FileManager : public GenericSingleton<FileManager> {
   static std::string GetFileName(const std::string& url);
   // The batch id of a request's URLs, or absent when one of them is Invalid.
   static std::optional<std::string> BatchId(const std::vector<std::string>& urls);
+  static std::optional<std::string> BatchIdOf(const std::vector<CacheUrl>& entries);
 
   // The cached picture of `url`; an error when the file is missing or undecodable.
   static lumora::Result<std::shared_ptr<const CachedImage>> LoadImageFromCache(
       const std::string& url);
+  static lumora::Result<std::shared_ptr<const CachedImage>> LoadImageFromCache(
+      const CacheUrl& entry);
+  // The text of a cached data file; absent when it cannot be read.
+  static std::optional<std::string> LoadDataFromCache(const CacheUrl& entry);
   // A task that loads the sound at `path` as a clip named after the path's base name.
   static lumora::Task LoadAudioFromCache(
       std::string path, std::function<void(std::shared_ptr<lumora::AudioClip>)> onLoad,
@@ -115,9 +122,11 @@ class FileManager : public GenericSingleton<FileManager> {
   template <typename Complete>
   Delivery BeginDelivery(const Complete& onComplete, lumora::Object* owner,
                          const FailureHandler& onFail, const ProgressHandler& onProgress,
-                         bool needDataOnComplete, std::vector<std::string>& urls);
+                         bool needDataOnComplete, std::vector<std::string>& urls,
+                         std::vector<CacheUrl>& entries);
   bool GetFile(const CompletionHandler& onComplete, lumora::Object* owner,
                const FailureHandler& onFail, const ProgressHandler& onProgress,
-               bool needDataOnComplete, std::vector<std::string>& urls);
+               bool needDataOnComplete, std::vector<std::string>& urls,
+               std::vector<CacheUrl>& entries);
   static lumora::Result<lumora::Audio*> AudioForClips();
 };
