@@ -74,6 +74,9 @@ class DownloadResume : public ::testing::Test {
 
   lumora::test::TempDir root_;
   std::string source_ = Source();
+  // Before the server, whose observer writes here until it stops.
+  std::mutex mutex_;
+  std::vector<int> statuses_;
   // Before the harness, so that the client closes its kept-alive connections before the
   // server waits for them.
   std::unique_ptr<lumora::ContentServer> server_;
@@ -81,8 +84,6 @@ class DownloadResume : public ::testing::Test {
   lumora::test::AppStorage storage_;
   lumora::ScopedSettingOverride reachable_{"NETWORK_REACHABILITY", std::string("reachable")};
   lumora::ScopedSettingOverride stall_{"HTTP_STALL_TIMEOUT", 1.0};
-  std::mutex mutex_;
-  std::vector<int> statuses_;
   FileManager* manager_ = nullptr;
   lumora::Node* owner_ = nullptr;
 };

@@ -545,6 +545,9 @@ class NoFreeDescriptors {
 };
 
 TEST_F(FileCache, ADescriptorShortageIsNeverTheInternet) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizers' runtimes need descriptors of their own to check calls";
+#endif
   Server().SetBody("/v/clip.mp4", "video");
   Seen seen;
   {
