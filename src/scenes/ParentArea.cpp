@@ -22,6 +22,7 @@
 #include "promotion/PromoIconManger.h"
 #include "promotion/SettingsButtonHandler.h"
 #include "scenes/ParentIcons.h"
+#include "scenes/SceneAudio.h"
 #include "services/KestoInternet.h"
 #include "ui/UIAnimator.h"
 #include "ui/UiTemplates.h"
@@ -46,7 +47,7 @@ constexpr Color kTitle = Rgb8(63, 46, 140);
 constexpr Color kStar = Rgb8(255, 193, 7);
 constexpr Color kPink = Rgb8(240, 98, 146);
 constexpr Color kDimPanel = Rgb8(20, 16, 48, 150);
-constexpr float kHoldButtonSize = 150;
+constexpr float kHoldButtonSize = 120;
 // Hidden wholly off the right edge, so none of it covers the screen.
 constexpr float kListShownX = 0, kListHiddenX = 2000;
 
@@ -329,6 +330,7 @@ void BuildMoreAppsIcon(Node* slot, ParentArea& area, const ParentAreaHooks& hook
 
 ParentAreaHooks AppParentHooks() {
   ParentAreaHooks hooks;
+  hooks.sounds = AppSoundList();
   hooks.isOnline = [] {
     KestoInternet* internet = KestoInternet::Instance();
     return internet && internet->Status();
@@ -348,8 +350,13 @@ ParentArea BuildParentArea(Node* holdSlot, Node* iconSlot, const ParentAreaHooks
   canvas->AddComponent<ui::CanvasScaler>();
   area.canvas = canvas;
 
-  auto* manager = Node::Create("PopupManager")->AddComponent<PopupManager>();
-  manager->audioController = hooks.playClick;
+  // The scene may have made the manager's place already.
+  Node* managerNode = lumora::Engine::Get().FindNode("PopupManager");
+  if (!managerNode) managerNode = Node::Create("PopupManager");
+  auto* manager = managerNode->AddComponent<PopupManager>();
+  auto* audio = managerNode->AddComponent<AudioController>();
+  audio->audioData = hooks.sounds;
+  manager->audioController = audio;
   manager->isOnline = hooks.isOnline;
   area.popups = manager;
 

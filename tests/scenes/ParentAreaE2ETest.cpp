@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 using lumora::test::LumoraBinary;
 using lumora::test::RunProcess;
 
-constexpr const char* kSettings = "VideoCanvas/HoldButtons/SettingsButton";
-constexpr const char* kExit = "VideoCanvas/HoldButtons/ExitButton";
+constexpr const char* kSettings = "VideoCanvas/TopBar/Left/SettingsButton";
+constexpr const char* kExit = "VideoCanvas/TopBar/Left/ExitButton";
 
 class ParentAreaRun : public ::testing::Test {
  protected:
