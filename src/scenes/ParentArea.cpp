@@ -354,8 +354,11 @@ ParentArea BuildParentArea(Node* holdSlot, Node* iconSlot, const ParentAreaHooks
   Node* managerNode = lumora::Engine::Get().FindNode("PopupManager");
   if (!managerNode) managerNode = Node::Create("PopupManager");
   auto* manager = managerNode->AddComponent<PopupManager>();
-  auto* audio = managerNode->AddComponent<AudioController>();
-  audio->audioData = hooks.sounds;
+  auto* audio = managerNode->GetComponent<AudioController>();
+  if (!audio) {
+    audio = managerNode->AddComponent<AudioController>();
+    audio->audioData = hooks.sounds;
+  }
   manager->audioController = audio;
   manager->isOnline = hooks.isOnline;
   area.popups = manager;
