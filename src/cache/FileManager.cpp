@@ -227,6 +227,17 @@ bool FileManager::CancelDownload(const std::vector<std::string>& urls) {
   return true;
 }
 
+int FileManager::CancelDownloads(EFileType kind) {
+  // Failing a batch takes it out of the map, so pick them first.
+  std::vector<std::shared_ptr<FMDownloadObject>> chosen;
+  for (const auto& [id, batch] : CurrentDownloads()) {
+    if (!batch->Urls.empty() && GetFileType(batch->Urls.back()) == kind) chosen.push_back(batch);
+  }
+  for (const auto& batch : chosen)
+    batch->OnFailure(EFailureReason::SELF, std::string(FailureMessages::Cancelled));
+  return static_cast<int>(chosen.size());
+}
+
 void FileManager::RemoveReference(const lumora::Object* owner, const FMDownloadObject* batch) {
   RemoveReference(OwnerKey(owner), batch);
 }

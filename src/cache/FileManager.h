@@ -51,6 +51,10 @@ class FileManager : public GenericSingleton<FileManager> {
   static bool IsFileDownloaded(const std::string& url);
   static bool IsDownloadInitiated(const std::vector<std::string>& urls);
   static bool CancelDownload(const std::vector<std::string>& urls);
+  // Cancels every running batch of the kind (the kind of a batch's last URL), each failing
+  // with SELF; returns how many. Erasing the downloads of a kind calls it first, so that no
+  // running batch puts a file back afterwards.
+  static int CancelDownloads(EFileType kind);
   // Stops the owner's handlers of one batch, or of all its batches when `batch` is null.
   static void RemoveReference(const lumora::Object* owner, const FMDownloadObject* batch = nullptr);
   static void RemoveReference(const std::string& ownerKey, const FMDownloadObject* batch);

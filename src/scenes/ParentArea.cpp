@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "cache/FileManager.h"
 #include "catalogue/VideoJsonManager.h"
 #include "platform/render/BuiltinImages.h"
 #include "platform/runtime/Engine.h"
@@ -336,6 +337,8 @@ ParentAreaHooks AppParentHooks() {
     return internet && internet->Status();
   };
   hooks.eraseDownloads = [] {
+    // A batch still running would write its video back into the emptied folder.
+    FileManager::CancelDownloads(EFileType::Video);
     if (VideoJsonManager* catalogue = VideoJsonManager::Instance.Get()) catalogue->EraseContentData();
   };
   return hooks;
