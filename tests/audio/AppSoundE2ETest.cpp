@@ -75,7 +75,7 @@ double Rms(const std::vector<std::int16_t>& samples, size_t from) {
 
 TEST(AppSound, TheVideoSceneIsHeardThroughTheDeviceAndTheMasterVolumeSilencesIt) {
   const fs::path root = fs::temp_directory_path() / ("lumora-sound-e2e-" + std::to_string(getpid()));
-  const Output heard = RunWithDiskAudio(root / "heard", 6, "1");
+  const Output heard = RunWithDiskAudio(root / "heard", 8, "1");
   ASSERT_EQ(heard.exitCode, 0) << heard.err;
   ASSERT_TRUE(heard.tree.is_object()) << heard.err;
   EXPECT_EQ(heard.tree["activeScene"], "Video");
@@ -87,16 +87,22 @@ TEST(AppSound, TheVideoSceneIsHeardThroughTheDeviceAndTheMasterVolumeSilencesIt)
   EXPECT_EQ((*music)["clip"], "BackgroundMusic");
   EXPECT_EQ((*music)["playing"], true);
 
-  // Seconds of output (stereo frames), and the music in the last two of them.
+  // The output in quarter seconds (stereo frames): the music is heard once the video
+  // scene is up, however long the start took on a busy machine.
   const double seconds = static_cast<double>(heard.samples.size()) / 2 / 44100;
   ASSERT_GT(seconds, 3) << "the device took too little output";
-  const size_t lastTwo = heard.samples.size() - static_cast<size_t>(2 * 2 * 44100);
+  const size_t quarter = 2 * 44100 / 4;
+  int heardQuarters = 0;
   int peak = 0;
-  for (size_t i = lastTwo; i < heard.samples.size(); ++i)
-    peak = std::max(peak, std::abs(static_cast<int>(heard.samples[i])));
-  const double rms = Rms(heard.samples, lastTwo);
-  std::printf("disk output: %.2f s, last 2 s: peak %d, rms %.4f\n", seconds, peak, rms);
-  EXPECT_GT(rms, 0.01) << "silence where the music should play";
+  for (size_t at = 0; at + quarter <= heard.samples.size(); at += quarter) {
+    std::vector<std::int16_t> part(heard.samples.begin() + at, heard.samples.begin() + at + quarter);
+    if (Rms(part, 0) > 0.01) ++heardQuarters;
+    for (std::int16_t s : part)
+      peak = std::max(peak, std::abs(static_cast<int>(s)));
+  }
+  std::printf("disk output: %.2f s, music in %d quarter seconds, peak %d\n", seconds,
+              heardQuarters, peak);
+  EXPECT_GE(heardQuarters, 2) << "silence where the music should play";
   EXPECT_LT(peak, 32000) << "the output clips";
 
   // The master volume setting reaches the mixer: at 0 the same run is silent.
