@@ -95,6 +95,11 @@ const std::vector<Flag>& Flags() {
          o.dumpTreeFile = v;
          return std::string();
        }},
+      {"--write-icon", Arg::Required, "FILE", "write the app's icon (a 256 x 256 PNG) to FILE and exit",
+       [](Options& o, const std::string& v) {
+         o.iconFile = v;
+         return std::string();
+       }},
       {"--demo", Arg::None, "", "serve the sample library on loopback and point the app at it",
        [](Options& o, const std::string&) {
          o.demo = true;

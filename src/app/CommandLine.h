@@ -19,6 +19,7 @@ struct Options {
   std::string logFile;
   std::string scriptFile;
   std::string dumpTreeFile;
+  std::string iconFile;  // --write-icon FILE
   std::optional<double> runForSeconds;
   bool headless = false;
   bool virtualClock = false;

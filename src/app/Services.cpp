@@ -1,6 +1,7 @@
 #include "app/Services.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "platform/core/Log.h"
@@ -9,6 +10,23 @@
 #include "platform/services/system/SystemActions.h"
 
 namespace lumora {
+namespace {
+
+// Where an administrator puts settings for every user (the package ships an empty object).
+constexpr const char* kSystemSettingsDir = "/etc/lumora";
+
+}  // namespace
+
+std::vector<std::string> DefaultSettingsFiles(const std::string& systemDir,
+                                              const std::string& configDir) {
+  std::vector<std::string> found;
+  for (const std::string& dir : {systemDir, configDir}) {
+    const std::string path = files::Join(dir, "settings.json");
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec)) found.push_back(path);
+  }
+  return found;
+}
 
 std::optional<int> StartServices(const Options& options) {
   if (options.helpSettings) {
@@ -19,6 +37,11 @@ std::optional<int> StartServices(const Options& options) {
     std::fprintf(stderr, "lumora: %s\n", message.c_str());
     return 2;
   };
+  const auto dirs = files::ResolveAppDirectories(options.dataDir, options.configDir);
+  const auto settingsFiles = DefaultSettingsFiles(kSystemSettingsDir, dirs.config);
+  for (const std::string& file : settingsFiles) {
+    if (Status s = Settings::Global().ApplyFile(file); !s) return stop(s.message());
+  }
   if (Status s = Settings::Global().Configure(options.settingsFile, options.settingOverrides); !s)
     return stop(s.message());
   if (!options.logFile.empty()) {
@@ -26,7 +49,6 @@ std::optional<int> StartServices(const Options& options) {
     if (!sink->IsOpen()) return stop("cannot open log file " + options.logFile);
     Log::AddSink(std::move(sink));
   }
-  const auto dirs = files::ResolveAppDirectories(options.dataDir, options.configDir);
   if (Status s = files::SetAppDirectories(dirs); !s) return stop(s.message());
   // A catalogue version change empties what the app keeps in the data directory; the
   // preference store and config files must never sit where that wipe can reach them.
@@ -37,6 +59,8 @@ std::optional<int> StartServices(const Options& options) {
   system::SetHeadless(options.headless);
   Log::Info(std::string("lumora ") + LUMORA_VERSION + ": data directory " + dirs.data +
             ", config directory " + dirs.config);
+  for (const std::string& file : settingsFiles)
+    Log::Info("settings read from " + file);
   return std::nullopt;
 }
 

@@ -7,6 +7,8 @@
 #include "app/CommandLine.h"
 #include "app/Demo.h"
 #include "app/Services.h"
+#include "platform/render/Image.h"
+#include "scenes/SplashArt.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -22,6 +24,16 @@ int main(int argc, char** argv) {
   }
   if (options.version) {
     std::printf("lumora %s\n", LUMORA_VERSION);
+    return 0;
+  }
+  if (!options.iconFile.empty()) {
+    // The installed icon is the splash's sun, so the launcher and the first screen match.
+    constexpr int kIconSize = 256;
+    if (auto saved = lumora::render::SavePng(scenes::MakeSplashPicture(kIconSize), options.iconFile);
+        !saved) {
+      std::fprintf(stderr, "lumora: %s\n", saved.message().c_str());
+      return 1;
+    }
     return 0;
   }
   // The demo's content server runs until the app has quit; it changes the options first.

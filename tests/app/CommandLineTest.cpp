@@ -10,6 +10,7 @@ TEST(CommandLine, ParsesEveryValueFlag) {
       {"--data-dir", "/d",       "--config-dir=/c", "--settings",      "s.json",
        "--set",      "A=1",      "--set",           "B=x=y",           "--log-file",
        "l.txt",      "--script", "run.txt",         "--dump-tree",     "tree.json",
+       "--write-icon", "icon.png",
        "--run-for",  "2.5",      "--headless",      "--virtual-clock", "--demo"});
   ASSERT_TRUE(parsed) << parsed.message();
   EXPECT_EQ(parsed->dataDir, "/d");
@@ -21,6 +22,7 @@ TEST(CommandLine, ParsesEveryValueFlag) {
   EXPECT_EQ(parsed->logFile, "l.txt");
   EXPECT_EQ(parsed->scriptFile, "run.txt");
   EXPECT_EQ(parsed->dumpTreeFile, "tree.json");
+  EXPECT_EQ(parsed->iconFile, "icon.png");
   ASSERT_TRUE(parsed->runForSeconds);
   EXPECT_DOUBLE_EQ(*parsed->runForSeconds, 2.5);
   EXPECT_TRUE(parsed->headless && parsed->virtualClock && parsed->demo);

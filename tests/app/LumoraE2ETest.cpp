@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/render/Image.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 
@@ -17,6 +18,28 @@ TEST(LumoraCommand, HelpAndVersionExitZero) {
   auto version = RunProcess({LumoraBinary(), "--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out, std::string("lumora ") + LUMORA_VERSION + "\n");
+}
+
+TEST(LumoraCommand, WriteIconDrawsTheSunAsASquarePng) {
+  test::TempDir dir;
+  const std::string file = dir.File("lumora.png");
+  auto written = RunProcess({LumoraBinary(), "--write-icon", file});
+  ASSERT_EQ(written.exitCode, 0) << written.err;
+  auto icon = render::LoadImageFile(file);
+  ASSERT_TRUE(icon) << icon.message();
+  EXPECT_EQ(icon->width, 256);
+  EXPECT_EQ(icon->height, 256);
+  // Transparent in the corner, the sun's yellow in its face.
+  EXPECT_EQ(icon->At(0, 0)[3], 0);
+  const uint8_t* face = icon->At(128, 90);
+  EXPECT_GT(face[0], 200);
+  EXPECT_GT(face[1], 150);
+  EXPECT_LT(face[2], 100);
+  EXPECT_EQ(face[3], 255);
+
+  auto unwritable = RunProcess({LumoraBinary(), "--write-icon", dir.File("no/such/dir/x.png")});
+  EXPECT_EQ(unwritable.exitCode, 1);
+  EXPECT_FALSE(unwritable.err.empty());
 }
 
 TEST(LumoraCommand, UnknownFlagOrBadValueExitsTwoWithOneLine) {

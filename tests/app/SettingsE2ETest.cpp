@@ -64,5 +64,27 @@ TEST(LumoraSettings, GoodSettingsStartAndTheLogFileIsWritten) {
   EXPECT_NE(log->find("data directory " + dir.File("data")), std::string::npos) << *log;
 }
 
+TEST(LumoraSettings, TheUsersSettingsFileInTheConfigDirectoryIsRead) {
+  test::TempDir dir;
+  const std::string config = dir.File("config");
+  const std::string userFile = config + "/settings.json";
+  std::vector<std::string> args = {LumoraBinary(), "--headless", "--run-for", "0", "--data-dir",
+                                   dir.File("data"), "--config-dir", config, "--log-file",
+                                   dir.File("log.txt")};
+
+  ASSERT_TRUE(files::CreateDirectories(config));
+  ASSERT_TRUE(files::WriteFileAtomic(userFile, R"({"NETWORK_REACHABILITY": "sometimes"})"));
+  auto bad = RunProcess(args);
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_NE(bad.err.find(userFile), std::string::npos) << bad.err;
+
+  ASSERT_TRUE(files::WriteFileAtomic(userFile, R"({"CONNECTIVITY_TIMEOUT": 0.5})"));
+  auto good = RunProcess(args);
+  EXPECT_EQ(good.exitCode, 0) << good.err;
+  auto log = files::ReadFile(dir.File("log.txt"));
+  ASSERT_TRUE(log) << log.message();
+  EXPECT_NE(log->find("settings read from " + userFile), std::string::npos) << *log;
+}
+
 }  // namespace
 }  // namespace lumora

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Builds the Debian package of a build tree, checks what it holds and what it depends on,
+# unpacks it into a temporary root (never system-wide) and runs the unpacked program:
+# --version, then a headless run that reads its server addresses from the user's settings
+# file, fetches the catalogue from the unpacked content server and keeps its files in the
+# XDG directories. Usage: package-test.sh BUILD_DIR SAMPLE_LIBRARY
+set -euo pipefail
+
+build=$1
+library=$2
+work=$(mktemp -d "${TMPDIR:-/tmp}/lumora-package-test.XXXXXX")
+server_pid=""
+cleanup() {
+  [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  rm -rf -- "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# --- Build the package (gzip: the fastest of CPack's compressions) ---
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" \
+  -D CPACK_DEBIAN_COMPRESSION_TYPE=gzip >"$work/cpack.log" 2>&1 || {
+  cat "$work/cpack.log" >&2
+  exit 1
+}
+debs=("$work"/out/lumora_*.deb)
+[[ ${#debs[@]} -eq 1 && -f "${debs[0]}" ]] || { echo "FAIL: no single .deb in $work/out" >&2; exit 1; }
+deb=${debs[0]}
+
+# --- Contents and control fields ---
+dpkg-deb -c "$deb" | awk '{print $NF}' >"$work/contents"
+for path in ./usr/bin/lumora ./usr/bin/lumora-content-server ./usr/bin/lumora-fetch \
+  ./usr/bin/lumora-play ./usr/share/applications/lumora.desktop \
+  ./usr/share/icons/hicolor/256x256/apps/lumora.png ./usr/share/man/man1/lumora.1.gz \
+  ./usr/share/doc/lumora/settings.example.json ./etc/lumora/settings.json; do
+  grep -qxF "$path" "$work/contents" || fail "the package lacks $path"
+done
+# Nothing of the build tree (tests, benchmarks, static libraries, headers) goes in.
+if grep -E '\.(a|h|cmake)$|tests_|_bench' "$work/contents"; then fail "build files in the package"; fi
+
+[[ $(dpkg-deb -f "$deb" Package) == lumora ]] || fail "package name"
+depends=$(dpkg-deb -f "$deb" Depends)
+for library_package in libsdl2-2.0-0 libmpv2 libcurl4 libsqlite3-0 fonts-comic-neue; do
+  [[ "$depends" == *"$library_package"* ]] || fail "Depends lacks $library_package: $depends"
+done
+if [[ "$depends" == *-dev* ]]; then fail "Depends names a development package: $depends"; fi
+dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles >"$work/conffiles"
+grep -qxF /etc/lumora/settings.json "$work/conffiles" || fail "settings.json is not a conffile"
+
+# --- The unpacked files ---
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+desktop="$root/usr/share/applications/lumora.desktop"
+for line in "Type=Application" "Exec=lumora" "Icon=lumora" "Name=Lumora"; do
+  grep -qxF "$line" "$desktop" || fail "desktop entry lacks $line"
+done
+# PNG signature, then the IHDR width and height (big-endian).
+header=$(od -An -tx1 -N24 "$root/usr/share/icons/hicolor/256x256/apps/lumora.png" | tr -d ' \n')
+[[ ${header:0:16} == 89504e470d0a1a0a ]] || fail "the icon is not a PNG"
+[[ ${header:32:16} == 0000010000000100 ]] || fail "the icon is not 256 x 256: ${header:32:16}"
+man=$(gzip -dc "$root/usr/share/man/man1/lumora.1.gz")
+[[ "$man" == .TH\ LUMORA\ 1* ]] || fail "the man page has no title line"
+# Every flag of --help has its entry.
+while read -r flag; do
+  grep -qF "\\fB${flag//-/\\-}\\fR" <<<"$man" || fail "the man page lacks $flag"
+done < <("$root/usr/bin/lumora" --help | grep -oE '^  --[a-z-]+')
+python3 -c 'import json,sys; json.load(open(sys.argv[1])); json.load(open(sys.argv[2]))' \
+  "$root/etc/lumora/settings.json" "$root/usr/share/doc/lumora/settings.example.json" ||
+  fail "a shipped settings file is not JSON"
+
+# --- The unpacked program ---
+version=$("$root/usr/bin/lumora" --version)
+[[ "$version" =~ ^lumora\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version printed '$version'"
+
+"$root/usr/bin/lumora-content-server" --root "$library" >"$work/server.out" 2>"$work/server.err" &
+server_pid=$!
+base=""
+for _ in $(seq 100); do
+  base=$(grep -oE 'http://127\.0\.0\.1:[0-9]+' "$work/server.out" || true)
+  [[ -n "$base" ]] && break
+  sleep 0.1
+done
+[[ -n "$base" ]] || { cat "$work/server.err" >&2; echo "FAIL: the content server did not start" >&2; exit 1; }
+
+# A fresh home: the XDG variables unset, so the program falls back to ~/.config and
+# ~/.local/share as an installed program does for a new user.
+home="$work/home"
+mkdir -p "$home/.config/lumora"
+cat >"$home/.config/lumora/settings.json" <<JSON
+{
+  "NETWORK_REACHABILITY": "reachable",
+  "INTERNET_CHECK_URL": "$base/online.txt",
+  "REMOTE_CONFIG_URL": "$base/config",
+  "VIDEO_JSON_URL": "$base/videoData.json",
+  "PROMO_URL": "$base/promo/MoreAppData.json",
+  "CONTENT_CONFIG_URL": "$base/none",
+  "PUSH_URL": "$base/push",
+  "ANALYTICS_URL": "$base/analytics",
+  "AD_SERVER_URL": "$base/ads"
+}
+JSON
+status=0
+(cd "$work" && env -i PATH=/usr/bin:/bin HOME="$home" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+  "$root/usr/bin/lumora" --headless --virtual-clock --run-for 20 --dump-tree "$work/tree.json" \
+  >"$work/app.out" 2>"$work/app.err") || status=$?
+[[ $status -eq 0 ]] || { tail -n 20 "$work/app.err" >&2; fail "the headless run exited $status"; }
+scene=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["activeScene"])' "$work/tree.json" 2>/dev/null || true)
+[[ "$scene" == Video ]] || fail "the headless run ended in scene '$scene', not Video"
+[[ -s "$home/.local/share/lumora/videoData.json" ]] ||
+  fail "no catalogue in the XDG data directory: $(ls -R "$home" | head -20)"
+ls "$home/.config/lumora" | grep -qvxF settings.json ||
+  fail "nothing but settings.json in the XDG config directory"
+
+if ((failures > 0)); then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "package $(basename "$deb"): contents, control fields and the unpacked program are right"
