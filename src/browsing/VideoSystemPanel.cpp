@@ -9,7 +9,7 @@
 #include "platform/services/system/SystemActions.h"
 #include "platform/ui/Fitters.h"
 #include "platform/ui/UiSystem.h"
-#include "startup/NewRemoteServices.h"
+#include "services/NewRemoteServices.h"
 #include "ui/EScenes.h"
 #include "ui/UIPopupBox.h"
 #include "ui/UISceneLoader.h"

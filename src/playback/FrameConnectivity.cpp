@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "platform/runtime/Engine.h"
-#include "startup/KestoInternet.h"
+#include "services/KestoInternet.h"
 
 namespace FrameConnectivity {
 

@@ -11,8 +11,8 @@
 #include "playback/FrameConnectivity.h"
 #include "playback/VideoPanelSignals.h"
 #include "playback/VideoPlayerDataManager.h"
-#include "startup/AnalyticsManager.h"
-#include "startup/KestoInternet.h"
+#include "services/AnalyticsManager.h"
+#include "services/KestoInternet.h"
 #include "storage/LocalDataManager.h"
 #include "ui/DownloadInterest.h"
 #include "ui/UIRemoteImage.h"
@@ -193,7 +193,7 @@ void ThumbnailHelper::SetVideoDetails(bool isDownloaded, bool resetFavoriteButto
   }
   if (isFavorite) {
     Corvane::Analytics::AnalyticsManager::LogEvent(
-        Lower(ContentTypeName(VideoPlayerDataManager::ContentType)), "selected",
+        Lower(ToString(VideoPlayerDataManager::ContentType)), "selected",
         "favorite_" + Lower(ComponentExtensions::RemoveSpaceAndSymbol(VideoData_.VideoName)));
   }
   _alreadyClicked = false;

@@ -1,15 +1,10 @@
-// VideoContentTypes: the content kinds the video scene browses. This app has one.
+// VideoContentTypes: the kind of content the gallery is browsing; the analytics event of a
+// local play is named after it, in lower case.
 #pragma once
 
 #include <string>
 
 enum class VideoContentTypes { Rhymes = 0 };
 
-// The member's name ("Rhymes").
-inline std::string ContentTypeName(VideoContentTypes type) {
-  switch (type) {
-    case VideoContentTypes::Rhymes:
-      return "Rhymes";
-  }
-  return "Rhymes";
-}
+// The value's name as written ("Rhymes").
+std::string ToString(VideoContentTypes type);

@@ -10,7 +10,7 @@
 #include "playback/FrameConnectivity.h"
 #include "playback/ThumbnailHelper.h"
 #include "playback/VideoPanelSignals.h"
-#include "startup/AnalyticsManager.h"
+#include "services/AnalyticsManager.h"
 #include "storage/LocalDataManager.h"
 #include "storage/LocalizedText.h"
 #include "ui/TriggerToastPopup.h"
@@ -255,7 +255,7 @@ void VideoPlayerDataManager::PlayOfflineVideo(const VideoData& videoData,
       },
       this, nullptr, nullptr, true, {url});
   Corvane::Analytics::AnalyticsManager::LogEvent(
-      Lower(ContentTypeName(ContentType)), "selected",
+      Lower(ToString(ContentType)), "selected",
       Lower(ComponentExtensions::RemoveSpaceAndSymbol(videoData.VideoName)));
 }
 

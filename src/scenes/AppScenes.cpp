@@ -11,13 +11,14 @@
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
+#include "playback/VideoPlayerDataManager.h"
 #include "scenes/SceneBuilding.h"
 #include "scenes/SplashArt.h"
 #include "scenes/VideoScene.h"
 #include "startup/GameInitializer.h"
 #include "startup/MainThreadDispatcher.h"
 #include "startup/MyPushService.h"
-#include "startup/NewRemoteServices.h"
+#include "services/NewRemoteServices.h"
 #include "startup/TheAllMotherOfInit.h"
 #include "ui/HardwareInputManager.h"
 #include "ui/UiTemplates.h"
@@ -42,18 +43,25 @@ using build::Rect;
 // The components that outlive the splash: the catalogue loader (the video scene reads
 // it), the ad logger, push messaging (its handlers keep working after start-up) and the
 // main-thread dispatcher, and the ad scheduler with its front and its debug overlay.
-void BuildServices() {
+// The ad front starts once a catalogue has been processed, and counts plays as the
+// player does. Returns the catalogue loader.
+VideoJsonManager* BuildServices() {
   Node* services = Node::Create("StartupServices");
   services->AddComponent<DontDestroyOnLoad>();
   services->AddComponent<Corvane::Common::GameInitializer>();
   services->AddComponent<MainThreadDispatcher>();
   services->AddComponent<MyPushService>();
-  services->AddComponent<VideoJsonManager>();
+  auto* loader = services->AddComponent<VideoJsonManager>();
   auto* adManager = services->AddComponent<Assets::KestoAds::AdManager>();
-  services->AddComponent<Assets::KestoAds::KestoAdsHandler>()->AdManager = adManager;
+  auto* adHandler = services->AddComponent<Assets::KestoAds::KestoAdsHandler>();
+  adHandler->AdManager = adManager;
+  adHandler->PlayCount = [] { return VideoPlayerDataManager::videoPlayCount; };
+  loader->OnCatalogueProcessed.Add(adHandler,
+                                   &Assets::KestoAds::KestoAdsHandler::InitializeAdManager);
   services->AddComponent<Assets::KestoAds::AdDebugger>();
   // The back key and swipes are heard in every scene, not only once a dialog made one.
   HardwareInputManager::Instance();
+  return loader;
 }
 
 // The message strip and the information panel of the offline case, over the splash.
@@ -76,10 +84,11 @@ void BuildLook() {
 void BuildSplashScene(lumora::Scene& /*scene*/) {
   Node* startup = Node::Create("Startup");
   startup->AddComponent<TheAllMotherOfInit>();
-  startup->AddComponent<NewRemoteServices>();
+  auto* remoteSettings = startup->AddComponent<NewRemoteServices>();
   BuildLook();
   BuildMessages();
-  BuildServices();
+  // Whatever the settings fetch brings, the catalogue load follows it.
+  remoteSettings->OnSettingsApplied.Add(BuildServices(), &VideoJsonManager::FetchVideoData);
 }
 
 void RegisterAppScenes(lumora::Engine& engine) {

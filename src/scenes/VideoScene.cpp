@@ -16,7 +16,7 @@
 #include "playback/VideoPlayerDataManager.h"
 #include "scenes/SceneBuilding.h"
 #include "scenes/VideoArt.h"
-#include "startup/KestoInternet.h"
+#include "services/KestoInternet.h"
 #include "ui/HardwareInputManager.h"
 #include "ui/UIRemoteImage.h"
 #include "ui/UIScrollable.h"
