@@ -20,7 +20,6 @@ struct CacheState {
   std::map<std::string, std::vector<std::string>> downloadReferences;
   lumora::HttpClient* client = nullptr;
   lumora::Audio* audio = nullptr;
-  std::shared_ptr<lumora::Audio> ownAudio;
 };
 
 CacheState& CacheBook() {
@@ -413,12 +412,7 @@ void FileManager::SetAudio(lumora::Audio* audio) {
 }
 
 lumora::Result<lumora::Audio*> FileManager::AudioForClips() {
-  CacheState& state = CacheBook();
-  if (state.audio) return state.audio;
-  if (!state.ownAudio) {
-    auto created = lumora::Audio::Create(lumora::AudioDevice::None);
-    if (!created) return lumora::Error{"cannot decode sounds: " + created.message()};
-    state.ownAudio = std::move(*created);
-  }
-  return state.ownAudio.get();
+  // The app's one Audio decodes clips; opening a mixer here would take the device from it.
+  if (lumora::Audio* audio = CacheBook().audio) return audio;
+  return lumora::Error{"cannot decode sounds: no audio service was handed to the file cache"};
 }

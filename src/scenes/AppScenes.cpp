@@ -12,6 +12,8 @@
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
 #include "playback/VideoPlayerDataManager.h"
+#include "scenes/EffectTemplates.h"
+#include "scenes/SceneAudio.h"
 #include "scenes/SceneBuilding.h"
 #include "scenes/SplashArt.h"
 #include "scenes/VideoScene.h"
@@ -93,6 +95,7 @@ void BuildSplashScene(lumora::Scene& /*scene*/) {
 
 void RegisterAppScenes(lumora::Engine& engine) {
   EnsureUiTemplates(engine);
+  RegisterEffectTemplates(engine);
   engine.RegisterScene("Splash", BuildSplashScene);
   RegisterVideoTemplates(engine);
   engine.RegisterScene("Video", BuildVideoScene);

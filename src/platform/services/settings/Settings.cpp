@@ -18,6 +18,9 @@ using S = SettingType;
 // The built-in settings. Adding one is one line here; read it with Settings::Global().
 std::vector<SettingSpec> BuiltInSettings() {
   return {
+      // --- Sound ---
+      {"AUDIO_MASTER_VOLUME", S::Float, 1.0,
+       "0..1, the volume of every sound and the music (values outside are clamped)"},
       // --- Network ---
       {"HTTP_CONNECT_TIMEOUT", S::Float, 10.0, "seconds to establish an HTTP connection"},
       {"HTTP_STALL_TIMEOUT", S::Float, 20.0,
