@@ -107,6 +107,8 @@ class GalleryPanel : public UIPanel {
  private:
   void BindGridItem(const std::any& data, int index, lumora::Node* item);
   void ClearBlocks();
+  // Lays every canvas out now, without culling.
+  static void LayOutAll();
 
   std::vector<VideoData> gridVideos_;
   bool building_ = false;

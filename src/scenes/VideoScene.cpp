@@ -1,6 +1,9 @@
 #include "scenes/VideoScene.h"
 
 #include "ads/KestoAdsHandler.h"
+#include "audio/AudioController.h"
+#include "audio/BackgroundMusicManager.h"
+#include "audio/ParticleController.h"
 #include "browsing/GalleryPanel.h"
 #include "browsing/GroupThumbnailController.h"
 #include "browsing/SubCategoryScrollView.h"
@@ -13,7 +16,10 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Toggle.h"
 #include "playback/VideoPanelSignals.h"
+#include "playback/ThumbnailHelper.h"
 #include "playback/VideoPlayerDataManager.h"
+#include "playback/VideoPlayerManager.h"
+#include "scenes/SceneAudio.h"
 #include "scenes/SceneBuilding.h"
 #include "scenes/VideoArt.h"
 #include "services/KestoInternet.h"
@@ -179,6 +185,63 @@ TopBar BuildTopBar(Node* canvas) {
   return bar;
 }
 
+// The coordinator's player, sounds and pacing, and what the items tell the player.
+void WireVideoCoordinator(VideoPlayerDataManager& coordinator, VideoPlayerManager* player,
+                          AudioController* sounds, AudioController* cues) {
+  Ref<VideoPlayerManager> p(player);
+  coordinator.mediaPlayer.SetVideoPath = [p](const std::string& path) {
+    if (p) p->SetVideoPath(path);
+  };
+  coordinator.mediaPlayer.IsPlaying = [p] { return p && p->IsVideoPlaying(); };
+  coordinator.mediaPlayer.Stop = [p] {
+    if (p) p->Stop();
+  };
+  coordinator.mediaPlayer.Pause = [p] {
+    if (p) p->Pause();
+  };
+  coordinator.mediaPlayer.Play = [p] {
+    if (p) p->Play();
+  };
+  coordinator.mediaPlayer.HideBuffer = [p] {
+    if (p) p->ToggleBuffer(false);
+  };
+  WireMediaPlayerStop([p] {
+    if (p) p->Stop();
+  });
+  ThumbnailHelper::OnTapAccepted = [p] {
+    if (p) p->ResetTimeVariables();
+  };
+  ThumbnailHelper::OnContentTypeSet = [p](VideoContentTypes type) {
+    if (p) p->currentContentType = type;
+  };
+  Ref<AudioController> s(sounds), c(cues);
+  coordinator.AudioController.PlayAudioByTag = [s](const std::string& tag) {
+    if (s) s->TriggerAudio(tag);
+  };
+  coordinator.AudioController.StopAudio = [s] {
+    if (s) s->StopAudio();
+  };
+  coordinator.AudioController.IsAudioPlaying = [s] { return s && s->IsPlaying(); };
+  coordinator.AudioController.PlayDownloadNotification = [c] {
+    if (c) c->PlayAudioByTag("OnDownload");
+  };
+  coordinator.AudioController.PlayNoInternetNotification = [c] {
+    if (c) c->PlayAudioByTag("OnNoInternetConnection");
+  };
+  coordinator.AudioController.StopMusic = [] {
+    if (auto* music = lumora::Engine::Get().FindComponent<BackgroundMusicManager>()) music->StopAudio();
+  };
+  // Starting playback stops the download cue.
+  if (player) {
+    player->OnPlayStarting.Add([c] {
+      if (c) c->StopAudio();
+    });
+  }
+  coordinator.TapPacing = [](std::function<void()> play) {
+    ParticleController::Instance()->OnClickSubCategory(std::move(play));
+  };
+}
+
 }  // namespace
 
 std::vector<Color> GroupBlockColours() {
@@ -194,12 +257,25 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   HardwareInputManager::Instance();
   lumora::Engine::Get().Instantiate("ToastPopup");
 
-  // The coordinator and the places of the player and the popup manager come first: the
-  // panels reach them as they are made.
+  // The coordinator, the player and the popup manager's place come first: the panels reach
+  // them as they are made.
   Node* coordinatorNode = Node::Create("VideoPlayerDataManager");
   auto* coordinator = coordinatorNode->AddComponent<VideoPlayerDataManager>();
-  Node::Create("VideoPlayer");
-  Node::Create("PopupManager");
+  auto* sounds = coordinatorNode->AddComponent<AudioController>();
+  sounds->audioData = AppSoundList();
+  // The cues have a source of their own, so that stopping one never cuts off a click.
+  Node* cueNode = Node::Create("Cues", coordinatorNode);
+  auto* cues = cueNode->AddComponent<AudioController>();
+  cues->audioData = sounds->audioData;
+  auto* player = Node::Create("VideoPlayer")->AddComponent<VideoPlayerManager>();
+  auto* popupSounds = Node::Create("PopupManager")->AddComponent<AudioController>();
+  popupSounds->audioData = sounds->audioData;
+  WireVideoCoordinator(*coordinator, player, sounds, cues);
+  StartBackgroundMusic();
+  Ref<AudioController> popupRef(popupSounds);
+  SubCategoryScrollView::PlaySound = [popupRef](const std::string& tag) {
+    if (popupRef) popupRef->TriggerAudio(tag);
+  };
 
   Node* canvas = build::Canvas("VideoCanvas");
   AddImage(Stretch("Background", canvas), "gradient_sky", kWhite);
@@ -213,7 +289,8 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   auto* scroller = galleryNode->AddComponent<ui::ScrollView>();
   scroller->horizontal = true;
   scroller->vertical = false;
-  Node* content = Rect("Content", galleryNode, {0, 0}, {0, 1}, {0, 0}, {0, 0}, {0, 0.5f});
+  // Not empty at the start, so the layout pass reaches it before its fitter has sized it.
+  Node* content = Rect("Content", galleryNode, {0, 0}, {0, 1}, {0, 0}, {1, 0}, {0, 0.5f});
   auto* row = content->AddComponent<ui::HorizontalLayoutGroup>();
   row->childAlignment = ui::ChildAlignment::MiddleLeft;
   auto* fitter = content->AddComponent<ui::ContentSizeFitter>();
@@ -248,6 +325,13 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   system->content = content;
   system->ScrollerContent = content;
   Ref<VideoPlayerDataManager> coordinatorRef(coordinator);
+  system->PlaySound = [popupRef](const std::string& tag) {
+    if (popupRef) popupRef->TriggerAudio(tag);
+  };
+  Ref<AudioController> soundsRef(sounds);
+  system->StopAudio = [soundsRef] {
+    if (soundsRef) soundsRef->StopAudio();
+  };
   system->IsPlayerPlaying = [coordinatorRef] {
     return coordinatorRef && coordinatorRef->mediaPlayer.IsPlaying && coordinatorRef->mediaPlayer.IsPlaying();
   };

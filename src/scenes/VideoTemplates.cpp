@@ -50,6 +50,8 @@ Node* RemotePicture(const char* name, Node* parent, Vec2 anchor, Vec2 position, 
 Node* VideoItem(Node* parent, bool filmstrip) {
   Node* item = Rect(filmstrip ? "FilmstripThumbnail" : "VideoThumbnail", parent, {0, 1}, {0, 1},
                     {0, 0}, kCardSize, {0, 1});
+  // The whole card takes the tap, its middle included, where the frame halves meet.
+  AddImage(item, "white", Color{1, 1, 1, 0});
   ThumbnailHelper::Parts parts;
   auto frame = [&](const char* name, const char* sprite, int origin) {
     Node* n = Stretch(name, item);
