@@ -253,7 +253,10 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   VideoPanelSignals::isVideoPanelOpened = false;
   VideoJsonManager* catalogue = VideoJsonManager::Instance.Get();
   RegisterVideoArt(catalogue ? catalogue->GroupIconsUrl.size() : 0);
-  UIRemoteImage::ConnectivitySource = [] { return &KestoInternet::Instance()->onStatusChanged; };
+  UIRemoteImage::ConnectivitySource = [] {
+    KestoInternet* monitor = KestoInternet::Instance();
+    return UIRemoteImage::ConnectivityFeed{&monitor->onStatusChanged, monitor, true};
+  };
   HardwareInputManager::Instance();
   lumora::Engine::Get().Instantiate("ToastPopup");
 
