@@ -196,6 +196,8 @@ Node* Overlay(Node* parent, Color colour) {
 }  // namespace
 
 void RegisterVideoTemplates(lumora::Engine& engine) {
+  // The templates draw with the scene's pictures, whoever builds them first.
+  RegisterVideoArt(0);
   auto add = [&](const std::string& name, lumora::TemplateBuilder builder) {
     if (!engine.HasTemplate(name)) engine.RegisterTemplate(name, std::move(builder));
   };
