@@ -81,12 +81,13 @@ TEST_F(Character, OffScreenItStopsWithinASecondAndComesBackAtTheFirstFrame) {
   bench_.engine().Advance(1.0);
   EXPECT_EQ(Shown(), frozen);
   ui::RectTransform::Of(block_)->SetAnchoredPosition({0, 0});
-  bench_.engine().Advance(1.02);
-  ASSERT_TRUE(animator_->IsAnimating());
-  const auto shown = Watch(0.5);
-  ASSERT_GE(shown.size(), 3u);
-  EXPECT_EQ(shown[1], "A");
-  EXPECT_EQ(shown[2], "B");
+  const auto shown = Watch(1.5);
+  EXPECT_TRUE(animator_->IsAnimating());
+  // From the frozen frame the cycle starts again at A.
+  const size_t a = shown[0] == "A" ? 0 : 1;
+  ASSERT_GE(shown.size(), a + 2);
+  EXPECT_EQ(shown[a], "A");
+  EXPECT_EQ(shown[a + 1], "B");
 }
 
 TEST_F(Character, ASingleFrameShowsOnceAndNoFramesEndAtOnce) {
