@@ -178,7 +178,7 @@ TopBar BuildTopBar(Node* canvas) {
   Node* holder = Rect("Holder", bar.icons, {0, 0.5f}, {0, 0.5f}, {0, 0}, {0, 170}, {0, 0.5f});
   auto* row = holder->AddComponent<ui::HorizontalLayoutGroup>();
   row->spacing = SubCategoryScrollView::kIconSlot - 150;
-  row->padding = {14, 0, 0, 0};
+  row->padding = {30, 0, 0, 0};
   row->childAlignment = ui::ChildAlignment::MiddleLeft;
   view->SetContent(ui::RectTransform::Of(holder));
   view->SetViewport(icons);

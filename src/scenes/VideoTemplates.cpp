@@ -159,7 +159,8 @@ Node* GroupBlock(Node* parent) {
 
 Node* GroupIcon(Node* parent) {
   Node* icon = Rect("GroupIcon", parent, {0, 0.5f}, {0, 0.5f}, {0, 0}, {150, 150});
-  Node* highlight = Rect("Highlight", icon, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {176, 176});
+  // Scaled up with the selected icon, the ring still fits the bar.
+  Node* highlight = Rect("Highlight", icon, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {166, 166});
   AddImage(highlight, art::kIconRing, ui_style::kBadge)->raycastTarget = false;
   highlight->SetActive(false);
   Node* back = Stretch("Back", icon);
