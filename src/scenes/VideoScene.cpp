@@ -8,6 +8,7 @@
 #include "browsing/GroupThumbnailController.h"
 #include "browsing/SubCategoryScrollView.h"
 #include "browsing/ThumbnailTrigger.h"
+#include "audio/AudioController.h"
 #include "browsing/VideoSystemPanel.h"
 #include "catalogue/VideoJsonManager.h"
 #include "platform/ui/Button.h"
@@ -19,6 +20,7 @@
 #include "playback/ThumbnailHelper.h"
 #include "playback/VideoPlayerDataManager.h"
 #include "playback/VideoPlayerManager.h"
+#include "scenes/ParentArea.h"
 #include "scenes/SceneAudio.h"
 #include "scenes/SceneBuilding.h"
 #include "scenes/VideoArt.h"
@@ -46,6 +48,9 @@ namespace ui = lumora::ui;
 constexpr Color kWhite{1, 1, 1, 1};
 constexpr float kTopBarHeight = 200;
 constexpr float kTopBarSlot = 150;
+// Three round hold buttons of the bar's height, side by side.
+constexpr float kHoldButtonSpacing = 20;
+constexpr float kHoldButtonsWidth = 3 * kTopBarSlot + 2 * kHoldButtonSpacing;
 
 ThumbnailAnimatorData CharacterData() {
   ThumbnailAnimatorData data;
@@ -149,6 +154,7 @@ Grid BuildVideoGrid(Node* parent) {
 
 struct TopBar {
   Node* root;
+  Node* left;
   Node* icons;
   Node* right;
   ui::Button* heart;
@@ -158,10 +164,10 @@ TopBar BuildTopBar(Node* canvas) {
   TopBar bar{};
   bar.root = Rect("TopBar", canvas, {0, 1}, {1, 1}, {0, 0}, {0, kTopBarHeight}, {0.5f, 1});
   // The parent area's slots: three hold buttons on the left, the more-apps icon on the right.
-  Node* left = Rect("Left", bar.root, {0, 0.5f}, {0, 0.5f}, {30, 0}, {3 * 120 + 2 * 16, kTopBarSlot},
+  Node* left = bar.left = Rect("Left", bar.root, {0, 0.5f}, {0, 0.5f}, {30, 0}, {kHoldButtonsWidth, kTopBarSlot},
                     {0, 0.5f});
   auto* holds = left->AddComponent<ui::HorizontalLayoutGroup>();
-  holds->spacing = 16;
+  holds->spacing = kHoldButtonSpacing;
   holds->childAlignment = ui::ChildAlignment::MiddleLeft;
   bar.right = Rect("Right", bar.root, {1, 0.5f}, {1, 0.5f}, {-30, 0}, {kTopBarSlot, kTopBarSlot},
                    {1, 0.5f});
@@ -170,7 +176,7 @@ TopBar BuildTopBar(Node* canvas) {
 
   bar.icons = Rect("Icons", bar.root, {0, 0}, {1, 1}, {0, 0}, {0, 0});
   auto* icons = ui::RectTransform::Of(bar.icons);
-  icons->SetOffsetMin({450, 0});
+  icons->SetOffsetMin({30 + kHoldButtonsWidth + 40, 0});
   icons->SetOffsetMax({-370, 0});
   auto* view = bar.icons->AddComponent<ui::ScrollView>();
   view->horizontal = true;
@@ -251,6 +257,7 @@ std::vector<Color> GroupBlockColours() {
 
 void BuildVideoScene(lumora::Scene& /*scene*/) {
   VideoPanelSignals::isVideoPanelOpened = false;
+  StartBackgroundMusic();
   VideoJsonManager* catalogue = VideoJsonManager::Instance.Get();
   RegisterVideoArt(catalogue ? catalogue->GroupIconsUrl.size() : 0);
   UIRemoteImage::ConnectivitySource = [] {
@@ -271,14 +278,7 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   auto* cues = cueNode->AddComponent<AudioController>();
   cues->audioData = sounds->audioData;
   auto* player = Node::Create("VideoPlayer")->AddComponent<VideoPlayerManager>();
-  auto* popupSounds = Node::Create("PopupManager")->AddComponent<AudioController>();
-  popupSounds->audioData = sounds->audioData;
   WireVideoCoordinator(*coordinator, player, sounds, cues);
-  StartBackgroundMusic();
-  Ref<AudioController> popupRef(popupSounds);
-  SubCategoryScrollView::PlaySound = [popupRef](const std::string& tag) {
-    if (popupRef) popupRef->TriggerAudio(tag);
-  };
 
   Node* canvas = build::Canvas("VideoCanvas");
   AddImage(Stretch("Background", canvas), "gradient_sky", kWhite);
@@ -324,16 +324,39 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   trigger->iconBar = bar;
   trigger->Watch(scroller);
 
+  // The parents' corner: three hold buttons in the bar's left slot, the more-apps icon in
+  // its right slot; presses wait while a video is open, and a hold stops the gallery's drag.
+  auto* parentSounds = Node::Create("ParentSounds")->AddComponent<AudioController>();
+  parentSounds->audioData = AppSoundList();
+  ParentAreaHooks hooks = AppParentHooks();
+  hooks.isVideoPanelOpened = [] { return VideoPanelSignals::isVideoPanelOpened; };
+  Ref<ui::ScrollView> scrollerRef(scroller);
+  hooks.setScrollerEnabled = [scrollerRef](bool enabled) {
+    if (scrollerRef) scrollerRef->SetEnabled(enabled);
+  };
+  Ref<AudioController> soundsRef(parentSounds);
+  hooks.playClick = [soundsRef](std::function<void()> onComplete) {
+    if (soundsRef) {
+      soundsRef->TriggerAudio("OnClick", std::move(onComplete));
+    } else if (onComplete) {
+      onComplete();
+    }
+  };
+  BuildParentArea(top.left, top.right, hooks);
+  SubCategoryScrollView::PlaySound = [soundsRef](const std::string& tag) {
+    if (soundsRef) soundsRef->TriggerAudio(tag);
+  };
+
   system->Gallery = gallery;
   system->content = content;
   system->ScrollerContent = content;
   Ref<VideoPlayerDataManager> coordinatorRef(coordinator);
-  system->PlaySound = [popupRef](const std::string& tag) {
-    if (popupRef) popupRef->TriggerAudio(tag);
+  system->PlaySound = [soundsRef](const std::string& tag) {
+    if (soundsRef) soundsRef->TriggerAudio(tag);
   };
-  Ref<AudioController> soundsRef(sounds);
-  system->StopAudio = [soundsRef] {
-    if (soundsRef) soundsRef->StopAudio();
+  Ref<AudioController> coordinatorSounds(sounds);
+  system->StopAudio = [coordinatorSounds] {
+    if (coordinatorSounds) coordinatorSounds->StopAudio();
   };
   system->IsPlayerPlaying = [coordinatorRef] {
     return coordinatorRef && coordinatorRef->mediaPlayer.IsPlaying && coordinatorRef->mediaPlayer.IsPlaying();
