@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/core/Ascii.h"
 #include "platform/core/Log.h"
 #include "platform/services/files/FileSystem.h"
 #include "platform/services/settings/Settings.h"
@@ -48,10 +49,7 @@ constexpr int64_t kFallbackSize[2] = {1280, 720};
 constexpr int64_t kMaxFrameSide = 16384;
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) == b;
-         });
+  return ascii::StartsWithIgnoreCase(text, prefix);
 }
 
 bool IsNetworkAddress(std::string_view source) {
@@ -363,12 +361,17 @@ Status MediaPlayer::Init() {
   // Also for a device that falls back to the null output.
   const std::string nullBuffer = FormatSeconds(std::clamp(options_.nullAudioBufferSeconds, 0.0, 2.0));
   mpv_set_option_string(mpv_, "ao-null-buffer", nullBuffer.c_str());
-  // libmpv accepts any certificate unless told otherwise.
-  mpv_set_option_string(mpv_, "tls-verify", "yes");
+  // libmpv accepts any certificate unless told otherwise; a player that cannot be told
+  // would stream over unchecked connections, so it does not start.
+  if (int err = mpv_set_option_string(mpv_, "tls-verify", "yes"); err < 0) {
+    return Error{std::string("libmpv cannot verify TLS certificates: ") + mpv_error_string(err)};
+  }
   std::string caFile = options_.tlsCaFile;
   std::error_code ec;
   if (caFile.empty() && std::filesystem::exists(kSystemCaFile, ec)) caFile = kSystemCaFile;
-  if (!caFile.empty()) mpv_set_option_string(mpv_, "tls-ca-file", caFile.c_str());
+  if (!caFile.empty() && mpv_set_option_string(mpv_, "tls-ca-file", caFile.c_str()) < 0) {
+    Log::Write(LogLevel::Warning, kLogTag, "libmpv ignores the option tls-ca-file");
+  }
 
   if (int err = mpv_initialize(mpv_); err < 0) {
     return Error{std::string("libmpv could not start: ") + mpv_error_string(err)};
