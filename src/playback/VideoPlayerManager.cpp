@@ -25,17 +25,6 @@ ManagerState& State() {
   return singleton_support::PerRun<ManagerState>();
 }
 
-bool IsNetworkAddress(const std::string& source) {
-  auto starts = [&](std::string_view prefix) {
-    if (source.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-      if (std::tolower(static_cast<unsigned char>(source[i])) != prefix[i]) return false;
-    }
-    return true;
-  };
-  return starts("http://") || starts("https://");
-}
-
 // The real player, polled by the engine; the null one when libmpv cannot start.
 std::unique_ptr<lumora::MediaPlayback> CreatePlayer(lumora::Engine& engine, bool audioDevice) {
   // The app's audio has a device (never in a headless run): the video's sound goes there too.
@@ -123,7 +112,7 @@ void VideoPlayerManager::OnDestroyed() {
 // --- IPlayer ---
 
 bool VideoPlayerManager::IsPlayableSource(const std::string& source) {
-  return IsNetworkAddress(source) || FileManager::IsCacheFile(source, EFileType::Video);
+  return lumora::IsNetworkSource(source) || FileManager::IsCacheFile(source, EFileType::Video);
 }
 
 void VideoPlayerManager::SetVideoPath(const std::string& caller) {
