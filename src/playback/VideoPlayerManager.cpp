@@ -10,7 +10,6 @@
 #include "platform/core/Log.h"
 #include "platform/runtime/Node.h"
 #include "platform/services/audio/Audio.h"
-#include "platform/services/files/FileSystem.h"
 #include "platform/services/media/MediaPlayer.h"
 #include "platform/ui/Button.h"
 #include "storage/LocalDataManager.h"
