@@ -21,6 +21,10 @@ std::vector<SettingSpec> BuiltInSettings() {
       // --- Sound ---
       {"AUDIO_MASTER_VOLUME", S::Float, 1.0,
        "0..1, the volume of every sound and the music (values outside are clamped)"},
+      // --- Demo ---
+      {"DEMO_PORT", S::Int, std::int64_t{47617},
+       "port of the --demo content server; kept from run to run so the cached catalogue's "
+       "addresses stay valid (0, or a busy port: any free port)"},
       // --- Network ---
       {"HTTP_CONNECT_TIMEOUT", S::Float, 10.0, "seconds to establish an HTTP connection"},
       {"HTTP_STALL_TIMEOUT", S::Float, 20.0,
