@@ -1,0 +1,240 @@
+#include "scenes/VideoPanelView.h"
+
+#include <string>
+
+#include "platform/runtime/Node.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/LayoutGroup.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/ScrollView.h"
+
+namespace scenes {
+namespace {
+
+using lumora::Color;
+using lumora::Node;
+using lumora::Vec2;
+using lumora::render::Rgb8;
+namespace ui = lumora::ui;
+
+constexpr Color kBlack = Rgb8(0, 0, 0);
+constexpr Color kWhite = Rgb8(255, 255, 255);
+constexpr Color kBack = Rgb8(255, 112, 67);
+constexpr Color kStep = Rgb8(124, 77, 255);
+constexpr Color kPlay = Rgb8(67, 189, 92);
+constexpr Color kTrack = Rgb8(255, 255, 255, 90);
+constexpr Color kFill = Rgb8(255, 213, 79);
+constexpr Color kBackdrop = Rgb8(10, 8, 30, 150);
+constexpr Color kShelf = Rgb8(38, 50, 120, 200);
+constexpr Color kClose = Rgb8(255, 94, 98);
+constexpr Color kHeartOff = Rgb8(255, 255, 255, 140);
+constexpr Color kHeartOn = Rgb8(255, 64, 129);
+
+// The filmstrip bar rests with its lower part below the screen and slides up to full view.
+constexpr float kShelfHeight = 300;
+constexpr float kShelfRestY = -80;
+constexpr int kShelfUpY = 10;
+
+Node* Place(const std::string& name, Node* parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot,
+            Vec2 position, Vec2 size) {
+  Node* node = Node::Create(name, parent);
+  ui::RectTransform::Of(node)->SetGeometry({anchorMin, anchorMax, pivot, position, size});
+  return node;
+}
+
+Node* Stretch(const std::string& name, Node* parent) {
+  return Place(name, parent, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+}
+
+Node* Centred(const std::string& name, Node* parent, Vec2 position, Vec2 size) {
+  return Place(name, parent, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, position, size);
+}
+
+ui::Image* Paint(Node* node, const char* sprite, Color color, bool touchTarget = false) {
+  auto* image = node->AddComponent<ui::Image>();
+  image->sprite = ui::Sprite::Builtin(sprite);
+  image->type = ui::Image::Type::Sliced;
+  image->color = color;
+  image->raycastTarget = touchTarget;
+  return image;
+}
+
+ui::Text* Write(Node* node, const std::string& text, int size, Color color) {
+  auto* label = node->AddComponent<ui::Text>();
+  label->SetText(text);
+  label->fontSize = size;
+  label->fontStyle = lumora::render::FontStyle::Bold;
+  label->color = color;
+  label->wrap = false;
+  return label;
+}
+
+// A round button with a white picture in it.
+ui::Button* RoundButton(const std::string& name, Node* parent, Node*& face, Color color,
+                        float size, const char* icon, float iconSize) {
+  face = Node::Create(name, parent);
+  ui::RectTransform::Of(face)->SetGeometry({{0.5f, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0, 0}, {size, size}});
+  auto* image = Paint(face, "circle", color, true);
+  auto* button = face->AddComponent<ui::Button>();
+  button->targetGraphic = image;
+  if (icon) Paint(Centred("Icon", face, {0, 0}, {iconSize, iconSize}), icon, kWhite);
+  return button;
+}
+
+void BuildControls(VideoPanelView& view, Node* root) {
+  Node* controlsNode = Stretch("Controls", root);
+  controlsNode->AddComponent<ui::CanvasGroup>();
+  Node* bar = Stretch("Bar", controlsNode);
+
+  Node* back = nullptr;
+  view.back = RoundButton("BackButton", bar, back, kBack, 150, "triangle_left", 70);
+  ui::RectTransform::Of(back)->SetGeometry({{0, 1}, {0, 1}, {0, 1}, {40, -40}, {150, 150}});
+
+  Node* face = nullptr;
+  view.previous = RoundButton("PreviousButton", bar, face, kStep, 160, "triangle_left", 72);
+  ui::RectTransform::Of(face)->SetAnchoredPosition({-320, 550});
+  view.next = RoundButton("NextButton", bar, face, kStep, 160, "triangle_right", 72);
+  ui::RectTransform::Of(face)->SetAnchoredPosition({320, 550});
+  view.playPause = RoundButton("PlayPauseButton", bar, face, kPlay, 200, nullptr, 0);
+  ui::RectTransform::Of(face)->SetAnchoredPosition({0, 550});
+  view.playIcon = Centred("PlayIcon", face, {8, 0}, {96, 96});
+  Paint(view.playIcon, "triangle_right", kWhite);
+  view.pauseIcon = Centred("PauseIcon", face, {0, 0}, {96, 96});
+  Paint(Centred("Left", view.pauseIcon, {-22, 0}, {30, 92}), "rounded_rect", kWhite);
+  Paint(Centred("Right", view.pauseIcon, {22, 0}, {30, 92}), "rounded_rect", kWhite);
+  view.playIcon->SetActive(false);
+
+  Node* seek = Place("SeekRow", bar, {0.5f, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0, 380}, {1600, 120});
+  // A soft shade keeps the times readable over a bright picture.
+  Paint(seek, "pill", Rgb8(0, 0, 0, 110));
+  view.currentTime = Write(Place("CurrentTime", seek, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {20, 0},
+                                 {190, 80}),
+                           "00:00", 44, kWhite);
+  view.totalTime = Write(Place("TotalTime", seek, {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-20, 0},
+                               {190, 80}),
+                         "00:00", 44, kWhite);
+  Node* track = Centred("Slider", seek, {0, 0}, {1140, 120});
+  // The whole 120 px row takes the press; the pill drawn in it is the track.
+  auto* hit = track->AddComponent<ui::Image>();
+  hit->color = Rgb8(0, 0, 0, 1);
+  Paint(Place("Track", track, {0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0, 28}), "pill", kTrack);
+  Node* fillArea = Place("FillArea", track, {0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0, 28});
+  Node* fill = Place("Fill", fillArea, {0, 0}, {0, 1}, {0, 0.5f}, {0, 0}, {0, 0});
+  Paint(fill, "pill", kFill);
+  Node* handleArea = Stretch("HandleArea", track);
+  Node* handle = Place("Handle", handleArea, {0, 0.5f}, {0, 0.5f}, {0.5f, 0.5f}, {0, 0}, {72, 72});
+  Paint(handle, "circle", kWhite);
+  view.seekSlider = track->AddComponent<ui::Slider>();
+  view.seekSlider->targetGraphic = hit;
+  view.seekSlider->fillRect = ui::RectTransform::Find(fill);
+  view.seekSlider->handleRect = ui::RectTransform::Find(handle);
+
+  view.controls = controlsNode->AddComponent<VideoControls>();
+  view.controls->_togggleSeekObjs.push_back(seek);
+  view.controls->backBtn = view.back;
+}
+
+void BuildFilmStrip(VideoPanelView& view, Node* root) {
+  Node* stripNode = Stretch("FilmStrip", root);
+  stripNode->AddComponent<ui::CanvasGroup>();
+  Node* backdrop = Place("BG_Black_Image", stripNode, {0, 0}, {1, 0}, {0.5f, 0}, {0, 0},
+                         {0, kShelfHeight + kShelfRestY + 40});
+  Paint(backdrop, "white", kBackdrop, true);
+
+  Node* container = Place("Container", stripNode, {0, 0}, {1, 0}, {0.5f, 0}, {0, kShelfRestY},
+                          {0, kShelfHeight});
+  Paint(container, "white", kShelf, true);
+  Node* scrollNode = Place("Scroll", container, {0, 0}, {1, 1}, {0, 0.5f}, {0, 0}, {-170, -20});
+  auto* scrollImage = Paint(scrollNode, "white", Rgb8(255, 255, 255, 1), true);
+  auto* scroll = scrollNode->AddComponent<ui::ScrollView>();
+  scroll->horizontal = true;
+  scroll->vertical = false;
+  Node* content = Place("Content", scrollNode, {0, 0}, {0, 1}, {0, 0.5f}, {0, 0}, {0, 0});
+  auto* row = content->AddComponent<ui::HorizontalLayoutGroup>();
+  row->spacing = 30;
+  row->padding.left = 30;
+  row->padding.right = 30;
+  row->childAlignment = ui::ChildAlignment::MiddleLeft;
+  scroll->SetContent(ui::RectTransform::Find(content));
+  scroll->SetViewport(ui::RectTransform::Find(scrollNode));
+  view.filmstripList = scrollNode->AddComponent<UIScrollable>();
+
+  Node* close = nullptr;
+  view.close = RoundButton("CloseButton", container, close, kClose, 130, "letter_X", 64);
+  ui::RectTransform::Of(close)->SetGeometry({{1, 1}, {1, 1}, {1, 1}, {-20, -20}, {130, 130}});
+
+  view.filmStrip = stripNode->AddComponent<FilmStripController>();
+  view.filmStrip->showPos = kShelfUpY;
+  view.filmStrip->closeButton = close;
+  view.filmStrip->filmStripContainer = container;
+  view.filmStrip->fimStripContainerContent = content;
+  view.filmStrip->BG_Black_Image = backdrop;
+  view.filmStrip->filmStripScroll = scrollImage;
+}
+
+Node* BuildFilmstripItem(Node* parent) {
+  Node* item = Centred("FilmstripItem", parent, {0, 0}, {320, 250});
+  auto* hit = item->AddComponent<ui::Image>();
+  hit->color = Rgb8(0, 0, 0, 1);
+  item->AddComponent<ui::Button>()->targetGraphic = hit;
+  Paint(Centred("Shadow", item, {6, 19}, {320, 200}), "rounded_rect", Rgb8(0, 0, 0, 90));
+  Node* frame = Centred("Frame", item, {0, 25}, {320, 200});
+  Paint(frame, "rounded_rect", kWhite);
+  Paint(Centred("Thumbnail", frame, {0, 0}, {296, 168}), "white", Rgb8(90, 110, 200));
+  Write(Centred("Title", item, {0, -103}, {320, 44}), "", 34, kWhite);
+
+  Node* heart = Centred("Heart", item, {116, 70}, {104, 104});
+  Paint(Centred("Off", heart, {0, 0}, {76, 76}), "heart", kHeartOff, true);
+  auto* on = Paint(Centred("On", heart, {0, 0}, {76, 76}), "heart", kHeartOn);
+  auto* toggle = heart->AddComponent<ui::Toggle>();
+  toggle->graphic = on;
+  on->SetEnabled(false);
+  return item;
+}
+
+}  // namespace
+
+VideoPanelView BuildVideoPanelView(Node* parent) {
+  VideoPanelView view;
+  Node* root = Stretch("VideoPanel", parent);
+  root->AddComponent<ui::CanvasGroup>();
+  Node* backdrop = Stretch("VideoBackdrop", root);
+  Paint(backdrop, "white", kBlack, true);
+  view.video = Stretch("Video", backdrop);
+
+  BuildControls(view, root);
+  BuildFilmStrip(view, root);
+
+  view.buffering = Centred("Buffering", root, {0, 60}, {200, 200});
+  Paint(view.buffering, "circle", Rgb8(0, 0, 0, 120));
+  Node* ring = Centred("Ring", view.buffering, {0, 0}, {150, 150});
+  Paint(ring, "ring", kWhite);
+  Paint(Centred("Dot", ring, {0, 62}, {34, 34}), "circle", kFill);
+  ring->AddComponent<Spinner>();
+  view.buffering->SetActive(false);
+
+  view.panel = root->AddComponent<VideoPanel>();
+  view.panel->FilmStripScrollable = view.filmstripList;
+  view.panel->_controls = view.controls;
+  view.panel->filmStripController = view.filmStrip;
+  view.filmStrip->videoPanel = view.panel;
+
+  view.back->onClick.Add(view.panel, &VideoPanel::PressBack);
+  view.previous->onClick.Add(view.panel, &VideoPanel::PreviousVideo);
+  view.next->onClick.Add(view.panel, &VideoPanel::NextVideo);
+  view.close->onClick.Add(view.filmStrip, &FilmStripController::OnHideFilmStrip);
+  return view;
+}
+
+void RegisterFilmstripItemTemplate(lumora::Engine& engine) {
+  if (!engine.HasTemplate(kFilmstripItemTemplate))
+    engine.RegisterTemplate(kFilmstripItemTemplate, &BuildFilmstripItem);
+}
+
+void Spinner::OnUpdate() {
+  lumora::Vec3 angles = GetNode()->LocalEulerAngles();
+  angles.z += degreesPerSecond * static_cast<float>(GetEngine().DeltaTime());
+  GetNode()->SetLocalEulerAngles(angles);
+}
+
+}  // namespace scenes

@@ -1,0 +1,62 @@
+// The video panel's layout: the video over the whole screen on black, the control bar
+// (back, previous, play/pause, next, the seek slider with its times), the filmstrip bar at
+// the bottom with its dark backdrop and close mark, and the buffering spinner. Built under
+// a node of a canvas on the 1920x1080 reference; every target is at least 120 px.
+//
+// The builder wires the panel's own buttons (back, previous, next, close) and returns the
+// parts that the video scene hands to the player, the coordinator and the panel's links.
+#pragma once
+
+#include "platform/runtime/Engine.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Toggle.h"
+#include "playback/FilmStripController.h"
+#include "playback/VideoControls.h"
+#include "playback/VideoPanel.h"
+#include "ui/UIScrollable.h"
+
+namespace scenes {
+
+// The filmstrip item: its child 1 is the frame the highlight colours, "Title" its title,
+// "Heart" the favourite toggle that the gallery's items keep hidden.
+inline constexpr const char* kFilmstripItemTemplate = "FilmstripThumbnail";
+
+struct VideoPanelView {
+  VideoPanel* panel = nullptr;
+  // The node that shows the video, letterboxed, over a black backdrop.
+  lumora::Node* video = nullptr;
+  VideoControls* controls = nullptr;
+  FilmStripController* filmStrip = nullptr;
+  UIScrollable* filmstripList = nullptr;
+  lumora::ui::Button* back = nullptr;
+  lumora::ui::Button* previous = nullptr;
+  lumora::ui::Button* playPause = nullptr;
+  lumora::ui::Button* next = nullptr;
+  lumora::ui::Button* close = nullptr;
+  // Inside the play/pause button: one of the two shows the action a tap would take.
+  lumora::Node* playIcon = nullptr;
+  lumora::Node* pauseIcon = nullptr;
+  lumora::ui::Slider* seekSlider = nullptr;
+  lumora::ui::Text* currentTime = nullptr;
+  lumora::ui::Text* totalTime = nullptr;
+  lumora::Node* buffering = nullptr;
+};
+
+// Builds the panel under `parent`, stretched over it, hidden until it is opened.
+VideoPanelView BuildVideoPanelView(lumora::Node* parent);
+
+// Registers the filmstrip item template (once per engine).
+void RegisterFilmstripItemTemplate(lumora::Engine& engine);
+
+// Turns its node while active: the buffering spinner.
+class Spinner : public lumora::Component {
+ public:
+  float degreesPerSecond = -270;
+
+ protected:
+  void OnUpdate() override;
+};
+
+}  // namespace scenes
