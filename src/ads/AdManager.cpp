@@ -6,11 +6,11 @@
 #include "platform/services/ads/AdSdk.h"
 #include "platform/services/mainthread/MainThreadQueue.h"
 #include "platform/services/prefs/PreferenceStore.h"
-#include "startup/AnalyticsManager.h"
+#include "services/AnalyticsManager.h"
 #include "startup/GameInitializer.h"
-#include "startup/KestoInternet.h"
+#include "services/KestoInternet.h"
 #include "startup/MainThreadDispatcher.h"
-#include "startup/NewRemoteServices.h"
+#include "services/NewRemoteServices.h"
 
 namespace Assets::KestoAds {
 

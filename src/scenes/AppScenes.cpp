@@ -11,11 +11,12 @@
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
+#include "playback/VideoPlayerDataManager.h"
 #include "scenes/SplashArt.h"
 #include "startup/GameInitializer.h"
 #include "startup/MainThreadDispatcher.h"
 #include "startup/MyPushService.h"
-#include "startup/NewRemoteServices.h"
+#include "services/NewRemoteServices.h"
 #include "startup/TheAllMotherOfInit.h"
 #include "ui/UiTemplates.h"
 
@@ -67,16 +68,23 @@ ui::Text* AddText(Node* node, const std::string& text, int size, Color color) {
 // The components that outlive the splash: the catalogue loader (the video scene reads
 // it), the ad logger, push messaging (its handlers keep working after start-up) and the
 // main-thread dispatcher, and the ad scheduler with its front and its debug overlay.
-void BuildServices() {
+// The ad front starts once a catalogue has been processed, and counts plays as the
+// player does. Returns the catalogue loader.
+VideoJsonManager* BuildServices() {
   Node* services = Node::Create("StartupServices");
   services->AddComponent<DontDestroyOnLoad>();
   services->AddComponent<Corvane::Common::GameInitializer>();
   services->AddComponent<MainThreadDispatcher>();
   services->AddComponent<MyPushService>();
-  services->AddComponent<VideoJsonManager>();
+  auto* loader = services->AddComponent<VideoJsonManager>();
   auto* adManager = services->AddComponent<Assets::KestoAds::AdManager>();
-  services->AddComponent<Assets::KestoAds::KestoAdsHandler>()->AdManager = adManager;
+  auto* adHandler = services->AddComponent<Assets::KestoAds::KestoAdsHandler>();
+  adHandler->AdManager = adManager;
+  adHandler->PlayCount = [] { return VideoPlayerDataManager::videoPlayCount; };
+  loader->OnCatalogueProcessed.Add(adHandler,
+                                   &Assets::KestoAds::KestoAdsHandler::InitializeAdManager);
   services->AddComponent<Assets::KestoAds::AdDebugger>();
+  return loader;
 }
 
 // The message strip and the information panel of the offline case, over the splash.
@@ -99,10 +107,11 @@ void BuildLook() {
 void BuildSplashScene(lumora::Scene& /*scene*/) {
   Node* startup = Node::Create("Startup");
   startup->AddComponent<TheAllMotherOfInit>();
-  startup->AddComponent<NewRemoteServices>();
+  auto* remoteSettings = startup->AddComponent<NewRemoteServices>();
   BuildLook();
   BuildMessages();
-  BuildServices();
+  // Whatever the settings fetch brings, the catalogue load follows it.
+  remoteSettings->OnSettingsApplied.Add(BuildServices(), &VideoJsonManager::FetchVideoData);
 }
 
 void BuildVideoScene(lumora::Scene& /*scene*/) {
