@@ -1,6 +1,6 @@
 #include "playback/TwennigPosters.h"
 
-#include "startup/KestoInternet.h"
+#include "services/KestoInternet.h"
 #include "ui/UIPopupBox.h"
 
 void TwennigPosters::PlayVideo() {
