@@ -67,24 +67,21 @@ bool VideoControls::IsShownOrPending() const {
   return bar && bar->ActiveSelf() && _canvasGroup && _canvasGroup->alpha > 0;
 }
 
-void VideoControls::FullScreen() {
+void VideoControls::FitVideo(ui::AspectRatioFitter::AspectMode mode, float ratio, float backTop) {
   if (aspectRatioFitter) {
-    aspectRatioFitter->aspectMode = ui::AspectRatioFitter::AspectMode::EnvelopeParent;
-    aspectRatioFitter->aspectRatio = 2.28f;
+    aspectRatioFitter->aspectMode = mode;
+    aspectRatioFitter->aspectRatio = ratio;
   }
   if (backBtn) {
     ui::RectTransform* rect = ui::RectTransform::Of(backBtn->GetNode());
-    rect->SetOffsetMax({rect->OffsetMax().x, 1070});
+    rect->SetOffsetMax({rect->OffsetMax().x, backTop});
   }
 }
 
+void VideoControls::FullScreen() {
+  FitVideo(ui::AspectRatioFitter::AspectMode::EnvelopeParent, 2.28f, 1070);
+}
+
 void VideoControls::NotFullScreen() {
-  if (aspectRatioFitter) {
-    aspectRatioFitter->aspectMode = ui::AspectRatioFitter::AspectMode::HeightControlsWidth;
-    aspectRatioFitter->aspectRatio = 1.14f;
-  }
-  if (backBtn) {
-    ui::RectTransform* rect = ui::RectTransform::Of(backBtn->GetNode());
-    rect->SetOffsetMax({rect->OffsetMax().x, 900});
-  }
+  FitVideo(ui::AspectRatioFitter::AspectMode::HeightControlsWidth, 1.14f, 900);
 }

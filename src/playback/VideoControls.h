@@ -38,6 +38,7 @@ class VideoControls : public lumora::Component {
   lumora::Task ShowThenHide();
   lumora::ui::CanvasGroup* Group();
   void Show(bool shown);
+  void FitVideo(lumora::ui::AspectRatioFitter::AspectMode mode, float ratio, float backTop);
 
   std::vector<lumora::TaskHandle> shows_;
   int pendingShows_ = 0;

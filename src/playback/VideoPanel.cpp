@@ -283,20 +283,17 @@ void VideoPanel::PlayStepped(const VideoData& video) {
 }
 
 void VideoPanel::NextVideo() {
-  Call(links.PlaySound, std::string(kArrowSound));
-  ChangeStateOfVideoControll(false);
-  JumpToVideoBy(+1);
-  Ref<VideoPanel> self(this);
-  CancelCall(kNavigationCall);
-  CallAfter(kNavigationCall, kNavigationLockSeconds, [self] {
-    if (self) self->AllowToClickNavigationButtons();
-  });
+  StepWithTheBarsAway(+1);
 }
 
 void VideoPanel::PreviousVideo() {
+  StepWithTheBarsAway(-1);
+}
+
+void VideoPanel::StepWithTheBarsAway(int value) {
   Call(links.PlaySound, std::string(kArrowSound));
   ChangeStateOfVideoControll(false);
-  JumpToVideoBy(-1);
+  JumpToVideoBy(value);
   Ref<VideoPanel> self(this);
   CancelCall(kNavigationCall);
   CallAfter(kNavigationCall, kNavigationLockSeconds, [self] {

@@ -138,6 +138,8 @@ class VideoPanel : public UIPanel {
   std::vector<DownloadedVideos> CachedVideosOf(const std::vector<VideoData>& group) const;
   bool FilmstripShows(const std::string& groupname, const std::vector<VideoData>& videos) const;
   void PlayStepped(const VideoData& video);
+  // Next and previous: the bars go away at once and come back half a second later.
+  void StepWithTheBarsAway(int value);
   void ReadKeysAndPointer();
   void Subscribe(bool on);
 
