@@ -1,5 +1,7 @@
 #include "cache/FileManager.h"
 
+#include <filesystem>
+
 #include "cache/UrlForm.h"
 #include "common/SingletonSupport.h"
 #include "platform/core/Log.h"
@@ -256,7 +258,19 @@ void FileManager::RemoveFile(const std::string& url) {
 
 void FileManager::RemoveSingleFile(const std::string& path) {
   lumora::Log::Info("DELETING CURRENT FILE");
-  if (auto s = files::DeleteFile(path); !s) lumora::Log::Error(s.message());
+  if (auto s = files::DeleteFile(files::PathFromFileUrl(path)); !s) lumora::Log::Error(s.message());
+}
+
+bool FileManager::IsCacheFile(const std::string& path, EFileType kind) {
+  if (kind == EFileType::Invalid) return false;
+  const std::filesystem::path file(files::PathFromFileUrl(path));
+  if (!file.is_absolute() || !file.has_filename()) return false;
+  std::error_code ec;
+  const auto folder = std::filesystem::weakly_canonical(
+      files::Join(Utilities::SavePath(), FileTypeName(kind)), ec);
+  if (ec) return false;
+  const auto resolved = std::filesystem::weakly_canonical(file, ec);
+  return !ec && resolved.parent_path() == folder;
 }
 
 void FileManager::RemoveFolder(EFileType kind) {

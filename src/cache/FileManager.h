@@ -57,7 +57,10 @@ class FileManager : public GenericSingleton<FileManager> {
 
   // --- Files ---
   static void RemoveFile(const std::string& url);
+  // Takes a plain path or the "file://" form that completions hand out.
   static void RemoveSingleFile(const std::string& path);
+  // Whether `path` (plain or "file://") names a file in the cache's own folder for `kind`.
+  static bool IsCacheFile(const std::string& path, EFileType kind);
   static void RemoveFolder(EFileType kind);
   static std::string GetFilePath(const std::string& url);
   static EFileType GetFileType(const std::string& url);

@@ -93,6 +93,19 @@ std::vector<SettingSpec> BuiltInSettings() {
                    "lm-app-7310000000000001/5000000002$/7310001/lumora/adaptive-banner$"
                    "lm-app-7310000000000001/5000000003"),
        "banner ad units in priority order, separated by '$'"},
+      // --- Media ---
+      {"MEDIA_NETWORK_TIMEOUT", S::Float, 10.0,
+       "seconds a video stream may stall before it fails"},
+      {"MEDIA_VIDEO_OUTPUT",
+       S::String,
+       std::string("frames"),
+       "video drawing: frames (into the UI) or none (decode only)",
+       {"frames", "none"}},
+      {"MEDIA_AUDIO_OUTPUT",
+       S::String,
+       std::string("auto"),
+       "video sound: auto (the app's audio device when it has one), device or none",
+       {"auto", "device", "none"}},
       // --- System ---
       {"OPEN_URL_COMMAND", S::String, std::string("xdg-open"),
        "program (and arguments, split at spaces) that opens a URL; the URL is appended"},
