@@ -28,7 +28,7 @@ IPlayer* SeekBarController::Player() const {
 
 void SeekBarController::ResetBool() {
   // NOTE: a started or first-frame event during a drag leaves the slider with the finger.
-  isSliderAllowed = true;
+  if (!held_) isSliderAllowed = true;
 }
 
 void SeekBarController::OnUpdate() {
@@ -70,5 +70,5 @@ void SeekBarController::OnPointerUp(lumora::ui::PointerEventData&) {
 
 lumora::Task SeekBarController::FollowAgainLater() {
   co_await lumora::WaitSeconds{kFollowAgainSeconds};
-  isSliderAllowed = true;
+  if (!held_) isSliderAllowed = true;
 }
