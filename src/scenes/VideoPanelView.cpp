@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ads/KestoAdsHandler.h"
 #include "platform/runtime/Node.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/LayoutGroup.h"
@@ -106,7 +107,7 @@ void BuildControls(VideoPanelView& view, Node* root) {
 
   Node* seek = Place("SeekRow", bar, {0.5f, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0, 380}, {1600, 120});
   // A soft shade keeps the times readable over a bright picture.
-  Paint(seek, "pill", Rgb8(0, 0, 0, 110));
+  Paint(seek, "rounded_rect", Rgb8(0, 0, 0, 110));
   view.currentTime = Write(Place("CurrentTime", seek, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {20, 0},
                                  {190, 80}),
                            "00:00", 44, kWhite);
@@ -128,6 +129,9 @@ void BuildControls(VideoPanelView& view, Node* root) {
   view.seekSlider->targetGraphic = hit;
   view.seekSlider->fillRect = ui::RectTransform::Find(fill);
   view.seekSlider->handleRect = ui::RectTransform::Find(handle);
+  view.seekBar = track->AddComponent<SeekBarController>();
+  view.seekBar->currentTimeText = view.currentTime;
+  view.seekBar->totalTimeText = view.totalTime;
 
   view.controls = controlsNode->AddComponent<VideoControls>();
   view.controls->_togggleSeekObjs.push_back(seek);
@@ -200,7 +204,7 @@ VideoPanelView BuildVideoPanelView(Node* parent) {
   root->AddComponent<ui::CanvasGroup>();
   Node* backdrop = Stretch("VideoBackdrop", root);
   Paint(backdrop, "white", kBlack, true);
-  view.video = Stretch("Video", backdrop);
+  view.video = Stretch("Video", backdrop)->AddComponent<ui::VideoImage>();
 
   BuildControls(view, root);
   BuildFilmStrip(view, root);
@@ -224,6 +228,49 @@ VideoPanelView BuildVideoPanelView(Node* parent) {
   view.next->onClick.Add(view.panel, &VideoPanel::NextVideo);
   view.close->onClick.Add(view.filmStrip, &FilmStripController::OnHideFilmStrip);
   return view;
+}
+
+void ConnectPlayer(const VideoPanelView& view, VideoPlayerManager& player) {
+  player.slider = view.seekSlider;
+  player.videoPanel = view.panel;
+  player.pauseButton = view.playPause->GetNode();
+  player.bufferPanel = view.buffering;
+  player.currentTimeText = view.currentTime;
+  player.totalTimeText = view.totalTime;
+  if (player.mediaPlayer) view.video->SetSurface(player.mediaPlayer->Surface());
+  view.seekBar->videoPlayerDataManager = &player;
+  view.seekBar->playerListenerObject = player.GetNode();
+  auto* mark = view.playPause->GetNode()->AddComponent<PlayPauseMark>();
+  mark->player = &player;
+  mark->playIcon = view.playIcon;
+  mark->pauseIcon = view.pauseIcon;
+  player.OnJumpToVideoBy.Add(view.panel, &VideoPanel::JumpToVideoBy);
+
+  lumora::Ref<VideoPlayerManager> ref(&player);
+  auto& links = view.panel->links;
+  links.StopPlayer = [ref] {
+    if (ref) ref->Stop();
+  };
+  links.TogglePause = [ref] {
+    if (ref) ref->TogglePlayPause();
+  };
+  links.HoldPlayer = [ref] {
+    if (ref) ref->Pause();
+  };
+  links.ReleasePlayer = [ref] {
+    if (!ref) return;
+    ref->Seek(0);
+    // An interstitial that covers the screen keeps the video paused; its close plays it.
+    auto& ads = Assets::KestoAds::KestoAdsHandler::Instance;
+    if (!ads || !ads->_OnComplete) ref->Play();
+  };
+}
+
+void PlayPauseMark::OnUpdate() {
+  if (!player || !playIcon || !pauseIcon) return;
+  const bool playing = player->IsVideoPlaying();
+  if (pauseIcon->ActiveSelf() != playing) pauseIcon->SetActive(playing);
+  if (playIcon->ActiveSelf() == playing) playIcon->SetActive(!playing);
 }
 
 void RegisterFilmstripItemTemplate(lumora::Engine& engine) {

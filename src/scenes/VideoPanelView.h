@@ -12,9 +12,12 @@
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Toggle.h"
+#include "platform/ui/VideoImage.h"
 #include "playback/FilmStripController.h"
+#include "playback/SeekBarController.h"
 #include "playback/VideoControls.h"
 #include "playback/VideoPanel.h"
+#include "playback/VideoPlayerManager.h"
 #include "ui/UIScrollable.h"
 
 namespace scenes {
@@ -25,8 +28,8 @@ inline constexpr const char* kFilmstripItemTemplate = "FilmstripThumbnail";
 
 struct VideoPanelView {
   VideoPanel* panel = nullptr;
-  // The node that shows the video, letterboxed, over a black backdrop.
-  lumora::Node* video = nullptr;
+  // The video, letterboxed over the whole screen on black.
+  lumora::ui::VideoImage* video = nullptr;
   VideoControls* controls = nullptr;
   FilmStripController* filmStrip = nullptr;
   UIScrollable* filmstripList = nullptr;
@@ -39,6 +42,7 @@ struct VideoPanelView {
   lumora::Node* playIcon = nullptr;
   lumora::Node* pauseIcon = nullptr;
   lumora::ui::Slider* seekSlider = nullptr;
+  SeekBarController* seekBar = nullptr;
   lumora::ui::Text* currentTime = nullptr;
   lumora::ui::Text* totalTime = nullptr;
   lumora::Node* buffering = nullptr;
@@ -47,8 +51,22 @@ struct VideoPanelView {
 // Builds the panel under `parent`, stretched over it, hidden until it is opened.
 VideoPanelView BuildVideoPanelView(lumora::Node* parent);
 
+// Gives the panel's video, slider, times, play/pause button and buffering spinner to the
+// player, and the player's stop, pause and end-of-video step to the panel.
+void ConnectPlayer(const VideoPanelView& view, VideoPlayerManager& player);
+
 // Registers the filmstrip item template (once per engine).
 void RegisterFilmstripItemTemplate(lumora::Engine& engine);
+
+// Shows the pause mark while the video plays and the play mark while it does not.
+class PlayPauseMark : public lumora::Component {
+ public:
+  lumora::Ref<VideoPlayerManager> player;
+  lumora::Ref<lumora::Node> playIcon, pauseIcon;
+
+ protected:
+  void OnUpdate() override;
+};
 
 // Turns its node while active: the buffering spinner.
 class Spinner : public lumora::Component {
