@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ads/KestoAdsHandler.h"
+#include "platform/core/Log.h"
 #include "platform/runtime/Node.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/LayoutGroup.h"
@@ -245,6 +246,14 @@ void ConnectPlayer(const VideoPanelView& view, VideoPlayerManager& player) {
   mark->playIcon = view.playIcon;
   mark->pauseIcon = view.pauseIcon;
   player.OnJumpToVideoBy.Add(view.panel, &VideoPanel::JumpToVideoBy);
+  auto* log = view.video->GetNode()->AddComponent<FirstFrameLog>();
+  log->player = &player;
+  log->video = view.video;
+  log->panel = view.panel;
+  lumora::Ref<FirstFrameLog> logRef(log);
+  player.SetPlayerStartedAction([logRef] {
+    if (logRef) logRef->Arm();
+  });
 
   lumora::Ref<VideoPlayerManager> ref(&player);
   auto& links = view.panel->links;
@@ -264,6 +273,21 @@ void ConnectPlayer(const VideoPanelView& view, VideoPlayerManager& player) {
     auto& ads = Assets::KestoAds::KestoAdsHandler::Instance;
     if (!ads || !ads->_OnComplete) ref->Play();
   };
+}
+
+void FirstFrameLog::Arm() {
+  const auto& surface = video ? video->Surface() : nullptr;
+  serialAtOpen_ = surface ? surface->frame.serial : 0;
+  armed_ = true;
+}
+
+void FirstFrameLog::OnLateUpdate() {
+  if (!armed_ || !video || !panel || !player) return;
+  const auto& surface = video->Surface();
+  if (!surface || surface->frame.serial <= serialAtOpen_) return;
+  if (panel->GetCanvasGroup()->alpha <= 0) return;
+  armed_ = false;
+  lumora::Log::Info("Video on screen: " + player->mediaURL);
 }
 
 void PlayPauseMark::OnUpdate() {

@@ -68,6 +68,25 @@ class PlayPauseMark : public lumora::Component {
   void OnUpdate() override;
 };
 
+// Logs "Video on screen" in the first frame that draws a frame of a newly opened video
+// with the panel showing, so that a log tells the time from a tap to the picture.
+class FirstFrameLog : public lumora::Component {
+ public:
+  lumora::Ref<VideoPlayerManager> player;
+  lumora::Ref<lumora::ui::VideoImage> video;
+  lumora::Ref<UIPanel> panel;
+
+  // A video has just been opened.
+  void Arm();
+
+ protected:
+  void OnLateUpdate() override;
+
+ private:
+  bool armed_ = false;
+  uint64_t serialAtOpen_ = 0;
+};
+
 // Turns its node while active: the buffering spinner.
 class Spinner : public lumora::Component {
  public:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cache/FileManager.h"
+#include "platform/core/Log.h"
 #include "platform/render/Image.h"
 #include "platform/services/files/FileSystem.h"
 #include "platform/services/media/MediaPlayer.h"
@@ -37,6 +38,7 @@ void ExpectColour(Color got, Color want, const std::string& where) {
 class VideoPanelPlaybackTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    lumora::Log::SetEnabled(true);
     auto& save = LocalDataManager::Instance()->SaveData;
     save.AllowDownload = true;
     save.Autoplay = true;
@@ -112,6 +114,7 @@ class VideoPanelPlaybackTest : public ::testing::Test {
     return image.Get(x, image.height - 1 - yUp);
   }
 
+  lumora::ScopedLogCapture logs_;
   lumora::test::AppStorage storage_;
   lumora::test::UiBench bench_;
   UIViewController* controller_ = nullptr;
@@ -130,6 +133,7 @@ TEST_F(VideoPanelPlaybackTest, TheOpenedVideoFillsTheScreenFromItsStartUnderTheC
   ASSERT_TRUE(RunUntil([&] { return player_->IsVideoPlaying(); }));
   // It waited at its first frame behind the gallery, and plays from its start.
   EXPECT_LT(media_->Time(), 1.0);
+  EXPECT_EQ(logs_->Count("Video on screen: " + opened_[0]), 1u);
   const auto shot = Shot("panel-playing.png");
   ExpectColour(At(shot, 480, 800), render::Rgb8(255, 0, 0), "left half of the video: red");
   ExpectColour(At(shot, 1500, 800), render::Rgb8(0, 0, 255), "right half of the video: blue");
