@@ -1,12 +1,15 @@
 // The steady frame of the video panel while a 1280x720, 30 fps clip plays in it: SDL's
 // software renderer at 1280x720 (offscreen), the real player, the panel's controls and
-// filmstrip shown over the video. Frames are paced at 60 per second of real time (the
-// pause is not timed), so about every other frame uploads a new video frame, as in the app.
+// filmstrip shown over the video. Frames are paced at 60 per second of real time, so about
+// every other frame uploads a new video frame, as in the app. The time column is each
+// frame's own wall time (manual time; on a loaded machine it includes waiting for a core),
+// the CPU column the frame thread's CPU time per frame; `worst_ms` is the slowest frame.
 //
 //   build/release/bench/video_panel_bench
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -91,22 +94,31 @@ void BM_VideoPanelFrame720pSoftware(benchmark::State& state) {
     return;
   }
   engine.RunFrames(30);
-
   int uploads = 0, frames = 0;
+  double worst = 0, total = 0;
   auto next = std::chrono::steady_clock::now();
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     engine.RunFrame();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    worst = std::max(worst, seconds);
+    total += seconds;
     uploads += system.Renderer().LastFrameStats().textureUploads;
     ++frames;
-    state.PauseTiming();
     next += std::chrono::microseconds(16667);
     std::this_thread::sleep_until(next);
-    state.ResumeTiming();
   }
+  state.counters["worst_ms"] = worst * 1000;
+  state.counters["mean_ms"] = frames ? total * 1000 / frames : 0;
   state.counters["uploads_per_frame"] = frames ? static_cast<double>(uploads) / frames : 0;
   state.counters["frame_width"] = media->Frame().width;
 }
-BENCHMARK(BM_VideoPanelFrame720pSoftware)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_VideoPanelFrame720pSoftware)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(300);
 
 }  // namespace
 

@@ -71,6 +71,14 @@ ui::Text* Write(Node* node, const std::string& text, int size, Color color) {
   return label;
 }
 
+// A plain rectangle of colour: no picture, so the renderer fills it.
+ui::Image* Fill(Node* node, Color color, bool touchTarget) {
+  auto* image = node->AddComponent<ui::Image>();
+  image->color = color;
+  image->raycastTarget = touchTarget;
+  return image;
+}
+
 // A round button with a white picture in it.
 ui::Button* RoundButton(const std::string& name, Node* parent, Node*& face, Color color,
                         float size, const char* icon, float iconSize) {
@@ -118,7 +126,7 @@ void BuildControls(VideoPanelView& view, Node* root) {
   Node* track = Centred("Slider", seek, {0, 0}, {1140, 120});
   // The whole 120 px row takes the press; the pill drawn in it is the track.
   auto* hit = track->AddComponent<ui::Image>();
-  hit->color = Rgb8(0, 0, 0, 1);
+  hit->color = Rgb8(0, 0, 0, 0);
   Paint(Place("Track", track, {0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0, 28}), "pill", kTrack);
   Node* fillArea = Place("FillArea", track, {0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0, 28});
   Node* fill = Place("Fill", fillArea, {0, 0}, {0, 1}, {0, 0.5f}, {0, 0}, {0, 0});
@@ -144,13 +152,13 @@ void BuildFilmStrip(VideoPanelView& view, Node* root) {
   stripNode->AddComponent<ui::CanvasGroup>();
   Node* backdrop = Place("BG_Black_Image", stripNode, {0, 0}, {1, 0}, {0.5f, 0}, {0, 0},
                          {0, kShelfHeight + kShelfRestY + 40});
-  Paint(backdrop, "white", kBackdrop, true);
+  Fill(backdrop, kBackdrop, true);
 
   Node* container = Place("Container", stripNode, {0, 0}, {1, 0}, {0.5f, 0}, {0, kShelfRestY},
                           {0, kShelfHeight});
-  Paint(container, "white", kShelf, true);
+  Fill(container, kShelf, true);
   Node* scrollNode = Place("Scroll", container, {0, 0}, {1, 1}, {0, 0.5f}, {0, 0}, {-170, -20});
-  auto* scrollImage = Paint(scrollNode, "white", Rgb8(255, 255, 255, 1), true);
+  auto* scrollImage = Paint(scrollNode, "white", Rgb8(255, 255, 255, 0), true);
   auto* scroll = scrollNode->AddComponent<ui::ScrollView>();
   scroll->horizontal = true;
   scroll->vertical = false;
@@ -180,7 +188,7 @@ void BuildFilmStrip(VideoPanelView& view, Node* root) {
 Node* BuildFilmstripItem(Node* parent) {
   Node* item = Centred("FilmstripItem", parent, {0, 0}, {320, 250});
   auto* hit = item->AddComponent<ui::Image>();
-  hit->color = Rgb8(0, 0, 0, 1);
+  hit->color = Rgb8(0, 0, 0, 0);
   item->AddComponent<ui::Button>()->targetGraphic = hit;
   Paint(Centred("Shadow", item, {6, 19}, {320, 200}), "rounded_rect", Rgb8(0, 0, 0, 90));
   Node* frame = Centred("Frame", item, {0, 25}, {320, 200});
@@ -203,9 +211,11 @@ VideoPanelView BuildVideoPanelView(Node* parent) {
   VideoPanelView view;
   Node* root = Stretch("VideoPanel", parent);
   root->AddComponent<ui::CanvasGroup>();
-  Node* backdrop = Stretch("VideoBackdrop", root);
-  Paint(backdrop, "white", kBlack, true);
-  view.video = Stretch("Video", backdrop)->AddComponent<ui::VideoImage>();
+  // The video draws its own black bars and takes the taps on it, so that nothing behind
+  // the panel reacts; one full-screen layer is all the software renderer has to fill.
+  view.video = Stretch("Video", root)->AddComponent<ui::VideoImage>();
+  view.video->barColor = kBlack;
+  view.video->raycastTarget = true;
 
   BuildControls(view, root);
   BuildFilmStrip(view, root);

@@ -120,6 +120,12 @@ void SdlRenderer::DrawTexture(Texture& texture, const RectF& src, const RectF& d
   SDL_Texture* t = static_cast<SdlTexture&>(texture).Get();
   SDL_SetTextureColorMod(t, ToByte(tint.r), ToByte(tint.g), ToByte(tint.b));
   SDL_SetTextureAlphaMod(t, ToByte(tint.a));
+  // A video frame is opaque: at full opacity it is copied, not blended, which the software
+  // renderer does several times faster over a whole screen.
+  Uint32 format = 0;
+  if (SDL_QueryTexture(t, &format, nullptr, nullptr, nullptr) == 0 && format == kBgr0Format) {
+    SDL_SetTextureBlendMode(t, ToByte(tint.a) == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  }
   SDL_Rect s{static_cast<int>(src.x), static_cast<int>(src.y), static_cast<int>(src.width),
              static_cast<int>(src.height)};
   SDL_FRect d = ToSdl(dst, OutputSize().y);
