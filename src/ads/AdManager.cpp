@@ -228,7 +228,7 @@ void AdManager::InterstitialAdsCallBack() {
     if (KestoAdsHandler* handler = KestoAdsHandler::Instance.Get()) handler->RunPendingCompletion();
   };
   if (MainThreadDispatcher::Exists()) {
-    MainThreadDispatcher::Instance().Enqueue(action, "interstitial completion");
+    MainThreadDispatcher::Instance()->Enqueue(action, "interstitial completion");
   } else {
     // Without a dispatcher the completion must still run, and still in a later frame.
     lumora::MainThreadQueue::Shared().Post(action);

@@ -20,7 +20,6 @@ struct CacheState {
   std::map<std::string, std::vector<std::string>> downloadReferences;
   lumora::HttpClient* client = nullptr;
   lumora::Audio* audio = nullptr;
-  std::shared_ptr<lumora::Audio> ownAudio;
 };
 
 CacheState& CacheBook() {
@@ -292,11 +291,7 @@ std::string FileManager::GetFilePath(const std::string& url) {
 }
 
 EFileType FileManager::GetFileType(const std::string& url) {
-  const std::string name = UrlKindName(url);
-  for (EFileType kind : {EFileType::Video, EFileType::Audio, EFileType::Image, EFileType::Data}) {
-    if (name == FileTypeName(kind)) return kind;
-  }
-  return EFileType::Invalid;
+  return UrlFileType(url);
 }
 
 std::string FileManager::GetFileFormat(const std::string& url) {
@@ -417,12 +412,7 @@ void FileManager::SetAudio(lumora::Audio* audio) {
 }
 
 lumora::Result<lumora::Audio*> FileManager::AudioForClips() {
-  CacheState& state = CacheBook();
-  if (state.audio) return state.audio;
-  if (!state.ownAudio) {
-    auto created = lumora::Audio::Create(lumora::AudioDevice::None);
-    if (!created) return lumora::Error{"cannot decode sounds: " + created.message()};
-    state.ownAudio = std::move(*created);
-  }
-  return state.ownAudio.get();
+  // The app's one Audio decodes clips; opening a mixer here would take the device from it.
+  if (lumora::Audio* audio = CacheBook().audio) return audio;
+  return lumora::Error{"cannot decode sounds: no audio service was handed to the file cache"};
 }

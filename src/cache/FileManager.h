@@ -91,7 +91,8 @@ class FileManager : public GenericSingleton<FileManager> {
   // The client batches use; the shared one by default.
   static void SetHttpClient(lumora::HttpClient* client);
   static lumora::HttpClient& Http();
-  // The mixer that decodes clips; by default one without a device is opened on first use.
+  // The app's Audio, which decodes clips; it must outlive the run. Without one, loading a
+  // sound fails (TECHNICAL).
   static void SetAudio(lumora::Audio* audio);
 
  protected:

@@ -18,6 +18,14 @@ using S = SettingType;
 // The built-in settings. Adding one is one line here; read it with Settings::Global().
 std::vector<SettingSpec> BuiltInSettings() {
   return {
+      // --- Sound ---
+      {"AUDIO_MASTER_VOLUME", S::Float, 1.0,
+       "0..1, the volume of every sound and the music (values outside are clamped)"},
+      // --- Screen ---
+      {"WINDOW_WIDTH", S::Int, std::int64_t{0},
+       "width of the window, or of the screen in headless runs; 0: 1280 (headless 1920)"},
+      {"WINDOW_HEIGHT", S::Int, std::int64_t{0},
+       "height of the window, or of the screen in headless runs; 0: 720 (headless 1080)"},
       // --- Network ---
       {"HTTP_CONNECT_TIMEOUT", S::Float, 10.0, "seconds to establish an HTTP connection"},
       {"HTTP_STALL_TIMEOUT", S::Float, 20.0,
