@@ -21,7 +21,9 @@
 #include "platform/services/media/MediaPlayer.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/UiSystem.h"
+#include "scenes/VideoArt.h"
 #include "scenes/VideoPanelView.h"
+#include "scenes/VideoScene.h"
 #include "ui/UIViewController.h"
 
 namespace {
@@ -63,8 +65,9 @@ void BM_VideoPanelFrame720pSoftware(benchmark::State& state) {
   canvas->AddComponent<ui::Canvas>();
   canvas->AddComponent<ui::CanvasScaler>();
   auto* controller = canvas->AddComponent<UIViewController>();
-  scenes::RegisterFilmstripItemTemplate(engine);
-  auto view = scenes::BuildVideoPanelView(canvas);
+  scenes::RegisterVideoArt(0);
+  scenes::RegisterVideoTemplates(engine);
+  auto view = scenes::BuildVideoPanelView(Node::Create("VideoPanel", canvas));
 
   MediaPlayerOptions options;
   options.video = VideoOutput::Frames;

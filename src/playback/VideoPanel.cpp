@@ -357,7 +357,7 @@ void VideoPanel::PressBack() {
   const bool shown = IsOnTop();
   videoOpen_ = false;
   holding_ = false;
-  Call(links.ClearVideoOpenedFlag);
+  VideoPanelSignals::isVideoPanelOpened = false;
   Call(links.OfferTimedPanel);
   Call(links.StopPlayer);
   Call(links.EnableUi);

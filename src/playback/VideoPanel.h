@@ -28,6 +28,7 @@
 #include "playback/DownloadedVideos.h"
 #include "playback/FilmStripController.h"
 #include "playback/VideoControls.h"
+#include "playback/VideoPanelSignals.h"
 #include "ui/UIPanel.h"
 #include "ui/UIScrollable.h"
 
@@ -77,7 +78,6 @@ class VideoPanel : public UIPanel {
     std::function<void()> StopMusic;
     std::function<void()> ResumeMusic;
     std::function<void(const std::string& tag)> PlaySound;
-    std::function<void()> ClearVideoOpenedFlag;
     std::function<void()> OfferTimedPanel;
     std::function<void()> EnableUi;
     // The open asked for from the gallery has not happened yet: drop it.
@@ -98,7 +98,8 @@ class VideoPanel : public UIPanel {
   std::vector<DownloadedVideos> _downloadedVideos;
   int _downloadVideoIndex = -1;
   // Raised a frame after the user leaves the panel; every video item refreshes its state.
-  static inline lumora::Event<> OnSwitchOnThumbnailsBtns;
+  static inline lumora::Event<>& OnSwitchOnThumbnailsBtns =
+      VideoPanelSignals::OnSwitchOnThumbnailsBtns;
   std::vector<std::string> FilmStripGroup;
   Links links;
 

@@ -3,6 +3,14 @@
 #include <string>
 
 #include "ads/KestoAdsHandler.h"
+#include "audio/AudioController.h"
+#include "audio/BackgroundMusicManager.h"
+#include "browsing/SubCategoryScrollView.h"
+#include "browsing/VideoSystemPanel.h"
+#include "playback/ThumbnailHelper.h"
+#include "playback/VideoPlayerDataManager.h"
+#include "scenes/VideoScene.h"
+#include "services/KestoInternet.h"
 #include "platform/core/Log.h"
 #include "platform/runtime/Node.h"
 #include "platform/ui/CanvasGroup.h"
@@ -15,6 +23,7 @@ namespace {
 
 using lumora::Color;
 using lumora::Node;
+using lumora::Ref;
 using lumora::Vec2;
 using lumora::render::Rgb8;
 namespace ui = lumora::ui;
@@ -29,12 +38,10 @@ constexpr Color kFill = Rgb8(255, 213, 79);
 constexpr Color kBackdrop = Rgb8(10, 8, 30, 150);
 constexpr Color kShelf = Rgb8(38, 50, 120, 200);
 constexpr Color kClose = Rgb8(255, 94, 98);
-constexpr Color kHeartOff = Rgb8(255, 255, 255, 140);
-constexpr Color kHeartOn = Rgb8(255, 64, 129);
 
 // The filmstrip bar rests with its lower part below the screen and slides up to full view.
-constexpr float kShelfHeight = 300;
-constexpr float kShelfRestY = -80;
+constexpr float kShelfHeight = 380;
+constexpr float kShelfRestY = -120;
 constexpr int kShelfUpY = 10;
 
 Node* Place(const std::string& name, Node* parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot,
@@ -102,11 +109,11 @@ void BuildControls(VideoPanelView& view, Node* root) {
 
   Node* face = nullptr;
   view.previous = RoundButton("PreviousButton", bar, face, kStep, 160, "triangle_left", 72);
-  ui::RectTransform::Of(face)->SetAnchoredPosition({-320, 550});
+  ui::RectTransform::Of(face)->SetAnchoredPosition({-320, 650});
   view.next = RoundButton("NextButton", bar, face, kStep, 160, "triangle_right", 72);
-  ui::RectTransform::Of(face)->SetAnchoredPosition({320, 550});
+  ui::RectTransform::Of(face)->SetAnchoredPosition({320, 650});
   view.playPause = RoundButton("PlayPauseButton", bar, face, kPlay, 200, nullptr, 0);
-  ui::RectTransform::Of(face)->SetAnchoredPosition({0, 550});
+  ui::RectTransform::Of(face)->SetAnchoredPosition({0, 650});
   view.playIcon = Centred("PlayIcon", face, {8, 0}, {96, 96});
   Paint(view.playIcon, "triangle_right", kWhite);
   view.pauseIcon = Centred("PauseIcon", face, {0, 0}, {96, 96});
@@ -114,7 +121,7 @@ void BuildControls(VideoPanelView& view, Node* root) {
   Paint(Centred("Right", view.pauseIcon, {22, 0}, {30, 92}), "rounded_rect", kWhite);
   view.playIcon->SetActive(false);
 
-  Node* seek = Place("SeekRow", bar, {0.5f, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0, 380}, {1600, 120});
+  Node* seek = Place("SeekRow", bar, {0.5f, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0, 480}, {1600, 120});
   // A soft shade keeps the times readable over a bright picture.
   Paint(seek, "rounded_rect", Rgb8(0, 0, 0, 110));
   view.currentTime = Write(Place("CurrentTime", seek, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {20, 0},
@@ -185,32 +192,12 @@ void BuildFilmStrip(VideoPanelView& view, Node* root) {
   view.filmStrip->filmStripScroll = scrollImage;
 }
 
-Node* BuildFilmstripItem(Node* parent) {
-  Node* item = Centred("FilmstripItem", parent, {0, 0}, {320, 250});
-  auto* hit = item->AddComponent<ui::Image>();
-  hit->color = Rgb8(0, 0, 0, 0);
-  item->AddComponent<ui::Button>()->targetGraphic = hit;
-  Paint(Centred("Shadow", item, {6, 19}, {320, 200}), "rounded_rect", Rgb8(0, 0, 0, 90));
-  Node* frame = Centred("Frame", item, {0, 25}, {320, 200});
-  Paint(frame, "rounded_rect", kWhite);
-  Paint(Centred("Thumbnail", frame, {0, 0}, {296, 168}), "white", Rgb8(90, 110, 200));
-  Write(Centred("Title", item, {0, -103}, {320, 44}), "", 34, kWhite);
-
-  Node* heart = Centred("Heart", item, {116, 70}, {104, 104});
-  Paint(Centred("Off", heart, {0, 0}, {76, 76}), "heart", kHeartOff, true);
-  auto* on = Paint(Centred("On", heart, {0, 0}, {76, 76}), "heart", kHeartOn);
-  auto* toggle = heart->AddComponent<ui::Toggle>();
-  toggle->graphic = on;
-  on->SetEnabled(false);
-  return item;
-}
-
 }  // namespace
 
-VideoPanelView BuildVideoPanelView(Node* parent) {
+VideoPanelView BuildVideoPanelView(Node* root) {
   VideoPanelView view;
-  Node* root = Stretch("VideoPanel", parent);
-  root->AddComponent<ui::CanvasGroup>();
+  ui::RectTransform::Of(root)->SetGeometry({{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}});
+  if (!root->GetComponent<ui::CanvasGroup>()) root->AddComponent<ui::CanvasGroup>();
   // The video draws its own black bars and takes the taps on it, so that nothing behind
   // the panel reacts; one full-screen layer is all the software renderer has to fill.
   view.video = Stretch("Video", root)->AddComponent<ui::VideoImage>();
@@ -285,6 +272,116 @@ void ConnectPlayer(const VideoPanelView& view, VideoPlayerManager& player) {
   };
 }
 
+namespace {
+
+lumora::Task NoFilmstrip() {
+  co_return;
+}
+
+// A filmstrip item is the scene's video item; its heart shows here, unlike in the gallery.
+void BindFilmstripItem(Ref<VideoPlayerDataManager> coordinator, Node* item,
+                       const FilmstripItemBinding& b) {
+  auto* thumbnail = item ? item->GetComponent<ThumbnailHelper>() : nullptr;
+  if (!thumbnail || !coordinator) return;
+  thumbnail->SetVideoData(b.video);
+  thumbnail->SetVideoDetails(b.isDownloaded, true, b.isFavorite, b.onFavoriteToggle);
+  Ref<ThumbnailHelper> ref(thumbnail);
+  const VideoData video = b.video;
+  thumbnail->SetThumbnailDetails(
+      video.VideoName, video.ThumbnailUrl,
+      [coordinator, ref, video] {
+        if (coordinator && ref) coordinator->VideoItemInitialize(video, ref.Get());
+      },
+      [coordinator, ref, video, onDownload = b.onDownload, onPlay = b.onPlay] {
+        if (coordinator && ref)
+          coordinator->VideoItemOnClick(&video, ref.Get(), onDownload, onPlay, false, true);
+      },
+      nullptr);
+  if (thumbnail->FavToggle) thumbnail->FavToggle->GetNode()->SetActive(true);
+}
+
+}  // namespace
+
+void ConnectVideoScene(const VideoPanelView& view, VideoSystemPanel& system,
+                       VideoPlayerDataManager& coordinator, AudioController* sounds) {
+  view.panel->GetNode()->SetActive(true);
+  Ref<VideoPanel> panel(view.panel);
+  Ref<VideoSystemPanel> systemRef(&system);
+  Ref<VideoPlayerDataManager> coordinatorRef(&coordinator);
+  Ref<AudioController> soundsRef(sounds);
+
+  system.VideoPanel = view.panel;
+  system.videoPanel.RefreshDownloadCache = [panel] {
+    if (panel) panel->RefreshDownloadCache();
+  };
+  system.videoPanel.FillFilmstrip = [panel](std::string url, std::vector<VideoData> related,
+                                            VideoData video, std::string group) {
+    if (!panel) return NoFilmstrip();
+    return panel->FillFilmstrip(std::move(url), std::move(related), std::move(video),
+                                std::move(group));
+  };
+  system.videoPanel.PressBack = [panel] {
+    if (panel) panel->PressBack();
+  };
+  // Back before the panel opened: the root panel drops the open, the panel leaves the video.
+  system.OnPendingOpenCancelled.Add(view.panel, &VideoPanel::PressBack);
+  coordinator.RefreshDownloadCache = system.videoPanel.RefreshDownloadCache;
+  coordinator.SeekObjects = view.controls->_togggleSeekObjs;
+
+  auto& links = view.panel->links;
+  links.PlayVideo = [coordinatorRef](const std::string& url) {
+    if (coordinatorRef) coordinatorRef->PlayVideo(url);
+  };
+  links.PlayOfflineVideo = [coordinatorRef](const VideoData& v, const std::vector<VideoData>& group) {
+    if (coordinatorRef) coordinatorRef->PlayOfflineVideo(v, nullptr, group, true);
+  };
+  links.IsFavorite = [coordinatorRef](const VideoData& v) {
+    return coordinatorRef && coordinatorRef->IsFavorite(v.VideoUrl);
+  };
+  links.SetFavorite = [coordinatorRef](const VideoData& v, bool on) {
+    if (!coordinatorRef) return;
+    if (on) {
+      coordinatorRef->AddFavoriteTag(v);
+    } else {
+      coordinatorRef->RemoveFavoriteTag(v);
+    }
+  };
+  links.FilmstripTemplate = [] { return std::string(kFilmstripItemTemplate); };
+  links.BindItem = [coordinatorRef](Node* item, const FilmstripItemBinding& b) {
+    BindFilmstripItem(coordinatorRef, item, b);
+  };
+  links.SetItemState = [](Node* item, bool on) {
+    if (auto* t = item ? item->GetComponent<ThumbnailHelper>() : nullptr) t->SetFilmstripState(on);
+  };
+  links.IsItemReady = [](Node* item) {
+    auto* t = item ? item->GetComponent<ThumbnailHelper>() : nullptr;
+    return !t || t->IsReady();
+  };
+  links.StopMusic = [] {
+    if (auto* music = lumora::Engine::Get().FindComponent<BackgroundMusicManager>()) music->StopAudio();
+  };
+  links.ResumeMusic = [] {
+    if (auto* music = lumora::Engine::Get().FindComponent<BackgroundMusicManager>()) music->PlayAudio();
+  };
+  links.PlaySound = [soundsRef](const std::string& tag) {
+    if (soundsRef) soundsRef->TriggerAudio(tag);
+  };
+  links.EnableUi = [systemRef] {
+    if (systemRef) systemRef->EnableUi();
+  };
+  links.HideBanner = [] {
+    if (auto* ads = Assets::KestoAds::KestoAdsHandler::Instance.Get()) ads->HideBanner();
+  };
+  links.SwitchOnGroupBar = [] {
+    if (auto* icons = SubCategoryScrollView::Instance.Get()) icons->SwitchOn();
+  };
+  links.ShowMoreAppsWhenOnline = [] {
+    auto* icons = SubCategoryScrollView::Instance.Get();
+    if (!icons || !icons->MoreAppsButton) return;
+    if (KestoInternet::Instance()->Status()) icons->MoreAppsButton->SetActive(true);
+  };
+}
+
 void FirstFrameLog::Arm() {
   const auto& surface = video ? video->Surface() : nullptr;
   serialAtOpen_ = surface ? surface->frame.serial : 0;
@@ -305,11 +402,6 @@ void PlayPauseMark::OnUpdate() {
   const bool playing = player->IsVideoPlaying();
   if (pauseIcon->ActiveSelf() != playing) pauseIcon->SetActive(playing);
   if (playIcon->ActiveSelf() == playing) playIcon->SetActive(!playing);
-}
-
-void RegisterFilmstripItemTemplate(lumora::Engine& engine) {
-  if (!engine.HasTemplate(kFilmstripItemTemplate))
-    engine.RegisterTemplate(kFilmstripItemTemplate, &BuildFilmstripItem);
 }
 
 void Spinner::OnUpdate() {

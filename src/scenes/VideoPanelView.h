@@ -20,11 +20,11 @@
 #include "playback/VideoPlayerManager.h"
 #include "ui/UIScrollable.h"
 
-namespace scenes {
+class AudioController;
+class VideoPlayerDataManager;
+class VideoSystemPanel;
 
-// The filmstrip item: its child 1 is the frame the highlight colours, "Title" its title,
-// "Heart" the favourite toggle that the gallery's items keep hidden.
-inline constexpr const char* kFilmstripItemTemplate = "FilmstripThumbnail";
+namespace scenes {
 
 struct VideoPanelView {
   VideoPanel* panel = nullptr;
@@ -48,15 +48,19 @@ struct VideoPanelView {
   lumora::Node* buffering = nullptr;
 };
 
-// Builds the panel under `parent`, stretched over it, hidden until it is opened.
-VideoPanelView BuildVideoPanelView(lumora::Node* parent);
+// Builds the panel on `root` (its rectangle stretched over the parent), hidden until it is
+// opened.
+VideoPanelView BuildVideoPanelView(lumora::Node* root);
 
 // Gives the panel's video, slider, times, play/pause button and buffering spinner to the
 // player, and the player's stop, pause and end-of-video step to the panel.
 void ConnectPlayer(const VideoPanelView& view, VideoPlayerManager& player);
 
-// Registers the filmstrip item template (once per engine).
-void RegisterFilmstripItemTemplate(lumora::Engine& engine);
+// Connects the panel into the video scene: the root panel's open and back, the
+// coordinator's plays and favourites, the filmstrip items, the sounds and the music, the
+// banner, the icon bar and the more-apps button.
+void ConnectVideoScene(const VideoPanelView& view, VideoSystemPanel& system,
+                       VideoPlayerDataManager& coordinator, AudioController* sounds);
 
 // Shows the pause mark while the video plays and the play mark while it does not.
 class PlayPauseMark : public lumora::Component {

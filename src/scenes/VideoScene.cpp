@@ -19,6 +19,7 @@
 #include "playback/ThumbnailHelper.h"
 #include "playback/VideoPlayerDataManager.h"
 #include "playback/VideoPlayerManager.h"
+#include "scenes/VideoPanelView.h"
 #include "scenes/SceneAudio.h"
 #include "scenes/SceneBuilding.h"
 #include "scenes/VideoArt.h"
@@ -358,6 +359,11 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   coordinator->ShowBanner = [] {
     if (auto* ads = Assets::KestoAds::KestoAdsHandler::Instance.Get()) ads->ShowBanner();
   };
+
+  // The video panel on its parked node, with the player and the scene around it.
+  VideoPanelView panelView = BuildVideoPanelView(videoPanel);
+  ConnectPlayer(panelView, *player);
+  ConnectVideoScene(panelView, *system, *coordinator, sounds);
 
   Ref<UIPanel> gridPanel(grid.panel);
   top.heart->onClick.Add([gridPanel] {

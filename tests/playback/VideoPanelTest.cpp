@@ -96,7 +96,6 @@ class VideoPanelTest : public ::testing::Test {
     l.StopMusic = [this] { Record("stop music"); };
     l.ResumeMusic = [this] { Record("resume music"); };
     l.PlaySound = [this](const std::string& tag) { Record("sound " + tag); };
-    l.ClearVideoOpenedFlag = [this] { Record("clear opened"); };
     l.OfferTimedPanel = [this] { Record("timed panel"); };
     l.EnableUi = [this] { Record("enable ui"); };
     l.CancelPendingOpen = [this] { Record("cancel open"); };
@@ -372,8 +371,10 @@ TEST_F(VideoPanelTest, BackLeavesTheVideoInOrderAndTheItemsHearOfItAFrameLater) 
   const auto group = Group("back", 2);
   OpenFromGallery(group, 1, "back");
   TakeCalls();
+  VideoPanelSignals::isVideoPanelOpened = true;
   panel_->PressBack();
-  EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"clear opened", "timed panel", "stop player",
+  EXPECT_FALSE(VideoPanelSignals::isVideoPanelOpened);
+  EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"timed panel", "stop player",
                                                    "enable ui", "hide banner", "group bar",
                                                    "more apps"}));
   EXPECT_EQ(controller_->mPanelStack.size(), 1u);

@@ -13,7 +13,9 @@
 #include "platform/render/Image.h"
 #include "platform/services/files/FileSystem.h"
 #include "platform/services/media/MediaPlayer.h"
+#include "scenes/VideoArt.h"
 #include "scenes/VideoPanelView.h"
+#include "scenes/VideoScene.h"
 #include "storage/LocalDataManager.h"
 #include "support/AppStorage.h"
 #include "support/TempDir.h"
@@ -54,12 +56,13 @@ class VideoPanelPlaybackTest : public ::testing::Test {
       group_.push_back(v);
     }
 
-    scenes::RegisterFilmstripItemTemplate(bench_.engine());
+    scenes::RegisterVideoArt(0);
+    scenes::RegisterVideoTemplates(bench_.engine());
     controller_ = bench_.canvas()->AddComponent<UIViewController>();
     gallery_ = bench_.Rect("Gallery", nullptr, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0})
                    ->AddComponent<UIPanel>();
     controller_->Activate(gallery_, UIType::BaseView);
-    view_ = scenes::BuildVideoPanelView(bench_.canvas());
+    view_ = scenes::BuildVideoPanelView(Node::Create("VideoPanel", bench_.canvas()));
 
     lumora::MediaPlayerOptions options;
     options.video = lumora::VideoOutput::Frames;
@@ -137,7 +140,7 @@ TEST_F(VideoPanelPlaybackTest, TheOpenedVideoFillsTheScreenFromItsStartUnderTheC
   const auto shot = Shot("panel-playing.png");
   ExpectColour(At(shot, 480, 800), render::Rgb8(255, 0, 0), "left half of the video: red");
   ExpectColour(At(shot, 1500, 800), render::Rgb8(0, 0, 255), "right half of the video: blue");
-  ExpectColour(At(shot, 960 + 320 + 50, 550), render::Rgb8(124, 77, 255), "next button over it");
+  ExpectColour(At(shot, 960 + 320 + 50, 650), render::Rgb8(124, 77, 255), "next button over it");
   EXPECT_TRUE(view_.pauseIcon->ActiveSelf());
   EXPECT_FALSE(view_.playIcon->ActiveSelf());
   EXPECT_FALSE(view_.buffering->ActiveSelf());

@@ -1,4 +1,6 @@
+#include "scenes/VideoArt.h"
 #include "scenes/VideoPanelView.h"
+#include "scenes/VideoScene.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +40,8 @@ class VideoPanelViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
     LocalDataManager::Instance()->SaveData.AllowDownload = false;
-    scenes::RegisterFilmstripItemTemplate(bench_.engine());
+    scenes::RegisterVideoArt(0);
+    scenes::RegisterVideoTemplates(bench_.engine());
     controller_ = bench_.canvas()->AddComponent<UIViewController>();
     Node* galleryNode = bench_.Rect("Gallery", nullptr, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
     auto* paint = galleryNode->AddComponent<ui::Image>();
@@ -46,7 +49,7 @@ class VideoPanelViewTest : public ::testing::Test {
     paint->color = render::Rgb8(250, 200, 60);
     gallery_ = galleryNode->AddComponent<UIPanel>();
     controller_->Activate(gallery_, UIType::BaseView);
-    view_ = scenes::BuildVideoPanelView(bench_.canvas());
+    view_ = scenes::BuildVideoPanelView(Node::Create("VideoPanel", bench_.canvas()));
     auto& links = view_.panel->links;
     links.FilmstripTemplate = [] { return std::string(scenes::kFilmstripItemTemplate); };
     links.PlayVideo = [this](const std::string& url) { plays_.push_back(url); };
@@ -102,9 +105,9 @@ TEST_F(VideoPanelViewTest, OpenThePanelCoversTheGalleryWithItsControlsAndFilmstr
   ASSERT_EQ(shot.width, 1920);
   ExpectNear(At(shot, {960, 800}), render::Rgb8(0, 0, 0), "the video's black backdrop");
   ExpectNear(At(shot, {115 - 40, 1080 - 115}), render::Rgb8(255, 112, 67), "back button");
-  ExpectNear(At(shot, {960 + 60, 550}), render::Rgb8(67, 189, 92), "play/pause button");
-  ExpectNear(At(shot, {960 - 320 - 50, 550}), render::Rgb8(124, 77, 255), "previous button");
-  ExpectNear(At(shot, {960 + 320 + 50, 550}), render::Rgb8(124, 77, 255), "next button");
+  ExpectNear(At(shot, {960 + 60, 650}), render::Rgb8(67, 189, 92), "play/pause button");
+  ExpectNear(At(shot, {960 - 320 - 50, 650}), render::Rgb8(124, 77, 255), "previous button");
+  ExpectNear(At(shot, {960 + 320 + 50, 650}), render::Rgb8(124, 77, 255), "next button");
   // Every target a child presses is at least 120 px across.
   for (lumora::Component* c : std::vector<lumora::Component*>{view_.back, view_.previous, view_.next,
                                                       view_.playPause, view_.seekSlider}) {
@@ -114,9 +117,12 @@ TEST_F(VideoPanelViewTest, OpenThePanelCoversTheGalleryWithItsControlsAndFilmstr
   // The filmstrip rests at the bottom, its items' tops in view, the current one marked.
   const auto& items = view_.filmstripList->GetContents();
   ASSERT_EQ(items.size(), 6u);
-  const Vec2 frame = ui::RectTransform::Find(items[2]->GetNode()->Child(1))->WorldRect().Center();
-  EXPECT_GT(frame.y, 40.f);
-  ExpectNear(At(shot, {frame.x, frame.y + 95}), render::Rgb8(6, 164, 238), "current item frame");
+  // The playing video's card has a coloured rim (the item's child at position 1).
+  const auto card = ui::RectTransform::Find(items[2]->GetNode())->WorldRect();
+  EXPECT_GT(card.YMax(), 200.f) << "the card's top is in view";
+  ExpectNear(At(shot, {card.x - 6, card.YMax() - 60}), render::Rgb8(6, 164, 238), "current rim");
+  const auto other = ui::RectTransform::Find(items[1]->GetNode())->WorldRect();
+  ExpectNear(At(shot, {other.x - 6, other.YMax() - 60}), render::Rgb8(255, 255, 255), "other rim");
   EXPECT_EQ(plays_, std::vector<std::string>{Songs(6)[2].VideoUrl});
 }
 
@@ -129,7 +135,7 @@ TEST_F(VideoPanelViewTest, AChildTapsNextSwipesTheFilmstripUpAndGoesBack) {
 
   auto* container = ui::RectTransform::Find(view_.filmStrip->filmStripContainer.Get());
   const float rest = container->AnchoredPosition().y;
-  bench_.Drag({960, 500}, {960, 800}, 6);
+  bench_.Drag({960, 260}, {960, 900}, 6);
   bench_.engine().Advance(0.6);
   EXPECT_EQ(container->AnchoredPosition().y, static_cast<float>(view_.filmStrip->showPos));
   EXPECT_TRUE(view_.filmStrip->closeButton->ActiveInHierarchy());
