@@ -250,7 +250,7 @@ void ConnectPlayer(const VideoPanelView& view, VideoPlayerManager& player) {
   log->video = view.video;
   log->panel = view.panel;
   lumora::Ref<FirstFrameLog> logRef(log);
-  player.SetPlayerStartedAction([logRef] {
+  player.SetPrepared([logRef] {
     if (logRef) logRef->Arm();
   });
 
@@ -392,15 +392,13 @@ void ConnectVideoScene(const VideoPanelView& view, VideoSystemPanel& system,
 }
 
 void FirstFrameLog::Arm() {
-  const auto& surface = video ? video->Surface() : nullptr;
-  serialAtOpen_ = surface ? surface->frame.serial : 0;
   armed_ = true;
 }
 
 void FirstFrameLog::OnLateUpdate() {
   if (!armed_ || !video || !panel || !player) return;
   const auto& surface = video->Surface();
-  if (!surface || surface->frame.serial <= serialAtOpen_) return;
+  if (!surface || surface->frame.serial == 0) return;
   if (panel->GetCanvasGroup()->alpha <= 0) return;
   armed_ = false;
   lumora::Log::Info("Video on screen: " + player->mediaURL);

@@ -72,15 +72,16 @@ class PlayPauseMark : public lumora::Component {
   void OnUpdate() override;
 };
 
-// Logs "Video on screen" in the first frame that draws a frame of a newly opened video
-// with the panel showing, so that a log tells the time from a tap to the picture.
+// Logs "Video on screen" in the first frame that draws a newly opened video's first frame
+// with the panel showing (the player's first frame may come while the panel is still
+// hidden), so that a log tells the time from a tap to the picture.
 class FirstFrameLog : public lumora::Component {
  public:
   lumora::Ref<VideoPlayerManager> player;
   lumora::Ref<lumora::ui::VideoImage> video;
   lumora::Ref<UIPanel> panel;
 
-  // A video has just been opened.
+  // The player has the first frame of a newly opened video.
   void Arm();
 
  protected:
@@ -88,7 +89,6 @@ class FirstFrameLog : public lumora::Component {
 
  private:
   bool armed_ = false;
-  uint64_t serialAtOpen_ = 0;
 };
 
 // Turns its node while active: the buffering spinner.
