@@ -5,6 +5,8 @@
 #include <cmath>
 #include <set>
 
+#include <nlohmann/json.hpp>
+
 #include "browsing/VideoSystemPanel.h"
 #include "cache/FileManager.h"
 #include "catalogue/VideoJsonManager.h"
@@ -386,4 +388,10 @@ lumora::Task GalleryPanel::RefreshVideoList() {
 
 void GalleryVideoPanel::SetPrefab(Node* prefab) {
   _prefab = prefab ? ui::RectTransform::Of(prefab) : nullptr;
+}
+
+void GalleryPanel::DumpFields(nlohmann::json& node) const {
+  node["building"] = building_;
+  const VideoJsonManager* catalogue = VideoJsonManager::Instance.Get();
+  node["snapValues"] = catalogue ? catalogue->AllScrollerValue : std::vector<float>{};
 }

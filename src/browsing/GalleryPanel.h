@@ -97,6 +97,8 @@ class GalleryPanel : public UIPanel {
   void ShowGrid(GridFilter filter);
   const std::vector<VideoData>& GridVideos() const { return gridVideos_; }
   bool IsBuilding() const { return building_; }
+  // "building", "snapValues" (the icon bar's gallery positions, once built).
+  void DumpFields(nlohmann::json& node) const override;
 
  protected:
   void OnCreated() override;

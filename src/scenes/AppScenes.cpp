@@ -13,7 +13,6 @@
 #include "platform/ui/RectTransform.h"
 #include "playback/VideoPlayerDataManager.h"
 #include "scenes/EffectTemplates.h"
-#include "scenes/SceneAudio.h"
 #include "scenes/SceneBuilding.h"
 #include "scenes/SplashArt.h"
 #include "scenes/VideoScene.h"

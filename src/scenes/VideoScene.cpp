@@ -8,7 +8,6 @@
 #include "browsing/GroupThumbnailController.h"
 #include "browsing/SubCategoryScrollView.h"
 #include "browsing/ThumbnailTrigger.h"
-#include "audio/AudioController.h"
 #include "browsing/VideoSystemPanel.h"
 #include "catalogue/VideoJsonManager.h"
 #include "platform/ui/Button.h"
@@ -185,7 +184,7 @@ TopBar BuildTopBar(Node* canvas) {
   Node* holder = Rect("Holder", bar.icons, {0, 0.5f}, {0, 0.5f}, {0, 0}, {0, 170}, {0, 0.5f});
   auto* row = holder->AddComponent<ui::HorizontalLayoutGroup>();
   row->spacing = SubCategoryScrollView::kIconSlot - 150;
-  row->padding = {14, 0, 0, 0};
+  row->padding = {30, 0, 0, 0};
   row->childAlignment = ui::ChildAlignment::MiddleLeft;
   view->SetContent(ui::RectTransform::Of(holder));
   view->SetViewport(icons);
@@ -261,7 +260,10 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   StartBackgroundMusic();
   VideoJsonManager* catalogue = VideoJsonManager::Instance.Get();
   RegisterVideoArt(catalogue ? catalogue->GroupIconsUrl.size() : 0);
-  UIRemoteImage::ConnectivitySource = [] { return &KestoInternet::Instance()->onStatusChanged; };
+  UIRemoteImage::ConnectivitySource = [] {
+    KestoInternet* monitor = KestoInternet::Instance();
+    return UIRemoteImage::ConnectivityFeed{&monitor->onStatusChanged, monitor, true};
+  };
   HardwareInputManager::Instance();
   lumora::Engine::Get().Instantiate("ToastPopup");
 
@@ -276,13 +278,7 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   auto* cues = cueNode->AddComponent<AudioController>();
   cues->audioData = sounds->audioData;
   auto* player = Node::Create("VideoPlayer")->AddComponent<VideoPlayerManager>();
-  auto* popupSounds = Node::Create("PopupSounds")->AddComponent<AudioController>();
-  popupSounds->audioData = sounds->audioData;
   WireVideoCoordinator(*coordinator, player, sounds, cues);
-  Ref<AudioController> popupRef(popupSounds);
-  SubCategoryScrollView::PlaySound = [popupRef](const std::string& tag) {
-    if (popupRef) popupRef->TriggerAudio(tag);
-  };
 
   Node* canvas = build::Canvas("VideoCanvas");
   AddImage(Stretch("Background", canvas), "gradient_sky", kWhite);
@@ -328,36 +324,14 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   trigger->iconBar = bar;
   trigger->Watch(scroller);
 
-  // The parents' corner: three hold buttons in the bar's left slot, the more-apps icon in
-  // its right slot; presses wait while a video is open, and a hold stops the gallery's drag.
-  auto* parentSounds = Node::Create("ParentSounds")->AddComponent<AudioController>();
-  parentSounds->audioData = AppSoundList();
-  ParentAreaHooks hooks = AppParentHooks();
-  hooks.isVideoPanelOpened = [] { return VideoPanelSignals::isVideoPanelOpened; };
-  Ref<ui::ScrollView> scrollerRef(scroller);
-  hooks.setScrollerEnabled = [scrollerRef](bool enabled) {
-    if (scrollerRef) scrollerRef->SetEnabled(enabled);
-  };
-  Ref<AudioController> parentSoundsRef(parentSounds);
-  hooks.playClick = [parentSoundsRef](std::function<void()> onComplete) {
-    if (parentSoundsRef) {
-      parentSoundsRef->TriggerAudio("OnClick", std::move(onComplete));
-    } else if (onComplete) {
-      onComplete();
-    }
-  };
-  BuildParentArea(top.left, top.right, hooks);
 
   system->Gallery = gallery;
   system->content = content;
   system->ScrollerContent = content;
   Ref<VideoPlayerDataManager> coordinatorRef(coordinator);
-  system->PlaySound = [popupRef](const std::string& tag) {
-    if (popupRef) popupRef->TriggerAudio(tag);
-  };
-  Ref<AudioController> soundsRef(sounds);
-  system->StopAudio = [soundsRef] {
-    if (soundsRef) soundsRef->StopAudio();
+  Ref<AudioController> coordinatorSounds(sounds);
+  system->StopAudio = [coordinatorSounds] {
+    if (coordinatorSounds) coordinatorSounds->StopAudio();
   };
   system->IsPlayerPlaying = [coordinatorRef] {
     return coordinatorRef && coordinatorRef->mediaPlayer.IsPlaying && coordinatorRef->mediaPlayer.IsPlaying();
@@ -385,6 +359,22 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   coordinator->ShowBanner = [] {
     if (auto* ads = Assets::KestoAds::KestoAdsHandler::Instance.Get()) ads->ShowBanner();
   };
+
+  // The parents' corner in the top bar's slots.
+  ParentAreaHooks parentHooks = AppParentHooks();
+  parentHooks.isVideoPanelOpened = [] { return VideoPanelSignals::isVideoPanelOpened; };
+  Ref<ui::ScrollView> galleryScroller(scroller);
+  parentHooks.setScrollerEnabled = [galleryScroller](bool on) {
+    if (galleryScroller) galleryScroller->SetEnabled(on);
+  };
+  ParentArea parents = BuildParentArea(top.left, top.right, parentHooks);
+  // The icon bar and the root panel click through the popup manager's audio controller.
+  Ref<AudioController> popupSounds =
+      parents.popups ? parents.popups->audioController : Ref<AudioController>(sounds);
+  SubCategoryScrollView::PlaySound = [popupSounds](const std::string& tag) {
+    if (popupSounds) popupSounds->TriggerAudio(tag);
+  };
+  system->PlaySound = SubCategoryScrollView::PlaySound;
 
   // The video panel on its parked node, with the player and the scene around it.
   VideoPanelView panelView = BuildVideoPanelView(videoPanel);

@@ -276,6 +276,14 @@ TEST_F(PlayerFixture, PlaysOnlyStreamsAndCachedVideosAndDeletesOnlyTheCachesOwnC
   EXPECT_FALSE(lumora::files::Exists(cached)) << "a broken cached copy is deleted";
 }
 
+TEST_F(PlayerFixture, ShowsTheFramesOfItsPlayerInAVideoImage) {
+  auto* image = bench_.Box("Picture", nullptr, {0, 0}, {640, 360})->AddComponent<lumora::ui::VideoImage>();
+  auto surface = std::make_shared<lumora::VideoSurface>();
+  fake_->surface = surface;
+  player_->ShowVideoIn(*image);
+  EXPECT_EQ(image->Surface(), surface);
+}
+
 TEST(VideoPlayerManagerNull, WithoutAPlayerEveryOperationIsHarmless) {
   lumora::test::AppStorage storage;
   lumora::test::UiBench bench;

@@ -66,7 +66,8 @@ class FakePlayback : public lumora::MediaPlayback {
   void SetVolume(double) override {}
   double Volume() const override { return 1; }
   void SetEventHandler(EventHandler handler) override { handler_ = std::move(handler); }
-  std::shared_ptr<lumora::VideoSurface> Surface() const override { return nullptr; }
+  std::shared_ptr<lumora::VideoSurface> Surface() const override { return surface; }
+  std::shared_ptr<lumora::VideoSurface> surface;
 
  private:
   EventHandler handler_;
