@@ -1,81 +1,107 @@
 #include "catalogue/VideoCollection.h"
 
-#include <nlohmann/json.hpp>
+#include <simdjson.h>
+
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "common/DateTimeExtensions.h"
 
 namespace {
 
-using nlohmann::json;
+// The catalogue grows to tens of thousands of videos: it is read from a validated tape
+// straight into the records, never through a tree of JSON values.
+namespace dom = simdjson::dom;
 
 struct BadMember : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-const json* Member(const json& object, const char* name) {
-  auto it = object.find(name);
-  return it == object.end() ? nullptr : &*it;
+[[noreturn]] void Bad(std::string_view name, const char* what) {
+  throw BadMember("\"" + std::string(name) + "\" is " + what);
 }
 
-void ReadString(const json& object, const char* name, std::string& out) {
-  const json* value = Member(object, name);
-  if (!value || value->is_null()) return;
-  if (value->is_string()) {
-    out = value->get<std::string>();
-  } else if (value->is_number_integer()) {
+void ReadString(dom::element value, std::string_view name, std::string& out) {
+  switch (value.type()) {
+    case dom::element_type::NULL_VALUE:
+      return;
+    case dom::element_type::STRING:
+      out = std::string_view(value.get_string().value_unsafe());
+      return;
     // A date written as a number still reads as its decimal text.
-    out = value->dump();
-  } else {
-    throw BadMember(std::string("\"") + name + "\" is not a string");
+    case dom::element_type::INT64:
+      out = std::to_string(value.get_int64().value_unsafe());
+      return;
+    case dom::element_type::UINT64:
+      out = std::to_string(value.get_uint64().value_unsafe());
+      return;
+    default:
+      Bad(name, "not a string");
   }
 }
 
-void ReadBool(const json& object, const char* name, bool& out) {
-  const json* value = Member(object, name);
-  if (!value || value->is_null()) return;
-  if (!value->is_boolean()) throw BadMember(std::string("\"") + name + "\" is not a boolean");
-  out = value->get<bool>();
+void ReadBool(dom::element value, std::string_view name, bool& out) {
+  if (value.is_null()) return;
+  if (!value.is_bool()) Bad(name, "not a boolean");
+  out = value.get_bool().value_unsafe();
 }
 
-// The array member `name`: null when missing or null (read as empty), else the array.
-const json* ReadArray(const json& object, const char* name) {
-  const json* value = Member(object, name);
-  if (!value || value->is_null()) return nullptr;
-  if (!value->is_array()) throw BadMember(std::string("\"") + name + "\" is not an array");
-  return value;
+// The array `value`: empty when null, else its elements.
+std::optional<dom::array> ReadArray(dom::element value, std::string_view name) {
+  if (value.is_null()) return std::nullopt;
+  dom::array array;
+  if (value.get_array().get(array) != simdjson::SUCCESS) Bad(name, "not an array");
+  return array;
 }
 
-void RequireObject(const json& value, const char* what) {
-  if (!value.is_object()) throw BadMember(std::string(what) + " is not an object");
+dom::object RequireObject(dom::element value, const char* what) {
+  dom::object object;
+  if (value.get_object().get(object) != simdjson::SUCCESS)
+    throw BadMember(std::string(what) + " is not an object");
+  return object;
 }
 
-VideoData ReadVideo(const json& object, const std::string& now) {
-  RequireObject(object, "a video");
+// Members are read in document order; a repeated name takes its last value.
+VideoData ReadVideo(dom::element element, const std::string& now) {
   VideoData video;
   video.UploadDate = now;
-  ReadString(object, "VideoName", video.VideoName);
-  ReadBool(object, "isFree", video.isFree);
-  ReadString(object, "UploadDate", video.UploadDate);
-  ReadString(object, "ThumbnailUrl", video.ThumbnailUrl);
-  ReadString(object, "VideoUrl", video.VideoUrl);
-  ReadBool(object, "isFav", video.isFav);
+  for (dom::key_value_pair member : RequireObject(element, "a video")) {
+    const std::string_view key = member.key;
+    if (key == "VideoName") ReadString(member.value, key, video.VideoName);
+    else if (key == "isFree") ReadBool(member.value, key, video.isFree);
+    else if (key == "UploadDate") ReadString(member.value, key, video.UploadDate);
+    else if (key == "ThumbnailUrl") ReadString(member.value, key, video.ThumbnailUrl);
+    else if (key == "VideoUrl") ReadString(member.value, key, video.VideoUrl);
+    else if (key == "isFav") ReadBool(member.value, key, video.isFav);
+  }
   return video;
 }
 
-VideoGroup ReadGroup(const json& object, const std::string& now) {
-  RequireObject(object, "a group");
+VideoGroup ReadGroup(dom::element element, const std::string& now) {
   VideoGroup group;
-  ReadString(object, "GroupName", group.GroupName);
-  if (const json* icon = Member(object, "GroupIcon"); icon && !icon->is_null()) {
-    std::string text;
-    ReadString(object, "GroupIcon", text);
-    group.GroupIcon = std::move(text);
-  }
-  ReadString(object, "GroupThumbnail", group.GroupThumbnail);
-  if (const json* videos = ReadArray(object, "VideosList")) {
-    for (const auto& item : *videos)
-      group.VideosList.push_back(ReadVideo(item, now));
+  for (dom::key_value_pair member : RequireObject(element, "a group")) {
+    const std::string_view key = member.key;
+    if (key == "GroupName") {
+      ReadString(member.value, key, group.GroupName);
+    } else if (key == "GroupIcon") {
+      if (member.value.is_null()) {
+        group.GroupIcon.reset();
+      } else {
+        std::string text;
+        ReadString(member.value, key, text);
+        group.GroupIcon = std::move(text);
+      }
+    } else if (key == "GroupThumbnail") {
+      ReadString(member.value, key, group.GroupThumbnail);
+    } else if (key == "VideosList") {
+      group.VideosList.clear();
+      if (auto videos = ReadArray(member.value, key)) {
+        group.VideosList.reserve(videos->size());
+        for (dom::element item : *videos)
+          group.VideosList.push_back(ReadVideo(item, now));
+      }
+    }
   }
   return group;
 }
@@ -83,17 +109,22 @@ VideoGroup ReadGroup(const json& object, const std::string& now) {
 }  // namespace
 
 lumora::Result<VideoCollection> VideoCollection::Parse(std::string_view text) {
-  json root = json::parse(text, nullptr, false);
-  if (root.is_discarded()) return lumora::Error{"the catalogue is not valid JSON"};
-  if (!root.is_object()) return lumora::Error{"the catalogue is not a JSON object"};
+  dom::parser parser;
+  dom::element root;
+  if (parser.parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS)
+    return lumora::Error{"the catalogue is not valid JSON"};
+  dom::object members;
+  if (root.get_object().get(members) != simdjson::SUCCESS)
+    return lumora::Error{"the catalogue is not a JSON object"};
   const std::string now = DateTimeExtensions::GetCurrentUnixTime();
   try {
     VideoCollection collection;
-    const json* rhymes = Member(root, "Rhymes");
-    if (rhymes) {
+    for (dom::key_value_pair member : members) {
+      if (member.key != "Rhymes") continue;
       collection.Rhymes.emplace();
-      if (const json* groups = ReadArray(root, "Rhymes")) {
-        for (const auto& item : *groups)
+      if (auto groups = ReadArray(member.value, "Rhymes")) {
+        collection.Rhymes->reserve(groups->size());
+        for (dom::element item : *groups)
           collection.Rhymes->push_back(ReadGroup(item, now));
       }
     }

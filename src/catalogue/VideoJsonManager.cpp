@@ -23,7 +23,8 @@ using lumora::Log;
 namespace {
 
 void LogCatalogue(const VideoCollection& collection) {
-  if (!collection.Rhymes) return;
+  // A large catalogue is tens of thousands of lines: none are formatted when logging is off.
+  if (!collection.Rhymes || !Log::Enabled()) return;
   for (const auto& group : *collection.Rhymes) {
     Log::Info("GroupName: " + group.GroupName + " GroupThumbnail: " + group.GroupThumbnail);
     for (const auto& video : group.VideosList) {

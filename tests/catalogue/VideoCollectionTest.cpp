@@ -75,4 +75,28 @@ TEST(VideoCollectionParse, TextThatIsNotACatalogueFails) {
   }
 }
 
+TEST(VideoCollectionParse, ADateWrittenAsAWholeNumberReadsAsItsDecimalText) {
+  auto parsed = VideoCollection::Parse(
+      R"({"Rhymes":[{"VideosList":[{"UploadDate":1700000000},{"UploadDate":18446744073709551615}]}]})");
+  ASSERT_TRUE(parsed) << parsed.message();
+  EXPECT_EQ(parsed->Rhymes->at(0).VideosList.at(0).UploadDate, "1700000000");
+  EXPECT_EQ(parsed->Rhymes->at(0).VideosList.at(1).UploadDate, "18446744073709551615");
+  EXPECT_FALSE(VideoCollection::Parse(R"({"Rhymes":[{"VideosList":[{"UploadDate":1.5}]}]})"));
+}
+
+TEST(VideoCollectionParse, ARepeatedMemberTakesItsLastValue) {
+  auto parsed = VideoCollection::Parse(
+      R"({"Rhymes":[{"GroupName":"A","GroupIcon":"i.png","GroupName":"B","GroupIcon":null}]})");
+  ASSERT_TRUE(parsed) << parsed.message();
+  EXPECT_EQ(parsed->Rhymes->at(0).GroupName, "B");
+  EXPECT_FALSE(parsed->Rhymes->at(0).GroupIcon);
+}
+
+TEST(VideoCollectionParse, TheWholeTextMustBeJsonEvenWhereNothingIsRead) {
+  for (const char* text : {R"({"Rhymes":[],"Unknown":[1,2,]})", R"({"Rhymes":[]} trailing)",
+                           R"({"Rhymes":[],"Unknown":tru})", "{\"Rhymes\":[],\"Bad\":\"\xff\"}"}) {
+    EXPECT_FALSE(VideoCollection::Parse(text)) << text;
+  }
+}
+
 }  // namespace
