@@ -114,7 +114,8 @@ void NewRemoteServices::ApplyRemoteSettings(const lumora::ConfigResponse& config
             ", app version: " + LUMORA_VERSION);
 
   auto& prefs = lumora::PreferenceStore::Shared();
-  if (!prefs.Has(kJsonVersion)) {
+  // A stored version that is not a finite float counts as missing.
+  if (!prefs.FindFloat(kJsonVersion)) {
     if (auto stored = prefs.SetFloat(kJsonVersion, REMOTE_VERSION); !stored)
       Log::Error("JsonVersion could not be stored: " + stored.message());
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -323,6 +324,29 @@ TEST_F(StartupJourney, ALowerRemoteVersionChangesNothing) {
   EXPECT_EQ(Cached(), old);
   EXPECT_EQ(server_.RequestCount("/videoData.json"), 0);
   EXPECT_FALSE(log_->Contains("Persistent data deleted successfully."));
+}
+
+TEST_F(StartupJourney, AVersionNoFloatCanHoldIsMissingAndLaterRaisesStillRefresh) {
+  // 1e39 is a finite double but no float: taken as missing, not as an infinity that no
+  // later version could ever exceed. An infinity stored by an older build is unset too.
+  std::string huge = Config(server_, 2);
+  huge.replace(huge.find("2.000000"), 8, "1e39");
+  server_.SetBody("/config", huge);
+  ASSERT_TRUE(PreferenceStore::Shared().SetFloat("JsonVersion", INFINITY));
+  {
+    Launch first;
+    ASSERT_TRUE(first.RunUntilVideo());
+    EXPECT_FLOAT_EQ(NewRemoteServices::REMOTE_VERSION, 0.1f);
+    EXPECT_FLOAT_EQ(PreferenceStore::Shared().GetFloat("JsonVersion"), 0.1f);
+    EXPECT_FALSE(log_->Contains("Persistent data deleted successfully."));
+  }
+  storage_.ReopenPreferences();
+  ResetServices();
+  server_.SetBody("/config", Config(server_, 3));
+  Launch second;
+  ASSERT_TRUE(second.RunUntilVideo());
+  EXPECT_TRUE(log_->Contains("Persistent data deleted successfully."));
+  EXPECT_FLOAT_EQ(PreferenceStore::Shared().GetFloat("JsonVersion"), 3.0f);
 }
 
 TEST_F(StartupJourney, RemoteValuesApplyByOriginWithBuiltInsForMissingKeys) {

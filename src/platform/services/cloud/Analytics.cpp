@@ -8,6 +8,7 @@
 #include <charconv>
 
 #include "platform/core/Log.h"
+#include "platform/core/NumberRange.h"
 #include "platform/services/cloud/BlockingHttp.h"
 #include "platform/services/files/FileSystem.h"
 #include "platform/services/json/JsonRecord.h"
@@ -35,9 +36,8 @@ std::string Dump(const json::OrderedJson& doc) {
 }
 
 SteadyClock::duration FlushInterval() {
-  const double seconds =
-      std::max(0.01, Settings::Global().GetFloat(setting::kAnalyticsFlushInterval));
-  return std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
+  return SecondsToDuration(
+      std::max(0.01, Settings::Global().GetFloat(setting::kAnalyticsFlushInterval)));
 }
 
 std::uint64_t CountLines(std::string_view text) {

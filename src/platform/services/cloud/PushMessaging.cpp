@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/core/Log.h"
+#include "platform/core/NumberRange.h"
 #include "platform/services/cloud/BlockingHttp.h"
 #include "platform/services/crypto/Crypto.h"
 #include "platform/services/files/FileSystem.h"
@@ -137,8 +138,7 @@ void PushMessaging::Stop() {
 
 bool PushMessaging::Sleep(double seconds) {
   std::unique_lock lock(mutex_);
-  wake_.wait_for(lock, std::chrono::duration<double>(std::max(0.0, seconds)),
-                 [this] { return stop_.load(); });
+  wake_.wait_for(lock, SecondsToDuration(seconds), [this] { return stop_.load(); });
   return !stop_;
 }
 
@@ -146,8 +146,7 @@ void PushMessaging::Run() {
   using Clock = std::chrono::steady_clock;
   LoadState();
   auto interval = [] {
-    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-        std::max(0.01, Settings::Global().GetFloat(setting::kPushPollInterval))));
+    return SecondsToDuration(std::max(0.01, Settings::Global().GetFloat(setting::kPushPollInterval)));
   };
   auto nextPoll = Clock::now() + interval();
   while (true) {

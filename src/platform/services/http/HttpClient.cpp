@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/core/Log.h"
+#include "platform/core/NumberRange.h"
 #include "platform/services/settings/Settings.h"
 
 namespace lumora {
@@ -36,10 +37,6 @@ bool IsHttpUrl(const std::string& url) {
   return startsWith("http://") || startsWith("https://");
 }
 
-long SecondsToMs(double seconds) {
-  if (!(seconds > 0)) return 0;  // 0 means curl's default
-  return static_cast<long>(std::ceil(seconds * 1000.0));
-}
 
 // The policy every easy handle shares (asynchronous or blocking).
 void ApplyPolicy(CURL* easy, const std::string& url, char* errorBuffer) {
@@ -182,12 +179,12 @@ std::shared_ptr<HttpRequest> HttpClient::Start(std::shared_ptr<HttpRequest> requ
   ApplyPolicy(easy, r.url_, r.curlError_);
   const Settings& settings = Settings::Global();
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
-                   SecondsToMs(settings.GetFloat(setting::kHttpConnectTimeout)));
+                   SecondsToMilliseconds(settings.GetFloat(setting::kHttpConnectTimeout)));
   const double stall = settings.GetFloat(setting::kHttpStallTimeout);
   if (stall > 0) {
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
-                     std::max(1L, static_cast<long>(std::ceil(stall))));
+                     std::max(1L, static_cast<long>(std::ceil(ClampSeconds(stall)))));
   }
   curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBuffer);
   if (r.postBody_) {
@@ -269,7 +266,7 @@ void HttpClient::Wait(int timeoutMs) {
 
 bool HttpClient::RunUntilDone(const HttpRequest& request, double timeoutSeconds) {
   const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+      std::chrono::steady_clock::now() + SecondsToDuration(timeoutSeconds);
   while (!request.IsDone()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     Poll();
@@ -392,8 +389,8 @@ Result<HttpCheckResult> HttpClient::CheckSync(const std::string& url,
   char errorBuffer[CURL_ERROR_SIZE] = {};
   CheckState state{easy};
   ApplyPolicy(easy, url, errorBuffer);
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, std::max(1L, SecondsToMs(timeout)));
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, SecondsToMs(timeout)));
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, std::max(1L, SecondsToMilliseconds(timeout)));
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, SecondsToMilliseconds(timeout)));
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, CheckHeader);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &state);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state);

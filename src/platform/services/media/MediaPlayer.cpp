@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "platform/core/Log.h"
+#include "platform/core/NumberRange.h"
 
 namespace lumora {
 
@@ -345,7 +346,7 @@ void MediaPlayer::Poll() {
 void MediaPlayer::WaitForActivity(double timeoutSeconds) {
   if (deferredError_ || wakeup_->renderUpdate.load()) return;
   std::unique_lock lock(wakeup_->mutex);
-  wakeup_->cv.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
+  wakeup_->cv.wait_for(lock, SecondsToDuration(timeoutSeconds),
                        [&] { return wakeup_->signalled; });
   wakeup_->signalled = false;
 }

@@ -1,10 +1,10 @@
 #include "platform/services/remoteconfig/RemoteConfig.h"
 
 #include <charconv>
-#include <cmath>
 #include <optional>
 
 #include "platform/core/Log.h"
+#include "platform/core/NumberRange.h"
 #include "platform/services/files/FileSystem.h"
 #include "platform/services/http/UrlEncoding.h"
 #include "platform/services/mainthread/MainThreadQueue.h"
@@ -127,16 +127,14 @@ bool RemoteConfig::Has(std::string_view key) const {
 float RemoteConfig::GetFloat(std::string_view key, float defaultValue) const {
   const json::Json* value = Find(key);
   if (!value) return defaultValue;
-  if (value->is_number()) {
-    const double d = value->get<double>();
-    return std::isfinite(d) ? static_cast<float>(d) : defaultValue;
-  }
+  // A number a float cannot hold (1e39) is as good as missing.
+  if (value->is_number()) return ToRange<float>(value->get<double>()).value_or(defaultValue);
   if (value->is_string()) {
     const std::string& text = value->get_ref<const std::string&>();
     double d = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
-    if (ec == std::errc() && end == text.data() + text.size() && std::isfinite(d))
-      return static_cast<float>(d);
+    if (ec == std::errc() && end == text.data() + text.size())
+      return ToRange<float>(d).value_or(defaultValue);
   }
   return defaultValue;
 }
