@@ -1,5 +1,8 @@
 #include "platform/services/files/FileSystem.h"
 
+#include <cstdio>
+#include <ctime>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -206,6 +209,13 @@ Status DeleteFile(const std::string& path) {
   if (IsDirectory(path)) return Error{"cannot delete " + path + ": is a directory"};
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) return Fail("cannot delete", path, errno);
   return Success();
+}
+
+Result<std::string> MoveAside(const std::string& path, std::string_view why) {
+  const std::string aside =
+      path + "." + std::string(why) + "-" + std::to_string(std::time(nullptr));
+  if (std::rename(path.c_str(), aside.c_str()) != 0) return Fail("cannot move aside", path, errno);
+  return aside;
 }
 
 Status DeleteDirectory(const std::string& path) {

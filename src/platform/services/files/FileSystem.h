@@ -54,6 +54,9 @@ Status WriteFileAtomic(const std::string& path, std::string_view data);
 
 // Success when the file did not exist. Fails on a directory.
 Status DeleteFile(const std::string& path);
+// Renames the file to "<path>.<why>-<unix time>" beside it, so what could not be used is
+// kept rather than overwritten; returns the new path.
+Result<std::string> MoveAside(const std::string& path, std::string_view why);
 // Removes the directory and everything in it; success when it did not exist.
 Status DeleteDirectory(const std::string& path);
 // Removes everything inside the directory and keeps the directory.

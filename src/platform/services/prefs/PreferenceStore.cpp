@@ -180,11 +180,14 @@ Result<sqlite3*> OpenInMemoryCopy(const std::string& path) {
 }
 
 void MoveAside(const std::string& path) {
-  const std::string aside = path + ".corrupt-" + std::to_string(std::time(nullptr));
-  if (std::rename(path.c_str(), aside.c_str()) != 0) std::remove(path.c_str());
+  auto aside = files::MoveAside(path, "corrupt");
+  if (!aside) {
+    std::remove(path.c_str());
+    return;
+  }
   for (const char* suffix : {"-wal", "-shm", "-journal"}) {
     const std::string side = path + suffix;
-    if (files::Exists(side)) std::rename(side.c_str(), (aside + suffix).c_str());
+    if (files::Exists(side)) std::rename(side.c_str(), (*aside + suffix).c_str());
   }
 }
 
