@@ -3,9 +3,12 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <mutex>
+#include <sstream>
+#include <thread>
 
 #include "platform/core/Log.h"
 #include "platform/core/NumberRange.h"
@@ -61,6 +64,32 @@ std::string TransportError(int code, const char* buffer) {
 
 }  // namespace
 
+// --- Limits and decoding ---
+
+HttpLimits HttpLimits::For(DownloadKind kind) {
+  const Settings& settings = Settings::Global();
+  auto bytes = [&settings](std::string_view name) {
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(0, settings.GetInt(name)));
+  };
+  switch (kind) {
+    case DownloadKind::Text:
+    case DownloadKind::Bytes:
+      return {bytes(setting::kHttpMaxTextBytes), settings.GetFloat(setting::kHttpRequestDeadline)};
+    case DownloadKind::Image:
+      return {bytes(setting::kHttpMaxImageBytes), settings.GetFloat(setting::kHttpRequestDeadline)};
+    case DownloadKind::File:
+      return {bytes(setting::kHttpMaxFileBytes), settings.GetFloat(setting::kHttpDownloadDeadline)};
+  }
+  return {};
+}
+
+// A picture being decoded on its own thread, which shares this with the request.
+struct HttpRequest::Decoding {
+  std::string bytes;
+  std::optional<Result<lumora::Image>> result;
+  std::atomic<bool> done{false};
+};
+
 // --- HttpRequest ---
 
 HttpRequest::HttpRequest(HttpClient* client, std::string url, DownloadKind kind,
@@ -86,6 +115,24 @@ std::optional<lumora::Image> HttpRequest::TakeImage() {
   std::optional<lumora::Image> out = std::move(image_);
   image_.reset();
   return out;
+}
+
+bool HttpRequest::OverLimits() {
+  const auto now = std::chrono::steady_clock::now();
+  if (!movingSince_) movingSince_ = now;
+  if (limits_.maxBodyBytes > 0 && total_ > limits_.maxBodyBytes) {
+    limitError_ = "the answer announces " + std::to_string(total_) + " bytes, over the limit of " +
+                  std::to_string(limits_.maxBodyBytes);
+    return true;
+  }
+  if (limits_.deadlineSeconds > 0 &&
+      now - *movingSince_ > SecondsToDuration(limits_.deadlineSeconds)) {
+    std::ostringstream text;
+    text << "timed out: no whole answer within " << limits_.deadlineSeconds << " s";
+    limitError_ = text.str();
+    return true;
+  }
+  return false;
 }
 
 void HttpRequest::OnDone(std::function<void(HttpRequest&)> callback) {
@@ -120,6 +167,8 @@ HttpClient::HttpClient() {
 HttpClient::~HttpClient() {
   // Whatever still runs is aborted without callbacks: their owners are going away too.
   auto running = std::move(running_);
+  running.insert(running.end(), decoding_.begin(), decoding_.end());
+  decoding_.clear();
   for (auto& request : running) {
     request->onDone_ = nullptr;
     if (!request->done_) FinishWithError(*request, "aborted", /*aborted=*/true);
@@ -206,6 +255,12 @@ std::shared_ptr<HttpRequest> HttpClient::Start(std::shared_ptr<HttpRequest> requ
       +[](char* data, size_t size, size_t count, void* user) -> size_t {
         auto& req = *static_cast<HttpRequest*>(user);
         const size_t n = size * count;
+        if (req.limits_.maxBodyBytes > 0 && req.bodyBytes_ + n > req.limits_.maxBodyBytes) {
+          req.limitError_ = "the answer is larger than the limit of " +
+                            std::to_string(req.limits_.maxBodyBytes) + " bytes";
+          return 0;
+        }
+        req.bodyBytes_ += n;
         long status = 0;
         curl_easy_getinfo(static_cast<CURL*>(req.easy_), CURLINFO_RESPONSE_CODE, &status);
         if (req.file_ && status < 400) {
@@ -227,8 +282,9 @@ std::shared_ptr<HttpRequest> HttpClient::Start(std::shared_ptr<HttpRequest> requ
         auto& req = *static_cast<HttpRequest*>(user);
         req.total_ = total > 0 ? static_cast<std::uint64_t>(total) : 0;
         req.received_ = now > 0 ? static_cast<std::uint64_t>(now) : 0;
-        return 0;
+        return req.OverLimits() ? 1 : 0;  // non-zero ends the transfer
       });
+  r.limits_ = HttpLimits::For(r.kind_);
   r.activity_.emplace();
   running_.push_back(request);
   curl_multi_add_handle(static_cast<CURLM*>(multi_), easy);
@@ -236,10 +292,11 @@ std::shared_ptr<HttpRequest> HttpClient::Start(std::shared_ptr<HttpRequest> requ
 }
 
 void HttpClient::Poll() {
-  if (running_.empty()) return;
-  int stillRunning = 0;
-  curl_multi_perform(static_cast<CURLM*>(multi_), &stillRunning);
+  if (running_.empty() && decoding_.empty()) return;
   std::vector<std::shared_ptr<HttpRequest>> finished;
+  FinishDecoded(finished);
+  int stillRunning = 0;
+  if (!running_.empty()) curl_multi_perform(static_cast<CURLM*>(multi_), &stillRunning);
   int queued = 0;
   while (CURLMsg* msg = curl_multi_info_read(static_cast<CURLM*>(multi_), &queued)) {
     if (msg->msg != CURLMSG_DONE) continue;
@@ -250,8 +307,13 @@ void HttpClient::Poll() {
     auto it =
         std::find_if(running_.begin(), running_.end(), [r](const auto& p) { return p.get() == r; });
     if (it == running_.end()) continue;
-    finished.push_back(*it);
+    std::shared_ptr<HttpRequest> request = *it;
     Finish(*r, code);
+    if (r->kind_ == DownloadKind::Image && r->Succeeded()) {
+      StartDecoding(request);
+    } else {
+      finished.push_back(std::move(request));
+    }
   }
   // Callbacks run after the bookkeeping, so they may start or abort other requests.
   for (auto& request : finished) {
@@ -260,7 +322,10 @@ void HttpClient::Poll() {
 }
 
 void HttpClient::Wait(int timeoutMs) {
-  if (running_.empty()) return;
+  if (running_.empty()) {
+    if (!decoding_.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return;
+  }
   curl_multi_poll(static_cast<CURLM*>(multi_), nullptr, 0, timeoutMs, nullptr);
 }
 
@@ -299,7 +364,9 @@ void HttpClient::Finish(HttpRequest& r, int code) {
   r.done_ = true;
   if (code != CURLE_OK) {
     r.networkError_ = true;
-    r.error_ = !r.fileError_.empty() ? r.fileError_ : transportError;
+    r.error_ = !r.limitError_.empty()  ? r.limitError_
+               : !r.fileError_.empty() ? r.fileError_
+                                       : transportError;
     if (r.file_) r.file_->Abandon();
     return;
   }
@@ -315,16 +382,43 @@ void HttpClient::Finish(HttpRequest& r, int code) {
       r.error_ = s.message();
     }
     r.file_.reset();
-    return;
   }
-  if (r.kind_ == DownloadKind::Image) {
-    auto image = DecodeImage(r.body_);
-    if (!image) {
+}
+
+void HttpClient::StartDecoding(const std::shared_ptr<HttpRequest>& request) {
+  HttpRequest& r = *request;
+  r.done_ = false;  // done once the picture is decoded
+  auto decoding = std::make_shared<HttpRequest::Decoding>();
+  decoding->bytes = std::move(r.body_);
+  r.body_.clear();
+  r.decoding_ = decoding;
+  decoding_.push_back(request);
+  // NOTE: detached, and owning what it works on: an aborted request need not wait for it.
+  std::thread([decoding] {
+    decoding->result = DecodeImage(decoding->bytes);
+    std::string().swap(decoding->bytes);
+    decoding->done = true;
+  }).detach();
+}
+
+void HttpClient::FinishDecoded(std::vector<std::shared_ptr<HttpRequest>>& finished) {
+  for (auto it = decoding_.begin(); it != decoding_.end();) {
+    HttpRequest& r = **it;
+    if (!r.decoding_->done) {
+      ++it;
+      continue;
+    }
+    Result<lumora::Image>& image = *r.decoding_->result;
+    if (image) {
+      r.image_ = std::move(*image);
+    } else {
       r.decodeError_ = true;
       r.error_ = image.message();
-      return;
     }
-    r.image_ = std::move(*image);
+    r.decoding_.reset();
+    r.done_ = true;
+    finished.push_back(std::move(*it));
+    it = decoding_.erase(it);
   }
 }
 
@@ -333,6 +427,13 @@ void HttpClient::FinishWithError(HttpRequest& r, std::string error, bool aborted
   auto keepAlive =
       std::find_if(running_.begin(), running_.end(), [&r](const auto& p) { return p.get() == &r; });
   std::shared_ptr<HttpRequest> hold = keepAlive != running_.end() ? *keepAlive : nullptr;
+  auto decoding = std::find_if(decoding_.begin(), decoding_.end(),
+                               [&r](const auto& p) { return p.get() == &r; });
+  if (decoding != decoding_.end()) {
+    hold = *decoding;
+    decoding_.erase(decoding);
+    r.decoding_.reset();
+  }
   Detach(r);
   if (r.file_) r.file_->Abandon();
   r.done_ = true;

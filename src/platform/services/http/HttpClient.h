@@ -13,7 +13,8 @@
 // keeps running requests alive until they finish, so a caller may keep only a completion
 // callback; a caller that keeps the pointer reads the results after `IsDone()`. `Abort()`
 // stops a transfer at once (done, network error "aborted"); `Release()` drops the
-// completion callback, aborts and frees the body. Destroying the client aborts whatever is still running.
+// completion callback, aborts and frees the body. Destroying the client aborts whatever is still
+// running.
 //
 // A request satisfies the main-loop task awaitable contract: `bool IsDone() const`.
 //
@@ -21,6 +22,14 @@
 // too many redirects, abort, a file that cannot be written) sets `IsNetworkError()`; a
 // status >= 400 sets `IsHttpError()` (the body is still kept); an image that cannot be
 // decoded sets `IsDecodeError()`. `Error()` has the text in each case.
+//
+// Limits, per request (`HttpLimits`; defaults by kind from the settings HTTP_MAX_TEXT_BYTES
+// for Text and Bytes, HTTP_MAX_IMAGE_BYTES, HTTP_MAX_FILE_BYTES, and the deadlines
+// HTTP_REQUEST_DEADLINE, or HTTP_DOWNLOAD_DEADLINE for File): a body larger than its cap, or
+// a transfer still running when its deadline passes (counted from when it starts to move,
+// not while it waits behind the per-host limit), ends as a network error like any other.
+// Pictures are decoded on a worker thread after the transfer; the request is done, and
+// its callback runs, in the Poll() after the decoding ends.
 //
 // Policy, the same for every request: http and https only (redirects included), at most
 // 5 redirects, TLS verification on, at most 8 connections per host (the rest wait inside
@@ -32,6 +41,7 @@
 // beside its target and is renamed into place only after a complete, successful transfer.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,6 +59,13 @@ namespace lumora {
 class HttpClient;
 
 enum class DownloadKind { Text, Bytes, File, Image };
+
+struct HttpLimits {
+  std::uint64_t maxBodyBytes = 0;  // 0: no cap
+  double deadlineSeconds = 0;      // 0: none
+  // The settings' limits for a kind of download.
+  static HttpLimits For(DownloadKind kind);
+};
 
 class HttpRequest {
  public:
@@ -92,9 +109,16 @@ class HttpRequest {
   void Abort();
   void Release();
 
+  // Replaces the limits the request started with; call before the next Poll().
+  void SetLimits(HttpLimits limits) { limits_ = limits; }
+  const HttpLimits& Limits() const { return limits_; }
+
  private:
+  struct Decoding;
   friend class HttpClient;
   HttpRequest(HttpClient* client, std::string url, DownloadKind kind, std::string filePath);
+  // Checked as the transfer moves; true (with limitError_ set) ends it.
+  bool OverLimits();
 
   HttpClient* client_;
   void* easy_ = nullptr;  // CURL*
@@ -109,6 +133,11 @@ class HttpRequest {
   std::function<void(HttpRequest&)> onDone_;
   std::optional<IoActivity::Scope> activity_;
   std::optional<std::string> postBody_;
+  HttpLimits limits_;
+  std::uint64_t bodyBytes_ = 0;
+  std::optional<std::chrono::steady_clock::time_point> movingSince_;
+  std::string limitError_;
+  std::shared_ptr<Decoding> decoding_;
   std::string contentType_;
   void* headers_ = nullptr;  // curl_slist*
   char curlError_[256] = {};
@@ -154,7 +183,7 @@ class HttpClient {
   bool RunUntilDone(const HttpRequest& request, double timeoutSeconds = 10);
 
   // Requests started and not yet finished (including those queued inside curl).
-  int RunningCount() const { return static_cast<int>(running_.size()); }
+  int RunningCount() const { return static_cast<int>(running_.size() + decoding_.size()); }
 
   // The connectivity check: a blocking GET that returns as soon as the final response's
   // headers are in and never reads the body. Redirects are followed. Fails on any
@@ -171,9 +200,13 @@ class HttpClient {
   void Finish(HttpRequest& request, int curlCode);
   void FinishWithError(HttpRequest& request, std::string error, bool aborted);
   void Detach(HttpRequest& request);
+  void StartDecoding(const std::shared_ptr<HttpRequest>& request);
+  void FinishDecoded(std::vector<std::shared_ptr<HttpRequest>>& finished);
 
   void* multi_ = nullptr;  // CURLM*
   std::vector<std::shared_ptr<HttpRequest>> running_;
+  // Image requests whose transfer ended and whose picture is being decoded.
+  std::vector<std::shared_ptr<HttpRequest>> decoding_;
 };
 
 }  // namespace lumora
