@@ -172,6 +172,16 @@ TEST_F(AnalyticsTest, ATornLineIsClosedAndTheRefusedLineAloneIsDropped) {
   ASSERT_TRUE(WaitFor([&] { return collector_.Lines().size() == 5; }));
 }
 
+TEST_F(AnalyticsTest, AHugeFlushIntervalRetriesRarelyNotInAStorm) {
+  ASSERT_TRUE(Settings::Global().Set(setting::kAnalyticsFlushInterval, 1e10));
+  PointAtCollector();  // and the collector is down
+  analytics_->LogEvent("screen_view", "selected", "video");
+  analytics_->Flush();
+  ASSERT_TRUE(WaitFor([&] { return collector_.Posts() >= 1; }));
+  harness_.RunUntil([] { return false; }, 0.3);
+  EXPECT_EQ(collector_.Posts(), 1);
+}
+
 TEST_F(AnalyticsTest, TheLogStaysUnderItsLimitKeepingTheNewestWholeLines) {
   const std::string filler(200, 'x');
   const int events = static_cast<int>(Analytics::kMaxLogBytes / 200) + 2000;

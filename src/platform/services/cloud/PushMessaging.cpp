@@ -273,6 +273,7 @@ std::optional<ServiceError> PushMessaging::Poll(const std::string& topic, bool f
   if (messages.empty()) return std::nullopt;
   cursors_[topic] = newest;
   SaveState();
+  KeepOneLink(messages);
   std::weak_ptr<bool> alive = alive_;
   MainThreadQueue::Shared().Post([this, alive, messages = std::move(messages)] {
     for (const auto& message : messages) {
@@ -282,6 +283,31 @@ std::optional<ServiceError> PushMessaging::Poll(const std::string& topic, bool f
     }
   });
   return std::nullopt;
+}
+
+void PushMessaging::KeepOneLink(std::vector<PushMessage>& messages) {
+  PushMessage* newest = nullptr;
+  size_t links = 0;
+  for (auto& message : messages) {
+    if (message.data.count(std::string(kLinkDataKey)) == 0) continue;
+    newest = &message;  // messages are in id order
+    ++links;
+  }
+  if (!newest) return;
+  const auto now = std::chrono::steady_clock::now();
+  const bool tooSoon =
+      lastLink_ &&
+      now - *lastLink_ < SecondsToDuration(Settings::Global().GetFloat(setting::kPushLinkInterval));
+  for (auto& message : messages) {
+    if (&message != newest || tooSoon) message.data.erase(std::string(kLinkDataKey));
+  }
+  if (!tooSoon) lastLink_ = now;
+  if (const size_t dropped = links - (tooSoon ? 0 : 1); dropped > 0) {
+    Log::Write(LogLevel::Warning, kTag,
+               std::to_string(dropped) +
+                   " promotion links left unopened: at most the newest of a poll, and one a "
+                   "minute");
+  }
 }
 
 void PushMessaging::LoadState() {

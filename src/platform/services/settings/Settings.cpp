@@ -52,6 +52,8 @@ std::vector<SettingSpec> BuiltInSettings() {
       {"PUSH_URL", S::String, std::string("https://services.lumora.example/push"),
        "base address of the push messaging service"},
       {"PUSH_POLL_INTERVAL", S::Float, 30.0, "seconds between two polls of a push topic"},
+      {"PUSH_LINK_INTERVAL", S::Float, 60.0,
+       "least seconds between two promotion links from push messages that are opened"},
       {"PUSH_SUBSCRIBE_ATTEMPTS", S::Int, std::int64_t{3},
        "attempts of a topic subscription before it faults"},
       {"ANALYTICS_URL", S::String, std::string(),

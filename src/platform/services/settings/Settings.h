@@ -123,6 +123,7 @@ inline constexpr std::string_view kRemoteConfigEnvironmentId = "REMOTE_CONFIG_EN
 inline constexpr std::string_view kPushUrl = "PUSH_URL";
 inline constexpr std::string_view kPushPollInterval = "PUSH_POLL_INTERVAL";
 inline constexpr std::string_view kPushSubscribeAttempts = "PUSH_SUBSCRIBE_ATTEMPTS";
+inline constexpr std::string_view kPushLinkInterval = "PUSH_LINK_INTERVAL";
 inline constexpr std::string_view kAnalyticsUrl = "ANALYTICS_URL";
 inline constexpr std::string_view kAnalyticsBatchSize = "ANALYTICS_BATCH_SIZE";
 inline constexpr std::string_view kAnalyticsFlushInterval = "ANALYTICS_FLUSH_INTERVAL";
