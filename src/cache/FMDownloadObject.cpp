@@ -138,6 +138,15 @@ lumora::Task FMDownloadObject::Transfer(std::shared_ptr<FMDownloadObject> self, 
     }
     co_return;
   }
+  // An error page served with 200 is no video: it never enters the cache as one.
+  if (FileManager::GetFileType(http->Url()) == EFileType::Video &&
+      http->ContentType().rfind("text/", 0) == 0) {
+    lumora::Log::Error("download failed: " + http->Url() + ": the answer is " +
+                       http->ContentType() + ", not a video");
+    (void)lumora::files::DeleteFile(http->FilePath());
+    self->OnFailure(EFailureReason::TECHNICAL, std::string(FailureMessages::InternetFailed));
+    co_return;
+  }
   if (auto stored = FileManager::SaveToCache(*http); !stored) {
     lumora::Log::Error("cannot store " + http->Url() + ": " + stored.message());
     if (MentionsDiskFull(stored.message())) {

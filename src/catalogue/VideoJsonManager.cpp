@@ -104,8 +104,11 @@ lumora::Task VideoJsonManager::DownloadVideoData() {
                                                   lumora::DownloadKind::Text);
   co_await request;
   downloading_ = false;
-  if (request->IsNetworkError() || request->IsHttpError()) {
-    Log::Error("Error: " + request->Error());
+  if (request->IsNetworkError() || request->IsHttpError() || request->StatusCode() != 200) {
+    // Only a 200 is a whole catalogue; a 206 is a piece of one.
+    Log::Error("Error: " + (request->Error().empty()
+                                ? "unexpected status " + std::to_string(request->StatusCode())
+                                : request->Error()));
     request->Release();
     ShowInfoPanel();
     co_return;

@@ -1,9 +1,12 @@
 // Start-up journeys: the app's own scenes on a virtual-clock engine with the real
 // services, against a loopback content server.
+#include <httplib.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -397,6 +400,15 @@ TEST_F(StartupJourney, AFailedDownloadWhileOnlineShowsTheInfoPanelAndRetries) {
       {"http error",
        [](LoopbackServer& s) { s.SetFaults("/videoData.json", RouteFaults{.status = 500}); }},
       {"unparsable", [](LoopbackServer& s) { s.SetBody("/videoData.json", "<html>oops</html>"); }},
+      {"partial content",
+       [](LoopbackServer& s) {
+         s.SetHandler("/videoData.json", [](const httplib::Request&, httplib::Response& res) {
+           res.status = 206;
+           res.set_header("Content-Range",
+                          "bytes 0-" + std::to_string(std::strlen(kCatalogue) - 1) + "/99999");
+           res.set_content(kCatalogue, "application/json");
+         });
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -358,6 +358,9 @@ void HttpClient::Detach(HttpRequest& request) {
 
 void HttpClient::Finish(HttpRequest& r, int code) {
   curl_easy_getinfo(static_cast<CURL*>(r.easy_), CURLINFO_RESPONSE_CODE, &r.status_);
+  const char* type = nullptr;
+  curl_easy_getinfo(static_cast<CURL*>(r.easy_), CURLINFO_CONTENT_TYPE, &type);
+  if (type) r.responseType_ = type;
   const std::string transportError = TransportError(code, r.curlError_);
   // Keeps `r` alive while it leaves running_.
   Detach(r);

@@ -87,6 +87,8 @@ class HttpRequest {
 
   // The final response's status, 0 until headers arrive or when none came.
   long StatusCode() const { return status_; }
+  // The final response's Content-Type as sent ("" when none), once the request is done.
+  const std::string& ContentType() const { return responseType_; }
   // 0..1 from the bytes received over the announced length; 0 while the length is
   // unknown; 1 once the request succeeded.
   float Progress() const;
@@ -139,6 +141,7 @@ class HttpRequest {
   std::string limitError_;
   std::shared_ptr<Decoding> decoding_;
   std::string contentType_;
+  std::string responseType_;
   void* headers_ = nullptr;  // curl_slist*
   char curlError_[256] = {};
 
