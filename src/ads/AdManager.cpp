@@ -6,11 +6,11 @@
 #include "platform/services/ads/AdSdk.h"
 #include "platform/services/mainthread/MainThreadQueue.h"
 #include "platform/services/prefs/PreferenceStore.h"
-#include "startup/AnalyticsManager.h"
+#include "services/AnalyticsManager.h"
 #include "startup/GameInitializer.h"
-#include "startup/KestoInternet.h"
+#include "services/KestoInternet.h"
 #include "startup/MainThreadDispatcher.h"
-#include "startup/NewRemoteServices.h"
+#include "services/NewRemoteServices.h"
 
 namespace Assets::KestoAds {
 
@@ -228,7 +228,7 @@ void AdManager::InterstitialAdsCallBack() {
     if (KestoAdsHandler* handler = KestoAdsHandler::Instance.Get()) handler->RunPendingCompletion();
   };
   if (MainThreadDispatcher::Exists()) {
-    MainThreadDispatcher::Instance().Enqueue(action, "interstitial completion");
+    MainThreadDispatcher::Instance()->Enqueue(action, "interstitial completion");
   } else {
     // Without a dispatcher the completion must still run, and still in a later frame.
     lumora::MainThreadQueue::Shared().Post(action);

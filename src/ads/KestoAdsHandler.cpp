@@ -2,11 +2,10 @@
 
 #include <utility>
 
-#include "playback/VideoPlayerDataManager.h"
-#include "startup/AnalyticsManager.h"
+#include "services/AnalyticsManager.h"
 #include "startup/GameInitializer.h"
-#include "startup/KestoInternet.h"
-#include "startup/NewRemoteServices.h"
+#include "services/KestoInternet.h"
+#include "services/NewRemoteServices.h"
 
 namespace Assets::KestoAds {
 
@@ -91,7 +90,7 @@ void KestoAdsHandler::ShowBanner() {
   AdLog("KestoAdsHandler::ShowBanner called");
   KestoAds::AdManager* manager = Manager();
   if (!manager || !manager->isBannerAdLoaded) return;
-  if (VideoPlayerDataManager::videoPlayCount < 2) return;
+  if (!PlayCount || PlayCount() < 2) return;
   if (!IsOnline()) return;
   AnalyticsManager::CrashLogEvent(" KestoAdsHandler::ShowBanner - Called");
   manager->ShowBanner();

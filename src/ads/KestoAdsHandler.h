@@ -6,6 +6,7 @@
 // buffer-period timer started, when it first becomes active.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -25,6 +26,9 @@ class KestoAdsHandler : public lumora::Component {
   std::string InterstitialAdIDs;
   std::string BannerAdIDs;
   std::function<void()> _OnComplete;
+  // The play requests of this run, as the player counts them (the scene wires it); a
+  // banner shows from the third play on. Unset reads as no play yet.
+  std::function<std::int32_t()> PlayCount;
 
   void InitializeAdManager();
   // Shows an interstitial when the gates allow one; `onComplete` runs exactly once: at

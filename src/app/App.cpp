@@ -3,12 +3,17 @@
 #include <csignal>
 #include <cstdio>
 
+#include "audio/SoundLibrary.h"
+#include "cache/FileManager.h"
 #include "platform/core/Log.h"
 #include "platform/runtime/Engine.h"
+#include "platform/services/audio/Audio.h"
+#include "platform/services/settings/Settings.h"
 #include "platform/services/EngineServices.h"
 #include "platform/services/RemoteServices.h"
 #include "platform/ui/InputScript.h"
 #include "platform/ui/UiSystem.h"
+#include "playback/VideoPlayerManager.h"
 #include "scenes/AppScenes.h"
 
 namespace lumora {
@@ -20,6 +25,37 @@ void OnStopSignal(int) {
   gStopRequested = 1;
 }
 
+// The run's sound: one Audio on the engine (a device in a window, none headless), handed
+// to the file cache before anything loads a clip, and the app's synthesised clips.
+struct AppAudio {
+  std::unique_ptr<Audio> audio;
+  std::unique_ptr<SoundLibrary> library;
+};
+
+AppAudio StartAudio(Engine& engine, bool headless) {
+  AppAudio out;
+  auto created = Audio::Create(headless ? AudioDevice::None : AudioDevice::Default);
+  if (!created) {
+    // The app runs on without sound rather than not at all.
+    Log::Error("no sound this run: " + created.message());
+    return out;
+  }
+  out.audio = std::move(*created);
+  out.audio->AttachTo(engine);
+  out.audio->SetMasterVolume(static_cast<float>(Settings::Global().GetFloat("AUDIO_MASTER_VOLUME")));
+  FileManager::SetAudio(out.audio.get());
+  // The player's sound goes to the same device, and nowhere when there is none.
+  VideoPlayerManager::SetAudioDeviceAvailable(out.audio->HasDevice());
+  auto library = SoundLibrary::Load(*out.audio);
+  if (!library) {
+    Log::Error("the app's sounds could not be made: " + library.message());
+    return out;
+  }
+  out.library = std::move(*library);
+  out.library->MakeCurrent();
+  return out;
+}
+
 }  // namespace
 
 int RunApp(const Options& options) {
@@ -29,6 +65,7 @@ int RunApp(const Options& options) {
   Engine engine(options.virtualClock ? ClockKind::Virtual : ClockKind::Real);
   EngineServices services(engine);
   RemoteServices remoteServices(engine);
+  AppAudio audio = StartAudio(engine, options.headless);
   // A stop signal quits like the app's own exit: through the quit hooks.
   engine.InputPhase().Add([&engine] {
     if (gStopRequested) engine.Quit();

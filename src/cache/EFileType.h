@@ -1,14 +1,10 @@
-// The kinds of cached files, each with its extensions, and the download failure reasons.
+// The kinds of cached files (the one table is storage/FileKinds.h, which the data-file
+// naming below the cache reads too) and the download failure reasons.
 #pragma once
 
 #include <string_view>
 
-enum class EFileType { Video = 0, Audio = 1, Image = 2, Data = 3, Invalid = 4 };
-
-// The kind's extensions, each with its leading dot, separated by '|' (".avi|.mp4").
-std::string_view FileTypeExtensions(EFileType type);
-// "Video", "Audio", "Image", "Data" or "Invalid": also the kind's folder under "Save".
-std::string_view FileTypeName(EFileType type);
+#include "storage/FileKinds.h"
 
 enum class EFailureReason { INTERNETCONNECTION = 0, STORAGEFULL = 1, TECHNICAL = 2, SELF = 3 };
 

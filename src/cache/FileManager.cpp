@@ -1,5 +1,7 @@
 #include "cache/FileManager.h"
 
+#include <filesystem>
+
 #include "cache/UrlForm.h"
 #include "common/SingletonSupport.h"
 #include "platform/core/Log.h"
@@ -18,7 +20,6 @@ struct CacheState {
   std::map<std::string, std::vector<std::string>> downloadReferences;
   lumora::HttpClient* client = nullptr;
   lumora::Audio* audio = nullptr;
-  std::shared_ptr<lumora::Audio> ownAudio;
 };
 
 CacheState& CacheBook() {
@@ -256,7 +257,19 @@ void FileManager::RemoveFile(const std::string& url) {
 
 void FileManager::RemoveSingleFile(const std::string& path) {
   lumora::Log::Info("DELETING CURRENT FILE");
-  if (auto s = files::DeleteFile(path); !s) lumora::Log::Error(s.message());
+  if (auto s = files::DeleteFile(files::PathFromFileUrl(path)); !s) lumora::Log::Error(s.message());
+}
+
+bool FileManager::IsCacheFile(const std::string& path, EFileType kind) {
+  if (kind == EFileType::Invalid) return false;
+  const std::filesystem::path file(files::PathFromFileUrl(path));
+  if (!file.is_absolute() || !file.has_filename()) return false;
+  std::error_code ec;
+  const auto folder = std::filesystem::weakly_canonical(
+      files::Join(Utilities::SavePath(), FileTypeName(kind)), ec);
+  if (ec) return false;
+  const auto resolved = std::filesystem::weakly_canonical(file, ec);
+  return !ec && resolved.parent_path() == folder;
 }
 
 void FileManager::RemoveFolder(EFileType kind) {
@@ -278,11 +291,7 @@ std::string FileManager::GetFilePath(const std::string& url) {
 }
 
 EFileType FileManager::GetFileType(const std::string& url) {
-  const std::string name = UrlKindName(url);
-  for (EFileType kind : {EFileType::Video, EFileType::Audio, EFileType::Image, EFileType::Data}) {
-    if (name == FileTypeName(kind)) return kind;
-  }
-  return EFileType::Invalid;
+  return UrlFileType(url);
 }
 
 std::string FileManager::GetFileFormat(const std::string& url) {
@@ -403,12 +412,7 @@ void FileManager::SetAudio(lumora::Audio* audio) {
 }
 
 lumora::Result<lumora::Audio*> FileManager::AudioForClips() {
-  CacheState& state = CacheBook();
-  if (state.audio) return state.audio;
-  if (!state.ownAudio) {
-    auto created = lumora::Audio::Create(lumora::AudioDevice::None);
-    if (!created) return lumora::Error{"cannot decode sounds: " + created.message()};
-    state.ownAudio = std::move(*created);
-  }
-  return state.ownAudio.get();
+  // The app's one Audio decodes clips; opening a mixer here would take the device from it.
+  if (lumora::Audio* audio = CacheBook().audio) return audio;
+  return lumora::Error{"cannot decode sounds: no audio service was handed to the file cache"};
 }

@@ -57,7 +57,10 @@ class FileManager : public GenericSingleton<FileManager> {
 
   // --- Files ---
   static void RemoveFile(const std::string& url);
+  // Takes a plain path or the "file://" form that completions hand out.
   static void RemoveSingleFile(const std::string& path);
+  // Whether `path` (plain or "file://") names a file in the cache's own folder for `kind`.
+  static bool IsCacheFile(const std::string& path, EFileType kind);
   static void RemoveFolder(EFileType kind);
   static std::string GetFilePath(const std::string& url);
   static EFileType GetFileType(const std::string& url);
@@ -88,7 +91,8 @@ class FileManager : public GenericSingleton<FileManager> {
   // The client batches use; the shared one by default.
   static void SetHttpClient(lumora::HttpClient* client);
   static lumora::HttpClient& Http();
-  // The mixer that decodes clips; by default one without a device is opened on first use.
+  // The app's Audio, which decodes clips; it must outlive the run. Without one, loading a
+  // sound fails (TECHNICAL).
   static void SetAudio(lumora::Audio* audio);
 
  protected:

@@ -1,7 +1,5 @@
 #include "catalogue/VideoJsonManager.h"
 
-#include "ads/KestoAdsHandler.h"
-
 #include <sstream>
 
 #include "platform/core/Log.h"
@@ -10,8 +8,8 @@
 #include "platform/services/http/HttpClient.h"
 #include "platform/services/prefs/PreferenceStore.h"
 #include "platform/ui/RectTransform.h"
-#include "startup/KestoInternet.h"
-#include "startup/NewRemoteServices.h"
+#include "services/KestoInternet.h"
+#include "services/NewRemoteServices.h"
 #include "ui/EScenes.h"
 #include "ui/TriggerToastPopup.h"
 #include "ui/UISceneLoader.h"
@@ -33,11 +31,6 @@ void LogCatalogue(const VideoCollection& collection) {
       Log::Info(line.str());
     }
   }
-}
-
-void StartAds() {
-  if (auto* handler = Assets::KestoAds::KestoAdsHandler::Instance.Get())
-    handler->InitializeAdManager();
 }
 
 }  // namespace
@@ -92,8 +85,11 @@ void VideoJsonManager::FetchVideoData() {
 }
 
 void VideoJsonManager::ShowInfoPanel() {
+  lumora::Ref<VideoJsonManager> self = this;
   if (TriggerToastPopup* popup = TriggerToastPopup::Instance.Get())
-    popup->EnableInfoPanel();
+    popup->EnableInfoPanel([self] {
+      if (VideoJsonManager* loader = self.Get()) loader->FetchVideoData();
+    });
   else
     Log::Error("No information panel to show");
 }
@@ -137,7 +133,7 @@ void VideoJsonManager::ProcessVideoData(const VideoCollection& collection) {
   UISceneLoader* loader = UISceneLoader::Instance();
   loader->NewStartLoader();
   loader->LoadScene(GetDescription(EScenes::Video), false);
-  StartAds();
+  OnCatalogueProcessed.Invoke();
 }
 
 void VideoJsonManager::EraseContentData() {

@@ -16,6 +16,7 @@
 
 #include "catalogue/VideoCollection.h"
 #include "platform/runtime/Component.h"
+#include "platform/runtime/Event.h"
 #include "platform/runtime/Object.h"
 
 class VideoJsonManager : public lumora::Component {
@@ -31,10 +32,14 @@ class VideoJsonManager : public lumora::Component {
   std::vector<std::optional<std::string>> GroupIconsUrl;
   // Entry k: the horizontal content position at which group block k starts.
   std::vector<float> AllScrollerValue;
+  // Raised after each processed catalogue, once the video scene has been requested; the
+  // ad front starts there.
+  lumora::Event<> OnCatalogueProcessed;
 
   // The version rule, then the cache file, the download or the information panel.
   virtual void FetchVideoData();
-  // Rebuilds GroupIconsUrl, shows the loading screen, requests "Video", starts the ads.
+  // Rebuilds GroupIconsUrl, shows the loading screen, requests "Video", raises
+  // OnCatalogueProcessed.
   void ProcessVideoData(const VideoCollection& collection);
   // Deletes the downloaded videos and reloads the video scene.
   void EraseContentData();

@@ -11,12 +11,17 @@
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
+#include "playback/VideoPlayerDataManager.h"
+#include "scenes/EffectTemplates.h"
+#include "scenes/SceneBuilding.h"
 #include "scenes/SplashArt.h"
+#include "scenes/VideoScene.h"
 #include "startup/GameInitializer.h"
 #include "startup/MainThreadDispatcher.h"
 #include "startup/MyPushService.h"
-#include "startup/NewRemoteServices.h"
+#include "services/NewRemoteServices.h"
 #include "startup/TheAllMotherOfInit.h"
+#include "ui/HardwareInputManager.h"
 #include "ui/UiTemplates.h"
 
 namespace scenes {
@@ -30,53 +35,34 @@ namespace ui = lumora::ui;
 constexpr Color kNavy{0.08f, 0.12f, 0.35f, 1};
 constexpr Color kWhite{1, 1, 1, 1};
 
-Node* Rect(const char* name, Node* parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 position,
-           Vec2 size) {
-  Node* node = Node::Create(name, parent);
-  ui::RectTransform::Of(node)->SetGeometry({anchorMin, anchorMax, {0.5f, 0.5f}, position, size});
-  return node;
-}
-
-Node* Centred(const char* name, Node* parent, Vec2 position, Vec2 size) {
-  return Rect(name, parent, {0.5f, 0.5f}, {0.5f, 0.5f}, position, size);
-}
-
-Node* Canvas(const char* name, int sortingOrder = 0) {
-  Node* node = Node::Create(name);
-  node->AddComponent<ui::Canvas>()->SetSortingOrder(sortingOrder);
-  node->AddComponent<ui::CanvasScaler>();
-  return node;
-}
-
-ui::Image* AddImage(Node* node, const char* sprite, Color color) {
-  auto* image = node->AddComponent<ui::Image>();
-  image->sprite = ui::Sprite::Builtin(sprite);
-  image->color = color;
-  return image;
-}
-
-ui::Text* AddText(Node* node, const std::string& text, int size, Color color) {
-  auto* t = node->AddComponent<ui::Text>();
-  t->SetText(text);
-  t->fontSize = size;
-  t->color = color;
-  t->fontStyle = lumora::render::FontStyle::Bold;
-  return t;
-}
+using build::AddImage;
+using build::AddText;
+using build::Canvas;
+using build::Centred;
+using build::Rect;
 
 // The components that outlive the splash: the catalogue loader (the video scene reads
 // it), the ad logger, push messaging (its handlers keep working after start-up) and the
 // main-thread dispatcher, and the ad scheduler with its front and its debug overlay.
-void BuildServices() {
+// The ad front starts once a catalogue has been processed, and counts plays as the
+// player does. Returns the catalogue loader.
+VideoJsonManager* BuildServices() {
   Node* services = Node::Create("StartupServices");
   services->AddComponent<DontDestroyOnLoad>();
   services->AddComponent<Corvane::Common::GameInitializer>();
   services->AddComponent<MainThreadDispatcher>();
   services->AddComponent<MyPushService>();
-  services->AddComponent<VideoJsonManager>();
+  auto* loader = services->AddComponent<VideoJsonManager>();
   auto* adManager = services->AddComponent<Assets::KestoAds::AdManager>();
-  services->AddComponent<Assets::KestoAds::KestoAdsHandler>()->AdManager = adManager;
+  auto* adHandler = services->AddComponent<Assets::KestoAds::KestoAdsHandler>();
+  adHandler->AdManager = adManager;
+  adHandler->PlayCount = [] { return VideoPlayerDataManager::videoPlayCount; };
+  loader->OnCatalogueProcessed.Add(adHandler,
+                                   &Assets::KestoAds::KestoAdsHandler::InitializeAdManager);
   services->AddComponent<Assets::KestoAds::AdDebugger>();
+  // The back key and swipes are heard in every scene, not only once a dialog made one.
+  HardwareInputManager::Instance();
+  return loader;
 }
 
 // The message strip and the information panel of the offline case, over the splash.
@@ -99,27 +85,18 @@ void BuildLook() {
 void BuildSplashScene(lumora::Scene& /*scene*/) {
   Node* startup = Node::Create("Startup");
   startup->AddComponent<TheAllMotherOfInit>();
-  startup->AddComponent<NewRemoteServices>();
+  auto* remoteSettings = startup->AddComponent<NewRemoteServices>();
   BuildLook();
   BuildMessages();
-  BuildServices();
-}
-
-void BuildVideoScene(lumora::Scene& /*scene*/) {
-  Node* canvas = Canvas("VideoCanvas");
-  AddImage(Rect("Background", canvas, {0, 0}, {1, 1}, {}, {}), "gradient_meadow", kWhite);
-  size_t groups = 0;
-  if (VideoJsonManager* manager = VideoJsonManager::Instance.Get())
-    groups = manager->GroupIconsUrl.size();
-  Node* system = Rect("VideoSystem", canvas, {0, 0}, {1, 1}, {}, {});
-  AddText(Centred("Title", system, {0, 0}, {1400, 200}),
-          std::to_string(groups) + (groups == 1 ? " group of videos" : " groups of videos"), 80,
-          kNavy);
+  // Whatever the settings fetch brings, the catalogue load follows it.
+  remoteSettings->OnSettingsApplied.Add(BuildServices(), &VideoJsonManager::FetchVideoData);
 }
 
 void RegisterAppScenes(lumora::Engine& engine) {
   EnsureUiTemplates(engine);
+  RegisterEffectTemplates(engine);
   engine.RegisterScene("Splash", BuildSplashScene);
+  RegisterVideoTemplates(engine);
   engine.RegisterScene("Video", BuildVideoScene);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/runtime/Engine.h"
+#include "scenes/VideoScene.h"
 
 namespace scenes {
 
@@ -10,6 +11,5 @@ void RegisterAppScenes(lumora::Engine& engine);
 
 // Builders, exposed for tests that assemble a scene by hand.
 void BuildSplashScene(lumora::Scene& scene);
-void BuildVideoScene(lumora::Scene& scene);
 
 }  // namespace scenes

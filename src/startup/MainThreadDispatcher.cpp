@@ -1,66 +1,50 @@
 #include "startup/MainThreadDispatcher.h"
 
+#include <atomic>
+#include <string>
 #include <utility>
 
 #include "platform/core/Log.h"
+#include "platform/services/mainthread/MainThreadQueue.h"
 
-std::mutex& MainThreadDispatcher::QueueLock() {
-  static std::mutex lock;
-  return lock;
-}
+namespace {
 
-std::deque<std::function<void()>>& MainThreadDispatcher::actionQueue() {
-  static std::deque<std::function<void()>> queue;
-  return queue;
-}
+// Written on the main thread when the component is made or destroyed; read from any.
+std::atomic<MainThreadDispatcher*> registered{nullptr};
 
-MainThreadDispatcher*& MainThreadDispatcher::instance() {
-  static MainThreadDispatcher* current = nullptr;
-  return current;
-}
+}  // namespace
 
 bool MainThreadDispatcher::Exists() {
-  std::lock_guard<std::mutex> guard(QueueLock());
-  return instance() != nullptr;
+  return registered.load() != nullptr;
 }
 
-MainThreadDispatcher& MainThreadDispatcher::Instance() {
-  std::lock_guard<std::mutex> guard(QueueLock());
-  if (!instance()) {
-    throw InvalidOperationException(
-        "No MainThreadDispatcher component was found in the scene; add one to use it.");
-  }
-  return *instance();
+MainThreadDispatcher* MainThreadDispatcher::Instance() {
+  MainThreadDispatcher* current = registered.load();
+  if (!current)
+    lumora::Log::Error("No MainThreadDispatcher component was found in the scene; add one to use it.");
+  return current;
 }
 
 void MainThreadDispatcher::Enqueue(std::function<void()> action, std::string_view description) {
   lumora::Log::Info("Enqueue =======>>> " + std::string(description));
-  std::lock_guard<std::mutex> guard(QueueLock());
-  actionQueue().push_back(std::move(action));
+  if (!action) return;
+  auto& queue = lumora::MainThreadQueue::Shared();
+  queue.Post([&queue, action = std::move(action)] {
+    // This action has been taken: the queue held it and what is still pending.
+    lumora::Log::Info("Dequeue =======>>> " + std::to_string(queue.Pending() + 1));
+    action();
+  });
 }
 
 size_t MainThreadDispatcher::Drain() {
+  auto& queue = lumora::MainThreadQueue::Shared();
   size_t taken = 0;
-  for (;;) {
-    std::function<void()> action;
-    size_t count = 0;
-    {
-      std::lock_guard<std::mutex> guard(QueueLock());
-      count = actionQueue().size();
-      if (count == 0) break;
-      action = std::move(actionQueue().front());
-      actionQueue().pop_front();
-    }
-    lumora::Log::Info("Dequeue =======>>> " + std::to_string(count));
-    ++taken;
-    if (action) action();
-  }
+  while (size_t ran = queue.Drain()) taken += ran;
   return taken;
 }
 
 void MainThreadDispatcher::OnCreated() {
-  std::lock_guard<std::mutex> guard(QueueLock());
-  instance() = this;
+  registered.store(this);
 }
 
 void MainThreadDispatcher::OnUpdate() {
@@ -68,6 +52,6 @@ void MainThreadDispatcher::OnUpdate() {
 }
 
 void MainThreadDispatcher::OnDestroyed() {
-  std::lock_guard<std::mutex> guard(QueueLock());
-  if (instance() == this) instance() = nullptr;
+  MainThreadDispatcher* self = this;
+  registered.compare_exchange_strong(self, nullptr);
 }

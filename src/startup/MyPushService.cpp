@@ -2,7 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/services/system/SystemActions.h"
-#include "startup/KestoInternet.h"
+#include "services/KestoInternet.h"
 #include "startup/TheAllMotherOfInit.h"
 
 using lumora::Log;

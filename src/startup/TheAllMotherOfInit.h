@@ -5,13 +5,16 @@
 
 #include "common/Singleton.h"
 #include "platform/runtime/Event.h"
+#include "services/AnalyticsManager.h"
 
 class TheAllMotherOfInit : public Singleton<TheAllMotherOfInit> {
  public:
   // Raised once, when the dependency check reports the services available.
   lumora::Event<> OnInitDone;
-  // Set with OnInitDone and never cleared; analytics stays silent while it is false.
-  static inline bool isCloudServicesInitialized = false;
+  // Set with OnInitDone and never cleared; analytics stays silent while it is false. The
+  // flag itself lives with the analytics front, which every subsystem may read.
+  static inline bool& isCloudServicesInitialized =
+      Corvane::Analytics::AnalyticsManager::isCloudServicesInitialized;
 
   // Asks the cloud services to check (and fix) what they need; the answer comes later on
   // the main thread.

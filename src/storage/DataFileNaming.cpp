@@ -1,7 +1,6 @@
 #include "storage/DataFileNaming.h"
 
 #include <cctype>
-#include <initializer_list>
 
 #include "platform/services/files/FileSystem.h"
 #include "platform/services/http/UrlEncoding.h"
@@ -44,21 +43,14 @@ std::string UrlExtension(std::string_view url) {
       first + 1, second == std::string::npos ? std::string::npos : second - first - 1));
 }
 
-std::string UrlKindName(std::string_view url) {
+EFileType UrlFileType(std::string_view url) {
   auto segment = UrlLastSegment(url);
-  if (!segment || segment->find('.') == std::string::npos) return "Invalid";
-  const std::string extension = UrlExtension(url);
-  struct Kind {
-    const char* name;
-    std::initializer_list<const char*> extensions;
-  };
-  static const Kind kKinds[] = {
-      {"Video", {"avi", "mp4"}}, {"Audio", {"mp3"}}, {"Image", {"png", "jpg"}}, {"Data", {"json"}}};
-  for (const Kind& kind : kKinds) {
-    for (const char* known : kind.extensions)
-      if (extension == known) return kind.name;
-  }
-  return "Invalid";
+  if (!segment || segment->find('.') == std::string::npos) return EFileType::Invalid;
+  return FileTypeOfExtension(UrlExtension(url));
+}
+
+std::string UrlKindName(std::string_view url) {
+  return std::string(FileTypeName(UrlFileType(url)));
 }
 
 std::optional<DataFileLocation> CachedDataFileOf(std::string_view url) {

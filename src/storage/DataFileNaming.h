@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "storage/FileKinds.h"
 #include "storage/Utilities.h"
 
 struct DataFileLocation {
@@ -26,8 +27,10 @@ std::optional<std::string> UrlLastSegment(std::string_view url);
 // The part of the last segment between its first and second dot, percent-decoded; empty
 // when the segment has no dot.
 std::string UrlExtension(std::string_view url);
-// "Video", "Audio", "Image", "Data" by the extension (exact, case-sensitive), "Invalid"
-// otherwise and for a URL that is not absolute.
+// The kind of the URL's extension (storage/FileKinds.h); Invalid for a URL that is not
+// absolute or whose last segment has no dot.
+EFileType UrlFileType(std::string_view url);
+// FileTypeName(UrlFileType(url)): "Video", "Audio", "Image", "Data" or "Invalid".
 std::string UrlKindName(std::string_view url);
 
 // Absent for a URL that is not absolute or whose extension cannot be part of a file name.

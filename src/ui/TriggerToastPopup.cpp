@@ -1,6 +1,7 @@
 #include "ui/TriggerToastPopup.h"
 
-#include "catalogue/VideoJsonManager.h"
+#include <utility>
+
 #include "platform/core/Log.h"
 #include "platform/runtime/Node.h"
 #include "platform/ui/Button.h"
@@ -45,7 +46,8 @@ lumora::Task TriggerToastPopup::ShowToaster(std::string msg) {
   IsClicked = false;
 }
 
-void TriggerToastPopup::EnableInfoPanel() {
+void TriggerToastPopup::EnableInfoPanel(std::function<void()> onOk) {
+  onOk_ = std::move(onOk);
   if (InfoPanel) InfoPanel->SetActive(true);
 }
 
@@ -56,9 +58,11 @@ void TriggerToastPopup::OnClickOk() {
 
 lumora::Task TriggerToastPopup::RetryCatalogue() {
   co_await lumora::WaitSeconds{kRetryDelay};
-  if (VideoJsonManager* loader = VideoJsonManager::Instance.Get()) {
-    loader->FetchVideoData();
+  // Taken before it runs: the action may show the panel again with a new one.
+  std::function<void()> action = std::exchange(onOk_, nullptr);
+  if (action) {
+    action();
   } else {
-    lumora::Log::Warning("No catalogue loader to fetch the catalogue again");
+    lumora::Log::Warning("The information panel has no action to retry");
   }
 }

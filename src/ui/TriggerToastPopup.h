@@ -1,7 +1,9 @@
 // TriggerToastPopup: a scene's sliding message strip (one message at a time, 2 s each) and
-// the information panel whose OK button asks the catalogue loader to try again.
+// the information panel, whose OK button runs the action it was shown with (the catalogue
+// loader's retry) half a second later.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/runtime/Component.h"
@@ -23,7 +25,8 @@ class TriggerToastPopup : public lumora::Component {
 
   void SendToastMessage(const std::string& msg);
   lumora::Task ShowToaster(std::string msg);
-  void EnableInfoPanel();
+  // Shows the information panel; `onOk` runs kRetryDelay seconds after OK is pressed.
+  void EnableInfoPanel(std::function<void()> onOk);
   void OnClickOk();
 
  protected:
@@ -35,4 +38,5 @@ class TriggerToastPopup : public lumora::Component {
  private:
   lumora::Task RetryCatalogue();
   bool becameActive_ = false;
+  std::function<void()> onOk_;
 };

@@ -9,7 +9,7 @@
 #include "platform/core/Log.h"
 #include "platform/runtime/Engine.h"
 #include "platform/services/system/SystemActions.h"
-#include "startup/AnalyticsManager.h"
+#include "services/AnalyticsManager.h"
 #include "ui/EScenes.h"
 #include "ui/UiTemplates.h"
 

@@ -31,7 +31,7 @@
 #include "playback/VideoPlayerDataManager.h"
 #include "startup/GameInitializer.h"
 #include "startup/MainThreadDispatcher.h"
-#include "startup/NewRemoteServices.h"
+#include "services/NewRemoteServices.h"
 #include "startup/TheAllMotherOfInit.h"
 #include "support/AppStorage.h"
 #include "support/LoopbackServer.h"
@@ -105,6 +105,7 @@ class AdScheduling : public ::testing::Test {
     manager_ = node->AddComponent<AdManager>();
     handler_ = node->AddComponent<KestoAdsHandler>();
     handler_->AdManager = manager_;
+    handler_->PlayCount = [] { return VideoPlayerDataManager::videoPlayCount; };
     debugger_ = node->AddComponent<AdDebugger>();
     bench_->Frame();
   }

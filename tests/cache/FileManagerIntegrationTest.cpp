@@ -7,6 +7,7 @@
 
 #include "cache/FileManager.h"
 #include "platform/runtime/Node.h"
+#include "platform/services/audio/Audio.h"
 #include "platform/services/files/FileSystem.h"
 #include "platform/services/image/Image.h"
 #include "platform/services/settings/Settings.h"
@@ -433,6 +434,18 @@ TEST_F(FileCache, FullDiskWhileStoringDataFailsTheBatch) {
 }
 
 TEST_F(FileCache, AudioClipsAreLoadedFromTheCache) {
+  // Without an Audio handed in, nothing can decode a sound: the batch fails instead.
+  Server().SetBody("/a/early.mp3", "ID3", "audio/mpeg");
+  Seen early;
+  manager_->GetAudio(early.OnAudio(), owner_, early.OnFail(), nullptr, true, {Url("/a/early.mp3")});
+  ASSERT_TRUE(RunUntil([&] { return early.Over(); }));
+  ASSERT_EQ(early.failures.size(), 1u);
+  EXPECT_EQ(early.failures[0].reason, EFailureReason::TECHNICAL);
+
+  // The app hands its one Audio to the cache at start.
+  auto audio = lumora::Audio::Create(lumora::AudioDevice::None);
+  ASSERT_TRUE(audio.ok()) << audio.message();
+  FileManager::SetAudio(audio->get());
   const std::string fixture = std::string(LUMORA_MEDIA_FIXTURES) + "/tone_1s.mp3";
   auto bytes = files::ReadFile(fixture);
   ASSERT_TRUE(bytes) << bytes.message();

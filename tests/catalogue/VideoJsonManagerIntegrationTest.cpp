@@ -8,7 +8,7 @@
 #include "platform/runtime/Node.h"
 #include "platform/services/files/FileSystem.h"
 #include "platform/services/prefs/PreferenceStore.h"
-#include "startup/NewRemoteServices.h"
+#include "services/NewRemoteServices.h"
 #include "support/AppStorage.h"
 #include "ui/TriggerToastPopup.h"
 #include "ui/UISceneLoader.h"

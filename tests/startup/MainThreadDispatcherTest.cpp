@@ -7,28 +7,56 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/Log.h"
 #include "platform/runtime/Engine.h"
 #include "platform/runtime/Node.h"
+#include "platform/services/mainthread/MainThreadQueue.h"
 
 namespace {
 
 using lumora::Engine;
 using lumora::Node;
 
-TEST(MainThreadDispatcherInstance, FailsWithInvalidOperationBeforeTheComponentExists) {
+TEST(MainThreadDispatcherInstance, IsNullAndLoggedBeforeTheComponentExists) {
   Engine engine;
+  lumora::ScopedLogCapture capture;
+  lumora::Log::SetEnabled(true);
   EXPECT_FALSE(MainThreadDispatcher::Exists());
-  EXPECT_THROW(MainThreadDispatcher::Instance(), InvalidOperationException);
+  EXPECT_EQ(MainThreadDispatcher::Instance(), nullptr);
+  bool logged = false;
+  for (const auto& line : capture->Lines())
+    logged |= line.level == lumora::LogLevel::Error &&
+              line.text.find("No MainThreadDispatcher component was found") != std::string::npos;
+  EXPECT_TRUE(logged);
 
-  Node::Create("Dispatcher")->AddComponent<MainThreadDispatcher>();
+  Node* node = Node::Create("Dispatcher");
+  auto* dispatcher = node->AddComponent<MainThreadDispatcher>();
   EXPECT_TRUE(MainThreadDispatcher::Exists());
-  EXPECT_NO_THROW(MainThreadDispatcher::Instance());
+  EXPECT_EQ(MainThreadDispatcher::Instance(), dispatcher);
+  Node::Destroy(node);
+  engine.RunFrame();  // destruction is deferred to the end of the frame
+  EXPECT_FALSE(MainThreadDispatcher::Exists());
+}
+
+// One hand-off: what the dispatcher takes is in the platform queue, and what the platform
+// layers post there is run by the dispatcher's drain as well, in order.
+TEST(MainThreadDispatcherQueue, IsThePlatformQueue) {
+  Engine engine;
+  auto* dispatcher = Node::Create("Dispatcher")->AddComponent<MainThreadDispatcher>();
+  auto& queue = lumora::MainThreadQueue::Shared();
+  queue.Clear();
+  std::vector<int> ran;
+  dispatcher->Enqueue([&] { ran.push_back(1); }, "first");
+  queue.Post([&] { ran.push_back(2); });
+  EXPECT_EQ(queue.Pending(), 2u);
+  engine.RunFrame();
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+  EXPECT_EQ(queue.Pending(), 0u);
 }
 
 TEST(MainThreadDispatcherDrain, ActionQueuedByAnActionRunsInTheSameFrame) {
   Engine engine;
-  Node::Create("Dispatcher")->AddComponent<MainThreadDispatcher>();
-  auto& dispatcher = MainThreadDispatcher::Instance();
+  auto& dispatcher = *Node::Create("Dispatcher")->AddComponent<MainThreadDispatcher>();
   std::vector<std::pair<int, std::uint64_t>> ran;  // (action, frame)
   dispatcher.Enqueue([&] {
     ran.push_back({1, engine.FrameCount()});
@@ -45,8 +73,7 @@ TEST(MainThreadDispatcherDrain, ActionQueuedByAnActionRunsInTheSameFrame) {
 
 TEST(MainThreadDispatcherEnqueue, EightThreadsAtOnceLoseNothingAndActionsRunOnTheMainThread) {
   Engine engine;
-  Node::Create("Dispatcher")->AddComponent<MainThreadDispatcher>();
-  auto& dispatcher = MainThreadDispatcher::Instance();
+  auto& dispatcher = *Node::Create("Dispatcher")->AddComponent<MainThreadDispatcher>();
   constexpr int kThreads = 8, kEach = 500;
   const auto mainThread = std::this_thread::get_id();
   std::set<int> seen;

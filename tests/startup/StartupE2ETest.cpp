@@ -54,12 +54,18 @@ TEST(LumoraStartup, DemoRunLeavesTheSplashForVideoWithTheServedCatalogue) {
   EXPECT_EQ(catalogue["Rhymes"][0]["GroupThumbnail"].get<std::string>().find("{{BASE_URL}}"),
             std::string::npos);
 
-  const nlohmann::json* title = nullptr;
+  // The video scene shows one block per catalogue group, each with its group's videos.
+  const nlohmann::json* content = nullptr;
   for (const auto& root : tree["roots"]) {
-    if (const auto* system = FindNode(root, "VideoSystem")) title = FindNode(*system, "Title");
+    if (const auto* gallery = FindNode(root, "Gallery")) content = FindNode(*gallery, "Content");
   }
-  ASSERT_NE(title, nullptr) << tree.dump();
-  EXPECT_EQ((*title)["text"], std::to_string(groups) + " groups of videos");
+  ASSERT_NE(content, nullptr) << tree.dump();
+  ASSERT_EQ((*content)["children"].size(), groups);
+  for (size_t g = 0; g < groups; ++g) {
+    const auto* videos = FindNode((*content)["children"][g], "Videos");
+    ASSERT_NE(videos, nullptr);
+    EXPECT_EQ((*videos)["children"].size(), catalogue["Rhymes"][g]["VideosList"].size()) << g;
+  }
   fs::remove_all(temp);
 }
 

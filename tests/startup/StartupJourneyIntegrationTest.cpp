@@ -30,7 +30,7 @@
 #include "platform/ui/UiSystem.h"
 #include "scenes/AppScenes.h"
 #include "startup/MyPushService.h"
-#include "startup/NewRemoteServices.h"
+#include "services/NewRemoteServices.h"
 #include "startup/TheAllMotherOfInit.h"
 #include "storage/LocalDataManager.h"
 #include "support/AppStorage.h"

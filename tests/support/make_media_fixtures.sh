@@ -23,6 +23,13 @@ clip() {
 clip 2 clip_2s.mp4
 clip 6 clip_6s.mp4
 
+# Two flat halves, red on the left and blue on the right, 320x180: pictures of it show
+# where and how a frame was drawn.
+"${ff[@]}" -f lavfi -i "color=c=red:size=160x180:rate=30:duration=3" \
+  -f lavfi -i "color=c=blue:size=160x180:rate=30:duration=3" \
+  -filter_complex "[0:v][1:v]hstack=inputs=2" -c:v libx264 -preset ultrafast -pix_fmt yuv420p \
+  -g 30 -movflags +faststart "$tmp/halves_3s.mp4"
+
 # A copy cut at half its size: the index is intact, the second half of the samples is not.
 size=$(stat -c %s "$tmp/clip_6s.mp4")
 head -c $((size / 2)) "$tmp/clip_6s.mp4" >"$tmp/truncated_6s.mp4"

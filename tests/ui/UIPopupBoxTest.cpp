@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/VideoJsonManager.h"
 #include "platform/core/Log.h"
 #include "platform/services/settings/Settings.h"
 #include "platform/ui/Button.h"
@@ -205,12 +204,6 @@ TEST_F(DialogTest, AToastOfTimeZeroStaysUntilKilled) {
 
 // --- Message strip and information panel ---
 
-class CountingLoader : public VideoJsonManager {
- public:
-  void FetchVideoData() override { fetchedAt.push_back(GetEngine().UnscaledTime()); }
-  std::vector<double> fetchedAt;
-};
-
 TEST_F(DialogTest, StripShowsOneMessageForTwoSecondsAndDropsTheRest) {
   Node* root = bench_.engine().Instantiate("ToastPopup");
   ASSERT_NE(root, nullptr);
@@ -242,15 +235,13 @@ TEST_F(DialogTest, StripShowsOneMessageForTwoSecondsAndDropsTheRest) {
   EXPECT_EQ(strip->ToastMsg->GetText(), "Fourth");
 }
 
-TEST_F(DialogTest, InformationPanelOkFetchesTheCatalogueHalfASecondLater) {
-  Node* loaderNode = Node::Create("Loader");
-  auto* loader = loaderNode->AddComponent<CountingLoader>();
-  VideoJsonManager::Instance = loader;
+TEST_F(DialogTest, InformationPanelOkRunsItsActionHalfASecondLaterOnce) {
   Node* root = bench_.engine().Instantiate("ToastPopup");
   ASSERT_NE(root, nullptr);
   TriggerToastPopup* strip = root->GetComponent<TriggerToastPopup>();
   bench_.Frame();
-  strip->EnableInfoPanel();
+  std::vector<double> fetchedAt;
+  strip->EnableInfoPanel([&] { fetchedAt.push_back(bench_.engine().UnscaledTime()); });
   EXPECT_TRUE(strip->InfoPanel->ActiveSelf());
   Node* ok = strip->InfoPanel->Find("Frame/OKButton");
   bench_.ui().ForceUpdateCanvases();
@@ -258,11 +249,16 @@ TEST_F(DialogTest, InformationPanelOkFetchesTheCatalogueHalfASecondLater) {
   const double tappedAt = bench_.engine().UnscaledTime();
   EXPECT_FALSE(strip->InfoPanel->ActiveSelf());
   bench_.engine().Advance(0.4);
-  EXPECT_TRUE(loader->fetchedAt.empty());
+  EXPECT_TRUE(fetchedAt.empty());
   bench_.engine().Advance(0.2);
-  ASSERT_EQ(loader->fetchedAt.size(), 1u);
-  EXPECT_NEAR(loader->fetchedAt[0] - tappedAt, 0.5, 0.05);
-  VideoJsonManager::Instance.Reset();
+  ASSERT_EQ(fetchedAt.size(), 1u);
+  EXPECT_NEAR(fetchedAt[0] - tappedAt, 0.5, 0.05);
+
+  // The action is used up: a second OK (the panel shown again without one) retries nothing.
+  strip->InfoPanel->SetActive(true);
+  strip->OnClickOk();
+  bench_.engine().Advance(1);
+  EXPECT_EQ(fetchedAt.size(), 1u);
 }
 
 }  // namespace

@@ -14,4 +14,8 @@ std::shared_ptr<Texture> NullRenderer::CreateTexture(const Image& image) {
   return std::make_shared<NullTexture>(image.width, image.height);
 }
 
+std::shared_ptr<Texture> NullRenderer::MakeStreamingTexture(int width, int height) {
+  return std::make_shared<NullTexture>(width, height);
+}
+
 }  // namespace lumora::render

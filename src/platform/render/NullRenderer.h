@@ -1,5 +1,6 @@
 // NullRenderer: draws nothing and needs no display; headless runs and benchmarks use it.
-// It still counts draw calls, so tests can check what would have been drawn.
+// It still counts draw calls, textures and uploads, so tests can check what would have been
+// drawn.
 #pragma once
 
 #include "platform/render/Renderer.h"
@@ -23,6 +24,8 @@ class NullRenderer : public Renderer {
 
  protected:
   std::shared_ptr<Texture> CreateTexture(const Image& image) override;
+  std::shared_ptr<Texture> MakeStreamingTexture(int width, int height) override;
+  Status Upload(Texture&, const Bgr0Pixels&) override { return Success(); }
   void ApplyClip(const std::optional<RectF>&) override {}
 
  private:

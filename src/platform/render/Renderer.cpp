@@ -100,6 +100,7 @@ std::shared_ptr<Texture> Renderer::TextureFor(const std::string& key,
   auto texture = CreateTexture(image);
   if (!texture) return nullptr;
   ++stats_.texturesCreated;
+  ++totalCreated_;
   textures_.Put(key, texture, transient);
   return texture;
 }
@@ -110,8 +111,34 @@ std::shared_ptr<Texture> Renderer::TextureFor(const std::string& key, const Imag
   auto texture = CreateTexture(image);
   if (!texture) return nullptr;
   ++stats_.texturesCreated;
+  ++totalCreated_;
   textures_.Put(key, texture, false);
   return texture;
+}
+
+// Larger than any video frame the player hands out.
+constexpr int kMaxStreamingSide = 16384;
+
+std::shared_ptr<Texture> Renderer::CreateStreamingTexture(int width, int height) {
+  if (width <= 0 || height <= 0 || width > kMaxStreamingSide || height > kMaxStreamingSide) {
+    return nullptr;
+  }
+  auto texture = MakeStreamingTexture(width, height);
+  if (!texture) return nullptr;
+  ++stats_.texturesCreated;
+  ++totalCreated_;
+  return texture;
+}
+
+Status Renderer::UpdateStreaming(Texture& texture, const Bgr0Pixels& pixels) {
+  if (!pixels.data || pixels.width != texture.Width() || pixels.height != texture.Height() ||
+      pixels.stride < pixels.width * 4) {
+    return Error{"video pixels do not fit the texture"};
+  }
+  if (Status s = Upload(texture, pixels); !s) return s;
+  ++stats_.textureUploads;
+  ++totalUploads_;
+  return Success();
 }
 
 void Renderer::FinishFrameStats() {

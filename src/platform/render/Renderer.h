@@ -6,9 +6,11 @@
 // Coordinates are screen pixels with the origin at the bottom-left corner and y up; source
 // rectangles are texture pixels from the top-left corner. Textures are shared: the cache
 // hands out shared pointers, and ReleaseUnusedAssets drops every texture that nothing else
-// holds. Errors are reported as Result/Status, never thrown.
+// holds. Streaming textures (video) are not cached: each belongs to whoever made it and is
+// refilled in place, one per size. Errors are reported as Result/Status, never thrown.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,7 +40,16 @@ class Texture {
 
 struct FrameStats {
   int drawCalls = 0;
-  int texturesCreated = 0;
+  int texturesCreated = 0;  // cached and streaming alike
+  int textureUploads = 0;   // refills of streaming textures
+};
+
+// A row of pixels in the media player's "bgr0" layout: per pixel the bytes B, G, R, unused.
+struct Bgr0Pixels {
+  const uint8_t* data = nullptr;
+  int width = 0;
+  int height = 0;
+  int stride = 0;  // bytes from one row to the next
 };
 
 // Keyed cache of textures. An entry lives while the cache holds it; PurgeUnused drops the
@@ -101,12 +112,25 @@ class Renderer {
                                       bool transient = false);
   std::shared_ptr<Texture> TextureFor(const std::string& key, const Image& image);
   size_t ReleaseUnusedAssets() { return textures_.PurgeUnused(); }
+
+  // A texture of `width` x `height` that UpdateStreaming refills, drawn blended so that the
+  // opacity of the groups above fades it. Owned by the caller, never by the cache; null
+  // when the size is impossible or the backend refuses.
+  std::shared_ptr<Texture> CreateStreamingTexture(int width, int height);
+  // Copies `pixels` into a texture from CreateStreamingTexture of the same size, straight
+  // from the caller's rows (the upload is the only copy).
+  Status UpdateStreaming(Texture& texture, const Bgr0Pixels& pixels);
+  // Totals since the renderer was made, for tests and benchmarks.
+  uint64_t TotalTexturesCreated() const { return totalCreated_; }
+  uint64_t TotalUploads() const { return totalUploads_; }
   TextureCache& Textures() { return textures_; }
 
   const FrameStats& LastFrameStats() const { return lastStats_; }
 
  protected:
   virtual std::shared_ptr<Texture> CreateTexture(const Image& image) = 0;
+  virtual std::shared_ptr<Texture> MakeStreamingTexture(int width, int height) = 0;
+  virtual Status Upload(Texture& texture, const Bgr0Pixels& pixels) = 0;
   virtual void ApplyClip(const std::optional<RectF>& clip) = 0;
   void FinishFrameStats();
   FrameStats stats_;
@@ -115,6 +139,8 @@ class Renderer {
   TextureCache textures_;
   std::vector<RectF> clips_;
   FrameStats lastStats_;
+  uint64_t totalCreated_ = 0;
+  uint64_t totalUploads_ = 0;
 };
 
 }  // namespace lumora::render

@@ -22,6 +22,13 @@ class SdlTexture : public Texture {
   std::shared_ptr<bool> rendererAlive_;
 };
 
+// The bytes B, G, R, unused read as one 32-bit pixel.
+#if SDL_BYTEORDER == SDL_LIL_ENDIAN
+constexpr Uint32 kBgr0Format = SDL_PIXELFORMAT_XRGB8888;
+#else
+constexpr Uint32 kBgr0Format = SDL_PIXELFORMAT_BGRX8888;
+#endif
+
 SDL_FRect ToSdl(const RectF& r, float outputHeight) {
   return {r.x, outputHeight - (r.y + r.height), r.width, r.height};
 }
@@ -156,6 +163,23 @@ std::shared_ptr<Texture> SdlRenderer::CreateTexture(const Image& image) {
   SDL_UpdateTexture(t, nullptr, image.rgba.data(), image.width * 4);
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
   return std::make_shared<SdlTexture>(t, image.width, image.height, alive_);
+}
+
+std::shared_ptr<Texture> SdlRenderer::MakeStreamingTexture(int width, int height) {
+  SDL_Texture* t =
+      SDL_CreateTexture(renderer_, kBgr0Format, SDL_TEXTUREACCESS_STREAMING, width, height);
+  if (!t) return nullptr;
+  // The pixels are opaque; blending lets the alpha of the groups above fade them.
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  return std::make_shared<SdlTexture>(t, width, height, alive_);
+}
+
+Status SdlRenderer::Upload(Texture& texture, const Bgr0Pixels& pixels) {
+  SDL_Texture* t = static_cast<SdlTexture&>(texture).Get();
+  if (SDL_UpdateTexture(t, nullptr, pixels.data, pixels.stride) != 0) {
+    return Error{std::string("cannot upload video pixels: ") + SDL_GetError()};
+  }
+  return Success();
 }
 
 void SdlRenderer::ApplyClip(const std::optional<RectF>& clip) {

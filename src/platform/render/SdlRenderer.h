@@ -51,6 +51,8 @@ class SdlRenderer : public Renderer {
 
  protected:
   std::shared_ptr<Texture> CreateTexture(const Image& image) override;
+  std::shared_ptr<Texture> MakeStreamingTexture(int width, int height) override;
+  Status Upload(Texture& texture, const Bgr0Pixels& pixels) override;
   void ApplyClip(const std::optional<RectF>& clip) override;
 
  private:

@@ -255,6 +255,74 @@ TEST(MediaPlayerEvents, FramesRenderIntoTheBufferWithRisingSerial) {
   EXPECT_TRUE(player.RunUntil([&] { return frame.serial > first + 5; }, 3));
 }
 
+TEST(MediaPlayerEvents, AFileUrlPlaysThePathItNames) {
+  Harness player;
+  player->Open("file://" + Fixture("clip_2s.mp4"));
+  EXPECT_EQ(player->Source(), Fixture("clip_2s.mp4"));
+  ASSERT_TRUE(player.RunUntilEnded(10));
+  EXPECT_EQ(player.Types(), (std::vector{MediaEventType::Started, MediaEventType::FirstFrameReady,
+                                         MediaEventType::FinishedPlaying}));
+}
+
+TEST(MediaPlayerEvents, FramesAreRenderedToFitTheSurfaceBox) {
+  MediaPlayerOptions options = Harness::Quick();
+  options.video = VideoOutput::Frames;
+  Harness player(options);
+  std::shared_ptr<VideoSurface> surface = player->Surface();
+  ASSERT_TRUE(surface);
+  // A square box: the 16:9 clip fills its width.
+  surface->SetBox(320, 320);
+  player->Open(Fixture("clip_6s.mp4"));
+  ASSERT_TRUE(player.RunUntilEvent(MediaEventType::FirstFrameReady, 5));
+  EXPECT_EQ(surface->frame.width, 320);
+  EXPECT_EQ(surface->frame.height, 180);
+
+  // A new box takes effect from the next frame on, and the buffers settle at it.
+  surface->SetBox(1280, 100);
+  ASSERT_TRUE(player.RunUntil([&] { return surface->frame.height == 100; }, 3));
+  EXPECT_EQ(surface->frame.width, 178);
+  const uint64_t serial = surface->frame.serial;
+  const uint8_t* pixels = nullptr;
+  std::vector<const uint8_t*> buffers;
+  ASSERT_TRUE(player.RunUntil(
+      [&] {
+        if (surface->frame.serial == serial) return false;
+        pixels = surface->frame.pixels.data();
+        if (std::find(buffers.begin(), buffers.end(), pixels) == buffers.end()) {
+          buffers.push_back(pixels);
+        }
+        return surface->frame.serial > serial + 20;
+      },
+      4));
+  EXPECT_LE(buffers.size(), 3u) << "frames are allocated anew instead of reused";
+}
+
+TEST(MediaPlayerControls, ReportsLoadingPausedAndSoundStates) {
+  Harness player;
+  EXPECT_FALSE(player->IsBuffering());
+  player->Open(Fixture("clip_2s.mp4"));
+  EXPECT_TRUE(player->IsBuffering()) << "nothing is shown yet";
+  ASSERT_TRUE(player.RunUntilEvent(MediaEventType::FirstFrameReady, 5));
+  EXPECT_FALSE(player->IsBuffering());
+  EXPECT_FALSE(player->IsPaused());
+  player->Pause();
+  EXPECT_TRUE(player->IsPaused());
+  player->Play();
+  EXPECT_FALSE(player->IsPaused());
+  player->Stop();
+  EXPECT_TRUE(player->IsPaused());
+
+  player->SetMuted(true);
+  player->SetVolume(0.25);
+  EXPECT_TRUE(player->IsMuted());
+  EXPECT_DOUBLE_EQ(player->Volume(), 0.25);
+  player->SetVolume(7);
+  EXPECT_DOUBLE_EQ(player->Volume(), 1.0);
+  player->Close();
+  EXPECT_FALSE(player->IsPaused());
+  EXPECT_FALSE(player->IsBuffering());
+}
+
 TEST(MediaPlayerEvents, ASourceWithoutVideoStillRaisesEveryEvent) {
   for (VideoOutput video : {VideoOutput::None, VideoOutput::Frames}) {
     SCOPED_TRACE(video == VideoOutput::None ? "decode only" : "frames");
@@ -477,7 +545,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"RelativePath", [](const MediaServer&) { return std::string("clip_2s.mp4"); },
                     MediaErrorCode::InvalidSource},
         FailureCase{"OtherScheme",
-                    [](const MediaServer&) { return "file://" + Fixture("clip_2s.mp4"); },
+                    [](const MediaServer&) { return "ftp://127.0.0.1/clip_2s.mp4"; },
                     MediaErrorCode::InvalidSource},
         FailureCase{"CorruptFile", [](const MediaServer&) { return Fixture("corrupt.mp4"); },
                     MediaErrorCode::UnknownFormat},

@@ -18,6 +18,10 @@ constexpr int kFirstChannels = 16;
 constexpr int kMostChannels = 256;
 
 bool gMixerOpen = false;
+// The Audio attached to an engine (AttachTo) and that engine's generation.
+Audio* gAttached = nullptr;
+Engine* gAttachedEngine = nullptr;
+std::uint64_t gAttachedGeneration = 0;
 
 double SteadySeconds() {
   using namespace std::chrono;
@@ -48,6 +52,7 @@ struct AudioCore {
   std::vector<uint64_t> channelOwner;  // the voice each mixer channel plays, 0 for none
   std::vector<AudioSource*> sources;   // every live source; each removes itself
   uint64_t nextVoice = 1;
+  float masterVolume = 1;
 
   ~AudioCore() {
     Mix_HaltChannel(-1);
@@ -120,13 +125,33 @@ Result<std::unique_ptr<Audio>> Audio::Create(AudioDevice device) {
   core->bytesPerSample = SDL_AUDIO_BITSIZE(format) / 8;
   core->channelOwner.assign(kFirstChannels, 0);
   Mix_AllocateChannels(kFirstChannels);
+  Mix_MasterVolume(MIX_MAX_VOLUME);
   return std::unique_ptr<Audio>(new Audio(std::move(core)));
 }
 
-Audio::~Audio() = default;
+Audio::~Audio() {
+  if (gAttached == this) gAttached = nullptr;
+}
+
+Audio* Audio::Current() {
+  if (!gAttached || Engine::Current() != gAttachedEngine ||
+      Engine::Generation() != gAttachedGeneration) {
+    return nullptr;
+  }
+  return gAttached;
+}
 
 bool Audio::HasDevice() const {
   return core_->hasDevice;
+}
+
+void Audio::SetMasterVolume(float volume) {
+  core_->masterVolume = std::clamp(volume, 0.0f, 1.0f);
+  Mix_MasterVolume(MixVolume(core_->masterVolume));
+}
+
+float Audio::MasterVolume() const {
+  return core_->masterVolume;
 }
 
 Result<std::shared_ptr<AudioClip>> Audio::LoadClip(const std::string& path) {
@@ -173,6 +198,9 @@ void Audio::AttachTo(Engine& engine) {
     return last->engineTime + (SteadySeconds() - last->steady);
   };
   hook_ = FrameHook(engine, [this] { Poll(); });
+  gAttached = this;
+  gAttachedEngine = &engine;
+  gAttachedGeneration = generation;
 }
 
 void Audio::Poll() {
@@ -227,13 +255,21 @@ void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& clip, float scal
   Start(clip, /*loop=*/false, /*main=*/false, scale);
 }
 
-void AudioSource::Start(const std::shared_ptr<AudioClip>& clip, bool loop, bool main, float scale) {
+void AudioSource::PlayOneShotAtVolume(const std::shared_ptr<AudioClip>& clip, float volume) {
+  if (!enabled_ || !clip) return;
+  Prune();
+  Start(clip, /*loop=*/false, /*main=*/false, std::clamp(volume, 0.0f, 1.0f), /*absolute=*/true);
+}
+
+void AudioSource::Start(const std::shared_ptr<AudioClip>& clip, bool loop, bool main, float scale,
+                        bool absolute) {
   const uint64_t id = core_->nextVoice++;
   const int channel = core_->Start(clip->chunk_, loop ? -1 : 0, id);
-  if (channel >= 0) Mix_Volume(channel, MixVolume(volume_ * scale));
+  Voice voice{id, channel, clip, core_->Now(), loop, main, scale, absolute};
+  if (channel >= 0) Mix_Volume(channel, MixVolume(voice.Level(volume_)));
   // A voice is kept even when the mixer had no channel, so that the playing state stays
   // what the caller asked for.
-  voices_.push_back({id, channel, clip, core_->Now(), loop, main, scale});
+  voices_.push_back(std::move(voice));
 }
 
 void AudioSource::Halt(const Voice& voice) {
@@ -264,11 +300,19 @@ bool AudioSource::IsPlaying() {
   return !voices_.empty();
 }
 
+std::vector<float> AudioSource::Levels() {
+  Prune();
+  std::vector<float> levels;
+  for (const Voice& voice : voices_)
+    levels.push_back(voice.Level(volume_));
+  return levels;
+}
+
 void AudioSource::SetVolume(float volume) {
   volume_ = std::clamp(volume, 0.0f, 1.0f);
   for (const Voice& voice : voices_) {
     if (core_->Owns(voice.channel, voice.id)) {
-      Mix_Volume(voice.channel, MixVolume(volume_ * voice.scale));
+      Mix_Volume(voice.channel, MixVolume(voice.Level(volume_)));
     }
   }
 }

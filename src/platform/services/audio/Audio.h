@@ -13,7 +13,11 @@
 // on whatever clock the app runs.
 //
 // Ownership: LoadClip() returns shared clips; a clip stops where it plays when the last
-// reference goes. CreateSource() returns a source owned by the caller.
+// reference goes. CreateSource() returns a source owned by the caller. Current() is the
+// Audio attached to the current engine (the app's one), a plain pointer valid until that
+// Audio or engine goes; components that play sounds reach the device through it.
+// Volume: every sound is heard at its source's volume (or the volume it was started with)
+// times the master volume.
 // Errors: Create() and LoadClip() return an error; everything else cannot fail.
 #pragma once
 
@@ -67,8 +71,16 @@ class Audio {
   Audio(const Audio&) = delete;
   Audio& operator=(const Audio&) = delete;
 
-  // False when running without a device (asked for, or none was found).
+  // The Audio attached to the current engine, or null when none is.
+  static Audio* Current();
+
+  // False when running without a device (asked for, or none was found, or SDL's dummy
+  // driver was chosen). The media player sends its sound to the device only when true.
   bool HasDevice() const;
+
+  // 0..1 over everything this mixer plays; 1 at start.
+  void SetMasterVolume(float volume);
+  float MasterVolume() const;
 
   Result<std::shared_ptr<AudioClip>> LoadClip(const std::string& path);
   // `name` only labels the clip in logs.
@@ -108,9 +120,13 @@ class AudioSource {
   void Play();
   // Plays `clip` once over whatever plays already, at this source's volume × `scale`.
   void PlayOneShot(const std::shared_ptr<AudioClip>& clip, float scale = 1);
+  // The same at `volume` (0..1) whatever this source's volume; SetVolume() leaves it be.
+  void PlayOneShotAtVolume(const std::shared_ptr<AudioClip>& clip, float volume);
   // Stops everything this source plays.
   void Stop();
   bool IsPlaying();
+  // The volume of each sound that plays, oldest first, before the master volume.
+  std::vector<float> Levels();
 
   // 0..1, applied at once to what plays.
   void SetVolume(float volume);
@@ -133,10 +149,13 @@ class AudioSource {
     std::shared_ptr<AudioClip> clip;
     double started;
     bool loop;
-    bool main;  // started by Play()
-    float scale;
+    bool main;      // started by Play()
+    float scale;    // of the source's volume, or the volume itself when `absolute`
+    bool absolute;
+    float Level(float sourceVolume) const { return absolute ? scale : sourceVolume * scale; }
   };
-  void Start(const std::shared_ptr<AudioClip>& clip, bool loop, bool main, float scale);
+  void Start(const std::shared_ptr<AudioClip>& clip, bool loop, bool main, float scale,
+             bool absolute = false);
   void Halt(const Voice& voice);
   void Prune();
 

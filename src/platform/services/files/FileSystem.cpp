@@ -205,6 +205,15 @@ Status WriteFileAtomic(const std::string& path, std::string_view data) {
   return writer->Commit();
 }
 
+std::string PathFromFileUrl(std::string_view pathOrUrl) {
+  constexpr std::string_view kScheme = "file://";
+  if (pathOrUrl.size() > kScheme.size() && pathOrUrl.substr(0, kScheme.size()) == kScheme &&
+      pathOrUrl[kScheme.size()] == '/') {
+    pathOrUrl.remove_prefix(kScheme.size());
+  }
+  return std::string(pathOrUrl);
+}
+
 Status DeleteFile(const std::string& path) {
   if (IsDirectory(path)) return Error{"cannot delete " + path + ": is a directory"};
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) return Fail("cannot delete", path, errno);

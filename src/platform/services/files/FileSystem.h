@@ -40,6 +40,11 @@ std::string Join(std::string_view dir, std::string_view name);
 // no "." or "..", no control characters, at most 200 bytes. Never empty.
 std::string SafeFileName(std::string_view name);
 
+// The plain path of a local file named either way: "file:///a/b" (as the file cache hands
+// out what it has just stored; the rest is taken as it stands, not percent-decoded) or
+// "/a/b". Any other text comes back unchanged.
+std::string PathFromFileUrl(std::string_view pathOrUrl);
+
 bool Exists(const std::string& path);
 bool IsDirectory(const std::string& path);
 Result<std::uint64_t> FileSize(const std::string& path);

@@ -5,7 +5,9 @@
 //
 // Thread: Post() and Pending() from any thread; Drain(), Clear() and AttachTo() on the main
 // thread. One lock guards the queue and is held only to add or take actions, never while
-// one runs. Actions posted while the queue drains wait for the next drain.
+// one runs. Actions posted while the queue drains wait for the next drain. It is the one
+// hand-off of the process: the app's own front (the start-up dispatcher) posts here too,
+// and drains again in its update until the queue is empty.
 //
 // Lifecycle: Shared() lives for the process. AttachTo(engine) installs the drain for as
 // long as the returned attachment lives, or until the engine shuts down; detaching drops

@@ -8,12 +8,16 @@
 #include <charconv>
 #include <chrono>
 #include <clocale>
+#include <cmath>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include "platform/core/Log.h"
 #include "platform/core/NumberRange.h"
+#include "platform/services/files/FileSystem.h"
+#include "platform/services/settings/Settings.h"
 
 namespace lumora {
 
@@ -27,7 +31,17 @@ constexpr double kEndTolerance = 0.5;
 
 constexpr const char* kSystemCaFile = "/etc/ssl/certs/ca-certificates.crt";
 
-enum PropertyId : uint64_t { kPause = 1, kEofReached, kTimePos, kDuration, kFps };
+enum PropertyId : uint64_t {
+  kPause = 1,
+  kEofReached,
+  kTimePos,
+  kDuration,
+  kFps,
+  kPausedForCache
+};
+
+// Frames are never made larger than this on a side, whatever the video or the box says.
+constexpr int64_t kMaxFrameSide = 16384;
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() &&
@@ -91,12 +105,23 @@ const char* MediaErrorName(MediaErrorCode code) {
   return "unknown";
 }
 
-// Shared with libmpv's callbacks, which run on its threads and may only signal.
+MediaPlayerOptions MediaOptionsFromSettings(bool appAudioHasDevice) {
+  const Settings& settings = Settings::Global();
+  MediaPlayerOptions options;
+  options.networkTimeoutSeconds = settings.GetFloat("MEDIA_NETWORK_TIMEOUT");
+  options.video =
+      settings.GetString("MEDIA_VIDEO_OUTPUT") == "none" ? VideoOutput::None : VideoOutput::Frames;
+  const std::string audio = settings.GetString("MEDIA_AUDIO_OUTPUT");
+  const bool device = audio == "device" || (audio == "auto" && appAudioHasDevice);
+  options.audio = device ? AudioOutput::Device : AudioOutput::None;
+  return options;
+}
+
+// Shared with libmpv's callbacks and the render thread, which may only signal.
 struct MediaPlayer::Wakeup {
   std::mutex mutex;
   std::condition_variable cv;
   bool signalled = false;
-  std::atomic<bool> renderUpdate{false};
 
   void Signal() {
     {
@@ -106,11 +131,138 @@ struct MediaPlayer::Wakeup {
     cv.notify_one();
   }
   static void OnEvents(void* self) { static_cast<Wakeup*>(self)->Signal(); }
-  static void OnRenderUpdate(void* self) {
-    auto* wakeup = static_cast<Wakeup*>(self);
-    wakeup->renderUpdate.store(true);
-    wakeup->Signal();
+};
+
+// Renders each frame libmpv announces into a back buffer on its own thread and hands the
+// finished one over under a lock held only for a swap. Three buffers rotate (back, ready,
+// the surface's), so the sizes settle and nothing is allocated per frame.
+class MediaPlayer::RenderThread {
+ public:
+  RenderThread(mpv_handle* mpv, mpv_render_context* render, std::shared_ptr<VideoSurface> surface,
+               std::shared_ptr<Wakeup> wakeup)
+      : mpv_(mpv), render_(render), surface_(std::move(surface)), wakeup_(std::move(wakeup)) {
+    thread_ = std::thread([this] { Run(); });
   }
+  ~RenderThread() { Stop(); }
+
+  void Stop() {
+    {
+      std::lock_guard lock(mutex_);
+      quit_ = true;
+    }
+    cv_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // libmpv's render update callback: any thread, must not block.
+  static void OnUpdate(void* self) {
+    auto* thread = static_cast<RenderThread*>(self);
+    {
+      std::lock_guard lock(thread->mutex_);
+      thread->update_ = true;
+    }
+    thread->cv_.notify_one();
+  }
+
+  // Main thread: swaps the newest finished frame into `front`; false when there is none.
+  bool Take(VideoFrame& front) {
+    std::lock_guard lock(mutex_);
+    if (!readyNew_) return false;
+    std::swap(front, ready_);
+    readyNew_ = false;
+    return true;
+  }
+  bool HasFrame() {
+    std::lock_guard lock(mutex_);
+    return readyNew_;
+  }
+
+ private:
+  void Run() {
+    for (;;) {
+      {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [this] { return update_ || quit_; });
+        if (quit_) return;
+        update_ = false;
+      }
+      if (!(mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME)) continue;
+      if (!Render()) continue;
+      {
+        std::lock_guard lock(mutex_);
+        std::swap(back_, ready_);
+        ready_.serial = ++serial_;
+        readyNew_ = true;
+      }
+      wakeup_->Signal();
+    }
+  }
+
+  // The video's display size fitted into the surface's box, aspect kept.
+  bool FrameSize(int& width, int& height) {
+    int64_t w = 0;
+    int64_t h = 0;
+    mpv_get_property(mpv_, "dwidth", MPV_FORMAT_INT64, &w);
+    mpv_get_property(mpv_, "dheight", MPV_FORMAT_INT64, &h);
+    if (w <= 0 || h <= 0 || w > kMaxFrameSide || h > kMaxFrameSide) return false;
+    const int boxW = surface_->boxWidth.load(std::memory_order_relaxed);
+    const int boxH = surface_->boxHeight.load(std::memory_order_relaxed);
+    if (boxW > 0 && boxH > 0) {
+      const double scale = std::min(static_cast<double>(boxW) / static_cast<double>(w),
+                                    static_cast<double>(boxH) / static_cast<double>(h));
+      w = std::clamp<int64_t>(std::llround(static_cast<double>(w) * scale), 1, kMaxFrameSide);
+      h = std::clamp<int64_t>(std::llround(static_cast<double>(h) * scale), 1, kMaxFrameSide);
+    }
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+  }
+
+  bool Render() {
+    int width = 0;
+    int height = 0;
+    if (!FrameSize(width, height)) return false;
+    if (width != back_.width || height != back_.height) {
+      back_.width = width;
+      back_.height = height;
+      back_.stride = (width * 4 + 63) / 64 * 64;
+      back_.pixels.assign(static_cast<size_t>(back_.stride) * height, 0);
+    }
+    int size[2] = {width, height};
+    size_t stride = static_cast<size_t>(back_.stride);
+    char format[] = "bgr0";
+    int block = 0;
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_SW_SIZE, size},
+        {MPV_RENDER_PARAM_SW_FORMAT, format},
+        {MPV_RENDER_PARAM_SW_STRIDE, &stride},
+        {MPV_RENDER_PARAM_SW_POINTER, back_.pixels.data()},
+        // Frames are shown as soon as they are ready; the frame loop paces the screen.
+        {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    if (int err = mpv_render_context_render(render_, params); err < 0) {
+      Log::Write(LogLevel::Warning, kLogTag,
+                 std::string("libmpv could not render a frame: ") + mpv_error_string(err));
+      return false;
+    }
+    return true;
+  }
+
+  mpv_handle* mpv_;
+  mpv_render_context* render_;
+  std::shared_ptr<VideoSurface> surface_;
+  std::shared_ptr<Wakeup> wakeup_;
+  std::thread thread_;
+
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool update_ = false;
+  bool quit_ = false;
+  bool readyNew_ = false;
+  VideoFrame back_;   // the render thread's own
+  VideoFrame ready_;  // under the lock
+  uint64_t serial_ = 0;
 };
 
 Result<std::unique_ptr<MediaPlayer>> MediaPlayer::Create(const MediaPlayerOptions& options) {
@@ -123,8 +275,11 @@ MediaPlayer::MediaPlayer(const MediaPlayerOptions& options)
     : options_(options), wakeup_(std::make_shared<Wakeup>()) {}
 
 MediaPlayer::~MediaPlayer() {
-  // The render context must go before the handle it was made from.
+  // The render thread stops first; the render context, whose callback reaches the thread,
+  // goes next, and before the handle it was made from.
+  if (renderThread_) renderThread_->Stop();
   if (render_) mpv_render_context_free(render_);
+  renderThread_.reset();
   if (mpv_) mpv_terminate_destroy(mpv_);
 }
 
@@ -169,6 +324,9 @@ Status MediaPlayer::Init() {
     }
   }
   if (options_.audio == AudioOutput::None) mpv_set_option_string(mpv_, "ao", "null");
+  // Also for a device that falls back to the null output.
+  const std::string nullBuffer = FormatSeconds(std::clamp(options_.nullAudioBufferSeconds, 0.0, 2.0));
+  mpv_set_option_string(mpv_, "ao-null-buffer", nullBuffer.c_str());
   // libmpv accepts any certificate unless told otherwise.
   mpv_set_option_string(mpv_, "tls-verify", "yes");
   std::string caFile = options_.tlsCaFile;
@@ -185,6 +343,7 @@ Status MediaPlayer::Init() {
   mpv_observe_property(mpv_, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
   mpv_observe_property(mpv_, kDuration, "duration", MPV_FORMAT_DOUBLE);
   mpv_observe_property(mpv_, kFps, "container-fps", MPV_FORMAT_DOUBLE);
+  mpv_observe_property(mpv_, kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
   mpv_set_wakeup_callback(mpv_, &Wakeup::OnEvents, wakeup_.get());
 
   if (options_.video == VideoOutput::Frames) {
@@ -198,7 +357,9 @@ Status MediaPlayer::Init() {
       return Error{std::string("libmpv could not make a software renderer: ") +
                    mpv_error_string(err)};
     }
-    mpv_render_context_set_update_callback(render_, &Wakeup::OnRenderUpdate, wakeup_.get());
+    surface_ = std::make_shared<VideoSurface>();
+    renderThread_ = std::make_unique<RenderThread>(mpv_, render_, surface_, wakeup_);
+    mpv_render_context_set_update_callback(render_, &RenderThread::OnUpdate, renderThread_.get());
   }
   return Success();
 }
@@ -216,13 +377,14 @@ void MediaPlayer::Command(std::initializer_list<const char*> args) {
 
 void MediaPlayer::Open(std::string_view source) {
   if (state_ != State::Closed) Close();
-  source_ = std::string(source);
+  source_ = files::PathFromFileUrl(source);
   deferredError_.reset();
   paused_ = false;
   eofReached_ = false;
   firstFrameRaised_ = false;
   prematureEnd_ = false;
   seekPending_ = false;
+  pausedForCache_ = false;
   pendingSeek_.reset();
   time_ = 0;
   duration_ = 0;
@@ -319,6 +481,23 @@ bool MediaPlayer::IsPlaying() const {
   return state_ == State::Loaded && !paused_ && !eofReached_;
 }
 
+bool MediaPlayer::IsBuffering() const {
+  if (state_ == State::Loading) return true;
+  return state_ == State::Loaded && (!firstFrameRaised_ || pausedForCache_);
+}
+
+void MediaPlayer::SetMuted(bool muted) {
+  muted_ = muted;
+  int flag = muted ? 1 : 0;
+  mpv_set_property(mpv_, "mute", MPV_FORMAT_FLAG, &flag);
+}
+
+void MediaPlayer::SetVolume(double volume) {
+  volume_ = std::isfinite(volume) ? std::clamp(volume, 0.0, 1.0) : 1.0;
+  double percent = volume_ * 100;
+  mpv_set_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &percent);
+}
+
 double MediaPlayer::Time() const {
   if (state_ == State::Closed) return 0;
   if (seekPending_) return seekTarget_;
@@ -339,12 +518,12 @@ void MediaPlayer::Poll() {
     if (event->event_id == MPV_EVENT_NONE) break;
     HandleEvent(*event);
   }
-  if (render_) RenderFrame();
+  if (renderThread_) TakeFrame();
   UpdateActivity();
 }
 
 void MediaPlayer::WaitForActivity(double timeoutSeconds) {
-  if (deferredError_ || wakeup_->renderUpdate.load()) return;
+  if (deferredError_ || (renderThread_ && renderThread_->HasFrame())) return;
   std::unique_lock lock(wakeup_->mutex);
   wakeup_->cv.wait_for(lock, SecondsToDuration(timeoutSeconds),
                        [&] { return wakeup_->signalled; });
@@ -450,6 +629,9 @@ void MediaPlayer::HandleProperty(const mpv_event& event) {
     case kFps:
       if (present && state_ != State::Closed) fps_ = *static_cast<double*>(property->data);
       break;
+    case kPausedForCache:
+      pausedForCache_ = present && *static_cast<int*>(property->data) != 0;
+      break;
     default:
       break;
   }
@@ -472,41 +654,8 @@ void MediaPlayer::CheckEnd() {
   Raise({MediaEventType::FinishedPlaying, MediaErrorCode::None, {}});
 }
 
-void MediaPlayer::RenderFrame() {
-  if (!wakeup_->renderUpdate.exchange(false)) return;
-  if (!(mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME)) return;
-
-  int64_t width = 0;
-  int64_t height = 0;
-  mpv_get_property(mpv_, "dwidth", MPV_FORMAT_INT64, &width);
-  mpv_get_property(mpv_, "dheight", MPV_FORMAT_INT64, &height);
-  if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return;
-
-  if (width != frame_.width || height != frame_.height) {
-    frame_.width = static_cast<int>(width);
-    frame_.height = static_cast<int>(height);
-    frame_.stride = static_cast<int>((width * 4 + 63) / 64 * 64);
-    frame_.pixels.assign(static_cast<size_t>(frame_.stride) * frame_.height, 0);
-  }
-  int size[2] = {frame_.width, frame_.height};
-  size_t stride = static_cast<size_t>(frame_.stride);
-  char format[] = "bgr0";
-  int block = 0;
-  mpv_render_param params[] = {
-      {MPV_RENDER_PARAM_SW_SIZE, size},
-      {MPV_RENDER_PARAM_SW_FORMAT, format},
-      {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-      {MPV_RENDER_PARAM_SW_POINTER, frame_.pixels.data()},
-      // The frame loop must never wait for the video clock.
-      {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
-      {MPV_RENDER_PARAM_INVALID, nullptr},
-  };
-  if (int err = mpv_render_context_render(render_, params); err < 0) {
-    Log::Write(LogLevel::Warning, kLogTag,
-               std::string("libmpv could not render a frame: ") + mpv_error_string(err));
-    return;
-  }
-  ++frame_.serial;
+void MediaPlayer::TakeFrame() {
+  if (!renderThread_->Take(surface_->frame)) return;
   if (state_ == State::Loaded && IsCurrent() && !firstFrameRaised_) {
     firstFrameRaised_ = true;
     Raise({MediaEventType::FirstFrameReady, MediaErrorCode::None, {}});

@@ -10,14 +10,18 @@
 // and replaces any open one; Close() unloads it. The handle lives until the object dies.
 //
 // Events, in order for a good source: Started (the source was opened), FirstFrameReady
-// (the first frame is decoded, or drawn into Frame() when frames are rendered),
+// (the first frame is decoded, or rendered into the surface when frames are rendered),
 // FinishedPlaying (the real end was reached; never after Stop() or Close()). Instead of
 // any of them a source can raise Error with a code; a source that ends short of its
 // duration (a truncated file, a connection dropped for good) raises Error, not
 // FinishedPlaying. Every source ends in FinishedPlaying or Error: a missing file, an
 // unreachable server or a stalled stream time out after the network time-out.
 //
-// Ownership: Frame() refers into the player and stays valid until the next Poll().
+// Frames: with VideoOutput::Frames a render thread of the player converts each new frame
+// to "bgr0" at the size of the surface's box, off the frame loop, and Poll() swaps the
+// finished one into the surface; no frame is allocated while the size stays.
+//
+// Ownership: Frame() refers into the surface and stays valid until the next Poll().
 // Errors: Create() returns an error when libmpv cannot start; every later failure arrives
 // as an Error event.
 #pragma once
@@ -32,6 +36,7 @@
 #include <vector>
 
 #include "platform/core/IoActivity.h"
+#include "platform/services/media/MediaPlayback.h"
 #include "platform/core/Result.h"
 #include "platform/services/FrameHook.h"
 
@@ -41,114 +46,48 @@ struct mpv_event;
 
 namespace lumora {
 
-// libmpv's software renderer takes its fast path for 64-byte aligned rows.
-template <typename T, size_t Alignment>
-struct AlignedAllocator {
-  using value_type = T;
-  template <typename U>
-  struct rebind {
-    using other = AlignedAllocator<U, Alignment>;
-  };
-  AlignedAllocator() = default;
-  template <typename U>
-  AlignedAllocator(const AlignedAllocator<U, Alignment>&) {}
-  T* allocate(size_t n) {
-    return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t(Alignment)));
-  }
-  void deallocate(T* p, size_t) { ::operator delete(p, std::align_val_t(Alignment)); }
-  bool operator==(const AlignedAllocator&) const { return true; }
-};
+// The options the settings MEDIA_NETWORK_TIMEOUT, MEDIA_VIDEO_OUTPUT and
+// MEDIA_AUDIO_OUTPUT give. Sound goes to a device only when the app's own audio has one
+// (`appAudioHasDevice`, Audio::HasDevice()) or the setting asks for it; never headless.
+MediaPlayerOptions MediaOptionsFromSettings(bool appAudioHasDevice);
 
-enum class MediaEventType { Started, FirstFrameReady, FinishedPlaying, Error };
-
-enum class MediaErrorCode {
-  None = 0,
-  InvalidSource = 1,   // not an absolute path nor an http(s) address
-  NotFound = 2,        // a local file that does not exist
-  LoadingFailed = 3,   // unreadable file, HTTP error status, refused or timed-out connection
-  UnknownFormat = 4,   // no demuxer recognises the data
-  NothingToPlay = 5,   // no audio or video track
-  EndedEarly = 6,      // the stream ended before its duration: truncated or dropped
-  PlaybackFailed = 7,  // any other libmpv failure
-};
-
-const char* MediaErrorName(MediaErrorCode code);
-
-struct MediaEvent {
-  MediaEventType type;
-  MediaErrorCode code = MediaErrorCode::None;  // set for Error
-  std::string message;                         // human-readable detail for Error
-};
-
-// A CPU frame in libmpv's "bgr0" layout: per pixel the bytes B, G, R, unused; on a
-// little-endian machine that is SDL's XRGB8888. Rows are `stride` bytes apart.
-struct VideoFrame {
-  std::vector<uint8_t, AlignedAllocator<uint8_t, 64>> pixels;
-  int width = 0;
-  int height = 0;
-  int stride = 0;
-  uint64_t serial = 0;  // increases with every new frame; 0 until the first one
-};
-
-enum class VideoOutput {
-  None,    // decode without drawing (headless)
-  Frames,  // render each new frame into Frame()
-};
-
-// The app passes Device when its own audio has a device (Audio::HasDevice()).
-enum class AudioOutput {
-  None,    // decode, play nothing (headless, or the app has no audio device)
-  Device,  // the system's default device; a missing device falls back to none
-};
-
-struct MediaPlayerOptions {
-  VideoOutput video = VideoOutput::None;
-  AudioOutput audio = AudioOutput::None;
-  // How long a network read may stall before the source fails. Tests keep it short.
-  double networkTimeoutSeconds = 10;
-  // libmpv's lines from this level up go to the log ("error", "warn", "info", "v"). The
-  // premature-end lines that help tell a broken stream from a finished one are errors.
-  std::string mpvLogLevel = "warn";
-  // Certificates that https sources are checked against; empty for the system's.
-  std::string tlsCaFile;
-};
-
-class MediaPlayer {
+class MediaPlayer : public MediaPlayback {
  public:
-  using EventHandler = std::function<void(const MediaEvent&)>;
-
   static Result<std::unique_ptr<MediaPlayer>> Create(const MediaPlayerOptions& options = {});
-  ~MediaPlayer();
+  ~MediaPlayer() override;
   MediaPlayer(const MediaPlayer&) = delete;
   MediaPlayer& operator=(const MediaPlayer&) = delete;
 
-  // Opens an absolute local path or an http(s) address and starts playing it.
-  void Open(std::string_view source);
-  void Play();
-  void Pause();
-  // Pauses and returns to the first frame.
-  void Stop();
-  // Unloads the source; no event follows for it.
-  void Close();
-  void Seek(double seconds);
-  void SeekToFrame(int64_t frame);
+  // A "file://" form of an absolute path opens that path.
+  void Open(std::string_view source) override;
+  void Play() override;
+  void Pause() override;
+  void Stop() override;
+  void Close() override;
+  void Seek(double seconds) override;
+  void SeekToFrame(int64_t frame) override;
 
-  bool IsOpen() const { return state_ != State::Closed; }
-  // Loaded, not paused and not at the end (a stream waiting for data counts as playing).
-  bool IsPlaying() const;
+  bool IsOpen() const override { return state_ != State::Closed; }
+  bool IsPlaying() const override;
+  bool IsPaused() const override { return state_ != State::Closed && paused_; }
+  bool IsBuffering() const override;
   bool IsSeeking() const { return seekPending_; }
-  // Position in seconds; during a seek, its target.
-  double Time() const;
-  // Duration in seconds, 0 until known.
-  double Duration() const { return duration_; }
+  double Time() const override;
+  double Duration() const override { return duration_; }
   const std::string& Source() const { return source_; }
 
-  // Called from inside Poll(). Replaces the previous handler. A handler may call any
-  // method of the player, Open() included, but must not destroy it.
-  void SetEventHandler(EventHandler handler) { handler_ = std::move(handler); }
+  void SetMuted(bool muted) override;
+  bool IsMuted() const override { return muted_; }
+  void SetVolume(double volume) override;
+  double Volume() const override { return volume_; }
 
-  // Drains libmpv's events and, with VideoOutput::Frames, renders a new frame if one is
-  // due. Never blocks.
+  // Called from inside Poll().
+  void SetEventHandler(EventHandler handler) override { handler_ = std::move(handler); }
+  // Null with VideoOutput::None.
+  std::shared_ptr<VideoSurface> Surface() const override { return surface_; }
+
+  // Drains libmpv's events and, with VideoOutput::Frames, takes the newest frame that the
+  // render thread has finished. Never blocks.
   void Poll();
   // Calls Poll() in every frame's input phase of `engine` from now on, until this player
   // or the engine goes.
@@ -159,10 +98,13 @@ class MediaPlayer {
   // tests that run without a frame loop.
   void WaitForActivity(double timeoutSeconds);
 
-  const VideoFrame& Frame() const { return frame_; }
+  // The newest frame; empty (serial 0) with VideoOutput::None.
+  const VideoFrame& Frame() const { return surface_ ? surface_->frame : noFrame_; }
 
  private:
   enum class State { Closed, Loading, Loaded, Ended };
+  struct Wakeup;
+  class RenderThread;
 
   explicit MediaPlayer(const MediaPlayerOptions& options);
   Status Init();
@@ -171,7 +113,7 @@ class MediaPlayer {
   void HandleLogMessage(const mpv_event& event);
   void HandleProperty(const mpv_event& event);
   void CheckEnd();
-  void RenderFrame();
+  void TakeFrame();
   bool HasVideoTrack() const;
   void Raise(MediaEvent event);
   void RaiseError(MediaErrorCode code, std::string message);
@@ -193,9 +135,12 @@ class MediaPlayer {
   int64_t running_ = 0;
   bool paused_ = false;
   bool eofReached_ = false;
+  bool pausedForCache_ = false;
   bool firstFrameRaised_ = false;
   bool prematureEnd_ = false;
   bool seekPending_ = false;
+  bool muted_ = false;
+  double volume_ = 1;
   double seekTarget_ = 0;
   std::optional<double> pendingSeek_;  // asked for before the source was loaded
   double time_ = 0;
@@ -203,11 +148,12 @@ class MediaPlayer {
   double fps_ = 0;
   std::optional<MediaEvent> deferredError_;  // raised on the next Poll()
 
-  VideoFrame frame_;
+  std::shared_ptr<VideoSurface> surface_;
+  VideoFrame noFrame_;
   std::optional<IoActivity::Scope> activity_;
 
-  struct Wakeup;
   std::shared_ptr<Wakeup> wakeup_;
+  std::unique_ptr<RenderThread> renderThread_;
   FrameHook hook_;
 };
 

@@ -18,6 +18,9 @@ using S = SettingType;
 // The built-in settings. Adding one is one line here; read it with Settings::Global().
 std::vector<SettingSpec> BuiltInSettings() {
   return {
+      // --- Sound ---
+      {"AUDIO_MASTER_VOLUME", S::Float, 1.0,
+       "0..1, the volume of every sound and the music (values outside are clamped)"},
       // --- Network ---
       {"HTTP_CONNECT_TIMEOUT", S::Float, 10.0, "seconds to establish an HTTP connection"},
       {"HTTP_STALL_TIMEOUT", S::Float, 20.0,
@@ -107,6 +110,19 @@ std::vector<SettingSpec> BuiltInSettings() {
                    "lm-app-7310000000000001/5000000002$/7310001/lumora/adaptive-banner$"
                    "lm-app-7310000000000001/5000000003"),
        "banner ad units in priority order, separated by '$'"},
+      // --- Media ---
+      {"MEDIA_NETWORK_TIMEOUT", S::Float, 10.0,
+       "seconds a video stream may stall before it fails"},
+      {"MEDIA_VIDEO_OUTPUT",
+       S::String,
+       std::string("frames"),
+       "video drawing: frames (into the UI) or none (decode only)",
+       {"frames", "none"}},
+      {"MEDIA_AUDIO_OUTPUT",
+       S::String,
+       std::string("auto"),
+       "video sound: auto (the app's audio device when it has one), device or none",
+       {"auto", "device", "none"}},
       // --- System ---
       {"OPEN_URL_COMMAND", S::String, std::string("xdg-open"),
        "program (and arguments, split at spaces) that opens a URL; the URL is appended"},

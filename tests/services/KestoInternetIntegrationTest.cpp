@@ -1,11 +1,11 @@
-#include "startup/KestoInternet.h"
+#include "services/KestoInternet.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "platform/runtime/Engine.h"
-#include "startup/NewRemoteServices.h"
+#include "services/NewRemoteServices.h"
 #include "support/LoopbackServer.h"
 
 namespace {

@@ -8,6 +8,10 @@ namespace Corvane::Analytics {
 
 class AnalyticsManager {
  public:
+  // True once the cloud services have reported their dependencies available (the start-up
+  // sets it, with OnInitDone) and never cleared; nothing is sent while it is false.
+  static inline bool isCloudServicesInitialized = false;
+
   // Sends one event with one string parameter; the three texts go out lower-cased.
   static void LogEvent(const std::string& eventName, const std::string& parameterName,
                        const std::string& value);

@@ -1,4 +1,4 @@
-#include "startup/AnalyticsManager.h"
+#include "services/AnalyticsManager.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,6 @@
 #include "platform/core/Log.h"
 #include "platform/services/cloud/Analytics.h"
 #include "platform/services/cloud/CrashReporter.h"
-#include "startup/TheAllMotherOfInit.h"
 
 namespace Corvane::Analytics {
 namespace {
@@ -18,7 +17,7 @@ std::string Lower(std::string text) {
 }
 
 bool Ready() {
-  return TheAllMotherOfInit::isCloudServicesInitialized;
+  return AnalyticsManager::isCloudServicesInitialized;
 }
 
 }  // namespace

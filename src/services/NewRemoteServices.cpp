@@ -1,13 +1,12 @@
-#include "startup/NewRemoteServices.h"
+#include "services/NewRemoteServices.h"
 
 #include <sstream>
 
-#include "catalogue/VideoJsonManager.h"
 #include "platform/core/Log.h"
 #include "platform/services/prefs/PreferenceStore.h"
 #include "platform/services/remoteconfig/PlatformServices.h"
 #include "platform/services/settings/Settings.h"
-#include "startup/KestoInternet.h"
+#include "services/KestoInternet.h"
 
 namespace {
 
@@ -120,10 +119,10 @@ void NewRemoteServices::ApplyRemoteSettings(const lumora::ConfigResponse& config
       Log::Error("JsonVersion could not be stored: " + stored.message());
   }
 
-  if (VideoJsonManager* manager = VideoJsonManager::Instance.Get())
-    manager->FetchVideoData();
-  else
+  if (OnSettingsApplied.Empty())
     Log::Error("No catalogue loader to start");
+  else
+    OnSettingsApplied.Invoke();
 
   std::ostringstream version;
   version << "JSON_VERSION: " << prefs.GetFloat(kJsonVersion, 0);

@@ -3,19 +3,23 @@
 // from the settings registry) until a fetch with the remote origin replaces it. When first
 // active, the component runs the start flow: connectivity, platform services and
 // anonymous sign-in when online, then the remote configuration fetch, whose completion
-// (whatever its origin) applies the values and starts the catalogue load.
+// (whatever its origin) applies the values and raises OnSettingsApplied; the scene hangs
+// the catalogue load there.
 // Main thread only: the fields are written and read there.
 #pragma once
 
 #include <string>
 
 #include "platform/runtime/Component.h"
+#include "platform/runtime/Event.h"
 #include "platform/services/remoteconfig/RemoteConfig.h"
 
 class NewRemoteServices : public lumora::Component {
  public:
   // The environment id of the remote configuration service (a lower-case GUID).
   std::string RemoteConfigId;
+  // Raised once the fetched (or kept) values are in place, whatever the fetch's origin.
+  lumora::Event<> OnSettingsApplied;
 
   static inline float REMOTE_VERSION = 0.1f;
   static inline float AD_BUFFER_PERIOD = 60;
@@ -37,7 +41,7 @@ class NewRemoteServices : public lumora::Component {
   static void ResetToBuiltInDefaults();
 
   // The fetch-completed handler: applies the values by origin, stores "JsonVersion" when
-  // it is missing and starts the catalogue load.
+  // it is missing and raises OnSettingsApplied.
   void ApplyRemoteSettings(const lumora::ConfigResponse& configResponse);
 
  protected:

@@ -1,4 +1,4 @@
-#include "startup/AnalyticsManager.h"
+#include "services/AnalyticsManager.h"
 
 #include <gtest/gtest.h>
 

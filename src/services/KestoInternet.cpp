@@ -1,7 +1,7 @@
-#include "startup/KestoInternet.h"
+#include "services/KestoInternet.h"
 
 #include "platform/services/http/HttpClient.h"
-#include "startup/NewRemoteServices.h"
+#include "services/NewRemoteServices.h"
 
 bool KestoInternet::CheckInternet() {
   const auto answer = lumora::HttpClient::CheckSync(NewRemoteServices::INTERNET_CHECK_URL);

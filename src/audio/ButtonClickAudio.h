@@ -1,0 +1,30 @@
+// ButtonClickAudio: gives one button its own click sound, played on a source of the
+// button's node that is enabled only while the sound plays.
+#pragma once
+
+#include <memory>
+
+#include "platform/runtime/Component.h"
+#include "platform/services/audio/AudioSourceComponent.h"
+#include "platform/ui/Button.h"
+
+class ButtonClickAudio : public lumora::Component {
+ public:
+  static constexpr const char* CLOSE_BTN = "Close";
+  static constexpr const char* VIDEO_SCENE = "Video";
+
+  std::shared_ptr<lumora::AudioClip> clipToBePlayed;
+  lumora::Ref<lumora::AudioSourceComponent> audioSource;
+  lumora::Ref<lumora::ui::Button> button;
+
+  // On the "Close" button of the video scene: stops the media player (through the
+  // environment's stopMediaPlayer; nothing when none is wired).
+  void StopAudioOnBackBtnClicked();
+
+ protected:
+  void OnFirstActive() override;
+
+ private:
+  static constexpr const char* kDisableCall = "DisableSource";
+  void OnClick();
+};

@@ -1,0 +1,13 @@
+// DragAudioPlayer: a scroll list that sparkles and sounds when a drag of it starts.
+#pragma once
+
+#include "audio/AudioController.h"
+#include "ui/UIScrollable.h"
+
+class DragAudioPlayer : public UIScrollable {
+ public:
+  lumora::Ref<AudioController> audioController;
+
+  // The "drag" effect at the finger, then, with a controller, its "drag" sound.
+  void OnDragStarted() override;
+};

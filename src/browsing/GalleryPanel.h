@@ -1,0 +1,121 @@
+// GalleryPanel: the base view of the video scene. It builds one group block per catalogue
+// group, one block per frame (background colour, group picture, animated character, one
+// item per video), rebuilds this run's favourites from the save data, and holds the video
+// grid: the favourites view behind the heart button, whose New / Favourites / All toggles
+// filter the catalogue's videos. The last step of the build stops the loading screen.
+//
+// GalleryVideoPanel is kept for templates that name it; it builds nothing.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "browsing/GroupThumbnailAnimator.h"
+#include "browsing/GroupThumbnailController.h"
+#include "browsing/RandomSource.h"
+#include "catalogue/VideoCollection.h"
+#include "platform/runtime/Task.h"
+#include "platform/ui/Fitters.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/Toggle.h"
+#include "ui/UIPanel.h"
+#include "ui/UIScrollable.h"
+
+class ThumbnailHelper;
+class VideoSystemPanel;
+
+class GalleryPanel : public UIPanel {
+ public:
+  // The templates of a block and of an item (the coordinator's templates, by name).
+  struct Templates {
+    std::string RhymesGroupPrefab;
+    std::string VideoThumbnailPrefab;
+  };
+
+  // The video grid's parts, given before the enable step that wires them.
+  struct Parts {
+    lumora::Ref<UIPanel> VideoGridPanel;
+    lumora::Ref<UIScrollable> VideoListScrollable;
+    lumora::Ref<lumora::ui::ToggleGroup> NavGroup;
+    lumora::Ref<lumora::ui::Toggle> NewButton, FavButton, FreeButton;
+    lumora::Ref<lumora::Node> VideoGridEmpty;
+  };
+
+  GalleryPanel() = default;
+  explicit GalleryPanel(Parts parts);
+
+  static constexpr float kHeaderRatio = 0.719f;
+  static constexpr double kSettleSeconds = 1;
+  // Uploads after 1 June 2022 00:00 (UTC) count as new.
+  static constexpr long long kNewContentSince = 1654041600;
+
+  static inline lumora::Ref<GalleryPanel> Instance;
+
+  std::vector<VideoData> _allVideoData;
+  std::vector<lumora::Ref<lumora::Node>> _currentVideoObj;
+  lumora::Ref<UIScrollable> GalleryScrollable;
+  lumora::Ref<UIPanel> VideoGridPanel;
+  lumora::Ref<lumora::ui::RectTransform> mainContent;
+  lumora::Ref<lumora::ui::Text> VideoGridTitle;
+  lumora::Ref<UIScrollable> VideoListScrollable;
+  lumora::Ref<lumora::ui::ToggleGroup> NavGroup;
+  lumora::Ref<lumora::ui::Toggle> NewButton, FavButton, FreeButton;
+  // Shown in the grid when the chosen filter has no videos.
+  lumora::Ref<lumora::Node> VideoGridEmpty;
+  std::vector<VideoGroup> inVideoGroups;
+  lumora::Ref<lumora::Node> groupContent;
+  lumora::Ref<GroupThumbnailController> groupThumbnailController;
+  std::vector<lumora::Color> bgs;
+  int tempVariable = 0;
+  std::vector<lumora::Ref<GroupThumbnailAnimator>> groupThumbnailAnimators;
+  Templates templates;
+  RandomSource random = DefaultRandomSource();
+  // Where the back key goes when the gallery is at the top (set by the video system).
+  lumora::Ref<VideoSystemPanel> VideoSystem;
+
+  lumora::Task PopulateAllGroupVideos(std::vector<VideoGroup> groups);
+  static void InstantiateVideos(lumora::Node* groupPrefab, const std::vector<VideoData>& videoDataList,
+                                int videoListCount, const std::string& GroupName,
+                                const std::string& itemTemplate);
+  void SetPrfabProperties(int i, lumora::Node* groupPrefab);
+  void SetBGImageColor(lumora::ui::Image* groupBGImage, GroupThumbnailAnimator* groupThumbnailAnimator);
+  void DisableContentAndLayouts();
+  void RefreshVideoGridView();
+  lumora::Task OnPressFav(bool initcall);
+  void GetFavVideos(std::vector<VideoData>& videos) const;
+  lumora::Task RefreshVideoList();
+  void BackGallery();
+  void BackVideoList();
+  void PressBack() override;
+  static void CheckForNewTag(const std::vector<VideoData>& videoDataList, int j, ThumbnailHelper* vhelper);
+  // Every catalogue video, the first of each address, in catalogue order.
+  static std::vector<VideoData> CatalogueVideos();
+
+  // The grid's filters.
+  enum class GridFilter { New, Favourites, All };
+  void ShowGrid(GridFilter filter);
+  const std::vector<VideoData>& GridVideos() const { return gridVideos_; }
+  bool IsBuilding() const { return building_; }
+
+ protected:
+  void OnCreated() override;
+  void OnFirstActive() override;
+  void OnEnabled() override;
+  void OnDisabled() override;
+
+ private:
+  void BindGridItem(const std::any& data, int index, lumora::Node* item);
+  void ClearBlocks();
+
+  std::vector<VideoData> gridVideos_;
+  bool building_ = false;
+  std::vector<lumora::EventToken> navTokens_;
+};
+
+class GalleryVideoPanel : public UIPanel {
+ public:
+  lumora::Ref<lumora::ui::RectTransform> _prefab;
+  void SetPrefab(lumora::Node* prefab);
+  void PopulateGroupvideos(const std::vector<VideoGroup>&) {}
+};

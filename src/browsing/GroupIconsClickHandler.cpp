@@ -1,0 +1,44 @@
+#include "browsing/GroupIconsClickHandler.h"
+
+#include "browsing/SubCategoryScrollView.h"
+#include "catalogue/VideoJsonManager.h"
+#include "platform/core/Log.h"
+#include "platform/runtime/Node.h"
+
+void GroupIconsClickHandler::OnCreated() {
+  toggle = GetNode()->GetComponent<lumora::ui::Toggle>();
+  if (!toggle) return;
+  lumora::Ref<GroupIconsClickHandler> self(this);
+  toggle->onValueChanged.Add([self](bool) {
+    if (self) self->OnClickFunctionality(self->toggle.Get());
+  });
+}
+
+void GroupIconsClickHandler::Highlight(bool on) {
+  if (lumora::Node* highlight = GetNode()->Child(0)) highlight->SetActive(on);
+  const float scale = on ? SubCategoryScrollView::kSelectedScale : 1.f;
+  GetNode()->SetLocalScale({scale, scale, 1});
+}
+
+void GroupIconsClickHandler::OnClickFunctionality(lumora::ui::Toggle* changed) {
+  if (!changed) return;
+  const bool fromScroll = SubCategoryScrollView::videoScrollDrag;
+  if (!changed->IsOn()) {
+    Highlight(false);
+    return;
+  }
+  // Only the child's own tap clicks; a highlight that follows the gallery is silent.
+  if (!fromScroll && SubCategoryScrollView::PlaySound) SubCategoryScrollView::PlaySound("OnClick");
+  Highlight(true);
+  lumora::Log::Info(std::string("videoScrollDrag ") + (fromScroll ? "true" : "false"));
+  if (!fromScroll) {
+    const VideoJsonManager* catalogue = VideoJsonManager::Instance.Get();
+    SubCategoryScrollView* bar = SubCategoryScrollView::Instance.Get();
+    // The snap positions exist once the gallery is built; a tap before that does nothing.
+    if (catalogue && bar && catalogue->AllScrollerValue.size() > 1 && IndexValue >= 0 &&
+        static_cast<size_t>(IndexValue) < catalogue->AllScrollerValue.size()) {
+      bar->MoveScroller(catalogue->AllScrollerValue[static_cast<size_t>(IndexValue)]);
+    }
+  }
+  SubCategoryScrollView::videoScrollDrag = false;
+}

@@ -1,0 +1,57 @@
+// SubCategoryScrollView: the bar of group icons above the gallery. Tapping an icon jumps
+// the gallery to that group's block; scrolling the gallery highlights the icon of the
+// block in view, both ways. With a single group icon the bar stays hidden.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/Component.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Toggle.h"
+
+// The built-in picture of a group without an icon: its number (index + 1) in a circle.
+std::string GroupNumberImageName(size_t index);
+
+class SubCategoryScrollView : public lumora::Component {
+ public:
+  static constexpr float kIconSlot = 175;
+  static constexpr float kIconRowHeight = 170;
+  static constexpr float kSelectedScale = 1.15f;
+
+  static inline lumora::Ref<SubCategoryScrollView> Instance;
+  // The next icon selection comes from scrolling, so the gallery is not moved.
+  static inline bool videoScrollDrag = false;
+  // Interface sounds of the bar (the popup manager's audio controller).
+  static inline std::function<void(const std::string&)> PlaySound;
+
+  lumora::Ref<lumora::ui::ScrollView> contentScroller;
+  std::vector<lumora::Ref<lumora::Node>> rhymes;
+  lumora::Ref<lumora::Node> rhymesParent;
+  std::string GroupIconPrefab;
+  lumora::Ref<lumora::Node> MoreAppsButton;
+
+  void MoveScroller(float endPos);
+  void SwitchOn();
+  void SwitchOff();
+  void UpdateScollerIcons();
+  void RhymesScaller(float value);
+  // The index of the icon that is on, or -1.
+  int SelectedIndex() const;
+  // Whether the gallery's position was last set by an icon tap (scrolling it clears this).
+  bool MovedByIcon() const { return movedByIcon_; }
+  void ClearMovedByIcon() { movedByIcon_ = false; }
+
+ protected:
+  void OnFirstActive() override;
+  void OnDestroyed() override;
+
+ private:
+  void BuildIcons();
+  void Select(size_t index);
+  // Keeps the selected icon inside the bar's view.
+  void RevealIcon(size_t index);
+
+  bool movedByIcon_ = false;
+};

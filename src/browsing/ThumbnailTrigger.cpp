@@ -1,0 +1,28 @@
+#include "browsing/ThumbnailTrigger.h"
+
+#include "browsing/SubCategoryScrollView.h"
+#include "catalogue/VideoJsonManager.h"
+
+void ThumbnailTrigger::Watch(lumora::ui::ScrollView* scroller) {
+  if (scroller_) scroller_->onValueChanged.Remove(token_);
+  scroller_ = scroller;
+  if (scroller) token_ = scroller->onValueChanged.Add(this, &ThumbnailTrigger::OnScrolled);
+}
+
+void ThumbnailTrigger::OnDestroyed() {
+  if (scroller_) scroller_->onValueChanged.Remove(token_);
+}
+
+void ThumbnailTrigger::OnScrolled(lumora::Vec2) {
+  const VideoJsonManager* catalogue = VideoJsonManager::Instance.Get();
+  SubCategoryScrollView* bar = iconBar.Get();
+  if (!catalogue || !bar || catalogue->GroupIconsUrl.size() < 2) return;
+  // The jump of an icon tap lands where the content may be clamped; it keeps the tapped
+  // icon until the child moves the gallery.
+  if (bar->MovedByIcon()) {
+    if (!scroller_ || !scroller_->IsDragging()) return;
+    bar->ClearMovedByIcon();
+  }
+  bar->UpdateScollerIcons();
+  SubCategoryScrollView::videoScrollDrag = false;
+}

@@ -1,0 +1,237 @@
+#include "browsing/VideoSystemPanel.h"
+
+#include "browsing/GalleryPanel.h"
+#include "browsing/GroupThumbnailAnimator.h"
+#include "cache/FileManager.h"
+#include "catalogue/VideoJsonManager.h"
+#include "platform/core/Log.h"
+#include "platform/runtime/Engine.h"
+#include "platform/services/system/SystemActions.h"
+#include "platform/ui/Fitters.h"
+#include "platform/ui/UiSystem.h"
+#include "services/NewRemoteServices.h"
+#include "ui/EScenes.h"
+#include "ui/UIPopupBox.h"
+#include "ui/UISceneLoader.h"
+#include "ui/UIViewController.h"
+
+using lumora::Node;
+using lumora::Ref;
+namespace ui = lumora::ui;
+
+// --- OnVideoContentUpdate ---
+
+int VideoContentUpdateEvent::Add(std::function<void(VideoContentTypes)> handler) {
+  std::lock_guard lock(mutex_);
+  handlers_.emplace_back(++next_, std::move(handler));
+  return next_;
+}
+
+void VideoContentUpdateEvent::Remove(int token) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(handlers_, [token](const auto& entry) { return entry.first == token; });
+}
+
+void VideoContentUpdateEvent::Invoke(VideoContentTypes type) {
+  std::vector<std::function<void(VideoContentTypes)>> copy;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& entry : handlers_) copy.push_back(entry.second);
+  }
+  for (const auto& handler : copy) handler(type);
+}
+
+// --- Life ---
+
+void VideoSystemPanel::OnEnabled() {
+  lumora::Log::Info(" VIDEO PANEL OPENED ");
+  if (BackHomeButton) BackHomeButton->onClick.Add(this, &VideoSystemPanel::GoToMainMenu);
+  CallBackOnPanelActivate.Add(this, &VideoSystemPanel::GetGalleryDetails);
+  if (content && !content->GetComponent<ui::ContentSizeFitter>()) {
+    auto* fitter = content->AddComponent<ui::ContentSizeFitter>();
+    fitter->horizontalFit = ui::ContentSizeFitter::FitMode::PreferredSize;
+  }
+}
+
+void VideoSystemPanel::OnDisabled() {
+  UIPanel::OnDisabled();
+  if (BackHomeButton) BackHomeButton->onClick.Remove(this, &VideoSystemPanel::GoToMainMenu);
+  CallBackOnPanelActivate.Remove(this, &VideoSystemPanel::GetGalleryDetails);
+  CallBackOnPanelActivate.Clear();
+}
+
+// --- Gallery ---
+
+void VideoSystemPanel::GetGalleryDetails() {
+  const VideoJsonManager* catalogue = VideoJsonManager::Instance.Get();
+  if (!catalogue) return;
+  if (UISceneLoader* loader = GetEngine().FindComponent<UISceneLoader>()) {
+    if (loader->PreviousSceneName == GetDescription(EScenes::MainMenu) && PlaySound) PlaySound("Rhymes");
+  }
+  std::vector<std::string> groupThumbs, groupIcons;
+  VideoGroups.clear();
+  if (catalogue->rootObject.Rhymes) {
+    for (const VideoGroup& group : *catalogue->rootObject.Rhymes) {
+      groupThumbs.push_back(group.GroupThumbnail);
+      if (group.GroupIcon) groupIcons.push_back(*group.GroupIcon);
+      VideoGroups.push_back(group);
+    }
+  }
+  GetVideoCollections(VideoGroups, groupThumbs, groupIcons);
+  OnVideoContentUpdate.Invoke(videoContentTypes);
+}
+
+void VideoSystemPanel::GetVideoCollections(const std::vector<VideoGroup>& groups,
+                                           const std::vector<std::string>& groupThumbs,
+                                           const std::vector<std::string>& groupIcons) {
+  Ref<VideoSystemPanel> self(this);
+  auto built = std::make_shared<bool>(false);
+  auto build = [self, groups, built] {
+    if (!self || *built) return;
+    *built = true;
+    self->AddVideosToGallery(groups);
+  };
+  FileManager* cache = FileManager::Instance();
+  cache->GetImage(
+      [build](const std::optional<ImageList>&) {
+        lumora::Log::Info("All Images Downloaded");
+        build();
+      },
+      this,
+      [build](EFailureReason, const std::string&) {
+        lumora::Log::Info("Batch Download Failed");
+        build();
+      },
+      nullptr, true, groupThumbs);
+  cache->GetImage([](const std::optional<ImageList>&) { lumora::Log::Info("All Images Downloaded"); },
+                  this,
+                  [](EFailureReason, const std::string&) { lumora::Log::Info("Batch Download Failed"); },
+                  nullptr, true, groupIcons);
+}
+
+void VideoSystemPanel::AddVideosToGallery(const std::vector<VideoGroup>& inVideoGroups) {
+  GalleryPanel* gallery = Gallery.Get();
+  if (!gallery) return;
+  UIViewController::Instance()->Activate(gallery, UIType::BaseView, nullptr);
+  // The loading screen stays up until the build is over (its own stop waits for it),
+  // capped by its safe stop.
+  if (UISceneLoader* loader = GetEngine().FindComponent<UISceneLoader>()) {
+    loader->CancelCall("NewStopLoader");
+    loader->Safestop();
+  }
+  build_.Stop();
+  build_ = StartTask(gallery->PopulateAllGroupVideos(inVideoGroups));
+}
+
+// --- Videos ---
+
+void VideoSystemPanel::ReadyVideoPlayer(const std::string& videoUrl,
+                                        const std::vector<VideoData>& relatedVideos,
+                                        const VideoData& currenVideoData,
+                                        const std::string& groupname) {
+  if (videoPanel.RefreshDownloadCache) videoPanel.RefreshDownloadCache();
+  if (!VideoPanel || (IsPlayerPlaying && IsPlayerPlaying())) return;
+  // A panel already on its way is not opened twice.
+  if (IsOpenPending()) return;
+  if (videoPanel.FillFilmstrip)
+    StartTask(videoPanel.FillFilmstrip(videoUrl, relatedVideos, currenVideoData, groupname));
+  Ref<VideoSystemPanel> self(this);
+  openSequence_ = lumora::MakeSequence();
+  openSequence_->AppendInterval(kOpenDelay).AppendCallback([self] {
+    if (!self || !self->VideoPanel) return;
+    UIViewController::Instance()->Activate(self->VideoPanel.Get(), UIType::NormalView, nullptr);
+  });
+  openSequence_->SetTarget(this);
+  CallAfter(kDisableUiCall, kOpenDelay, [self] {
+    if (self) self->DisbaleUi();
+  });
+  if (StopAudio) StopAudio();
+}
+
+void VideoSystemPanel::CancelPendingOpen() {
+  if (openSequence_) openSequence_->Kill(false);
+  openSequence_.reset();
+  CancelCall(kDisableUiCall);
+  isVideoPanelOpened = false;
+  EnableUi();
+  OnPendingOpenCancelled.Invoke();
+}
+
+void VideoSystemPanel::DisbaleUi() {
+  if (!ScrollerContent) return;
+  for (const auto& child : ScrollerContent->Children()) {
+    auto* animator = child->GetComponent<GroupThumbnailAnimator>();
+    if (animator && animator->animationpanel) animator->animationpanel->SetActive(false);
+  }
+}
+
+void VideoSystemPanel::EnableUi() {
+  if (!ScrollerContent) return;
+  for (const auto& child : ScrollerContent->Children()) {
+    auto* animator = child->GetComponent<GroupThumbnailAnimator>();
+    if (animator && animator->animationpanel) animator->animationpanel->SetActive(true);
+  }
+}
+
+// --- Back ---
+
+bool VideoSystemPanel::DialogShown() {
+  if (!UIPopupBox::IsSpawnedAlready()) return false;
+  UIPopupBox* box = lumora::Engine::Get().FindComponent<UIPopupBox>();
+  return box && box->IsPanelActive;
+}
+
+bool VideoSystemPanel::BackPressClosedSomething() const {
+  return videoOpenBefore_ || dialogOpenBefore_ || openPendingBefore_;
+}
+
+void VideoSystemPanel::OnUpdate() {
+  ui::UiSystem* system = ui::UiSystem::Current();
+  if (system && system->GetInput().GetKeyDown(ui::Key::Escape)) HandleBackKey();
+}
+
+void VideoSystemPanel::OnLateUpdate() {
+  videoOpenBefore_ = isVideoPanelOpened;
+  dialogOpenBefore_ = DialogShown();
+  openPendingBefore_ = IsOpenPending();
+}
+
+void VideoSystemPanel::HandleBackKey() {
+  if (openPendingBefore_) {
+    CancelPendingOpen();
+    if (videoPanel.PressBack && VideoPanel && VideoPanel->IsPanelActive) videoPanel.PressBack();
+    return;
+  }
+  if (videoOpenBefore_) {
+    // The panel's own back handler may have closed it already in this frame.
+    if (isVideoPanelOpened && videoPanel.PressBack) videoPanel.PressBack();
+    return;
+  }
+  if (dialogOpenBefore_) return;
+  lumora::Log::Info("Quiting Application");
+  lumora::system::Quit();
+}
+
+void VideoSystemPanel::GoToMainMenu() {
+  if (UISceneLoader* loader = UISceneLoader::Instance()) loader->InterruptToMain();
+}
+
+void VideoSystemPanel::OpenMoreApps() {
+  if (PlaySound) PlaySound("OnClick");
+  if (auto opened = lumora::system::OpenUrl(NewRemoteServices::MORE_APPS_URL); !opened)
+    lumora::Log::Error(opened.message());
+}
+
+// --- Layout ---
+
+void VideoSystemPanel::SetTop(ui::RectTransform* rt, float top) {
+  if (rt) rt->SetOffsetMax({rt->OffsetMax().x, -top});
+}
+
+void VideoSystemPanel::SetLeft(ui::RectTransform* rt, float left) {
+  if (rt) rt->SetOffsetMin({left, rt->OffsetMin().y});
+}
+
+void VideoSystemPanel::SetRight(ui::RectTransform* rt, float right) {
+  if (rt) rt->SetOffsetMax({-right, rt->OffsetMax().y});
+}

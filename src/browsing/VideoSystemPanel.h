@@ -1,0 +1,110 @@
+// VideoSystemPanel: the root panel of the video scene. When shown it takes the catalogue
+// in memory, fetches the group pictures and icons, opens the gallery as the base view and
+// has it build its blocks. When the coordinator asks for a video it prepares the video
+// panel's filmstrip and opens the panel half a second later. It owns the scene's back key:
+// with a video open back closes it; at the top level back quits the app. One press does
+// one thing: a press that closed a video or a dialog goes no further.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "catalogue/VideoCollection.h"
+#include "platform/runtime/Task.h"
+#include "platform/runtime/Tween.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/RectTransform.h"
+#include "playback/VideoContentTypes.h"
+#include "playback/VideoPanelSignals.h"
+#include "ui/UIPanel.h"
+
+class GalleryPanel;
+
+// The subscriptions to OnVideoContentUpdate, safe from any thread.
+class VideoContentUpdateEvent {
+ public:
+int Add(std::function<void(VideoContentTypes)> handler);
+void Remove(int token);
+void Invoke(VideoContentTypes type);
+
+ private:
+std::mutex mutex_;
+std::vector<std::pair<int, std::function<void(VideoContentTypes)>>> handlers_;
+int next_ = 0;
+};
+
+class VideoSystemPanel : public UIPanel {
+ public:
+  // The video panel's operations this panel calls (the panel lives in playback).
+  struct VideoPanelActions {
+    std::function<void()> RefreshDownloadCache;
+    std::function<lumora::Task(std::string videoUrl, std::vector<VideoData> relatedVideos,
+                               VideoData currenVideoData, std::string groupname)>
+        FillFilmstrip;
+    std::function<void()> PressBack;
+  };
+  static constexpr double kOpenDelay = 0.5;
+  static constexpr const char* kDisableUiCall = "DisbaleUi";
+
+  static inline bool& isVideoPanelOpened = VideoPanelSignals::isVideoPanelOpened;
+  static inline VideoContentUpdateEvent OnVideoContentUpdate;
+
+  lumora::Ref<UIPanel> VideoPanel;
+  VideoPanelActions videoPanel;
+  lumora::Ref<GalleryPanel> Gallery;
+  std::vector<VideoGroup> VideoGroups;
+  lumora::Ref<lumora::Node> content;
+  VideoContentTypes videoContentTypes = VideoContentTypes::Rhymes;
+  lumora::Ref<lumora::ui::Button> BackHomeButton;
+  lumora::Ref<lumora::Node> ScrollerContent;
+  lumora::Ref<lumora::ui::RectTransform> RawVideoPanel, BottomPanel, CloseBottomPanel;
+  lumora::Ref<lumora::Node> LumoraAdButton;
+  // Is the coordinator's player playing now.
+  std::function<bool()> IsPlayerPlaying;
+  // Interface sounds (the coordinator's and the popup manager's audio controllers).
+  std::function<void(const std::string&)> PlaySound;
+  std::function<void()> StopAudio;
+  // Raised when back cancels a video panel that was about to open.
+  lumora::Event<> OnPendingOpenCancelled;
+
+  void GetGalleryDetails();
+  void GetVideoCollections(const std::vector<VideoGroup>& groups,
+                           const std::vector<std::string>& groupThumbs,
+                           const std::vector<std::string>& groupIcons);
+  void AddVideosToGallery(const std::vector<VideoGroup>& inVideoGroups);
+  void ReadyVideoPlayer(const std::string& videoUrl, const std::vector<VideoData>& relatedVideos,
+                        const VideoData& currenVideoData, const std::string& groupname);
+  void DisbaleUi();
+  void EnableUi();
+  void GoToMainMenu();
+  void OpenMoreApps();
+  static void SetTop(lumora::ui::RectTransform* rt, float top);
+  static void SetLeft(lumora::ui::RectTransform* rt, float left);
+  static void SetRight(lumora::ui::RectTransform* rt, float right);
+
+  bool IsOpenPending() const { return openSequence_ && openSequence_->IsActive(); }
+  // The back press of this frame closed a video or a dialog (it must go no further).
+  bool BackPressClosedSomething() const;
+
+ protected:
+  void OnEnabled() override;
+  void OnDisabled() override;
+  void OnUpdate() override;
+  void OnLateUpdate() override;
+
+ private:
+  void HandleBackKey();
+  void CancelPendingOpen();
+  static bool DialogShown();
+
+  std::shared_ptr<lumora::Sequence> openSequence_;
+  lumora::TaskHandle build_;
+  bool built_ = false;
+  // The state at the end of the last frame, before any handler saw this frame's press.
+  bool videoOpenBefore_ = false;
+  bool dialogOpenBefore_ = false;
+  bool openPendingBefore_ = false;
+};

@@ -1,0 +1,277 @@
+#include "playback/ThumbnailHelper.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "cache/FileManager.h"
+#include "common/ComponentExtensions.h"
+#include "platform/core/Log.h"
+#include "platform/runtime/Engine.h"
+#include "platform/runtime/Node.h"
+#include "playback/FrameConnectivity.h"
+#include "playback/VideoPanelSignals.h"
+#include "playback/VideoPlayerDataManager.h"
+#include "services/AnalyticsManager.h"
+#include "services/KestoInternet.h"
+#include "storage/LocalDataManager.h"
+#include "ui/DownloadInterest.h"
+#include "ui/UIRemoteImage.h"
+
+using lumora::Node;
+using lumora::Ref;
+
+namespace {
+
+constexpr const char* kPlayBadgeCall = "ActivatePlayPanelUi";
+constexpr const char* kStreamBadgeCall = "DeactivatePlayPanelUi";
+
+bool DownloadsAllowed() {
+  return LocalDataManager::Instance()->SaveData.AllowDownload;
+}
+
+void Show(const Ref<Node>& node, bool shown) {
+  if (node) node->SetActive(shown);
+}
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+}  // namespace
+
+ThumbnailHelper::ThumbnailHelper(Parts parts)
+    : TitleText(parts.TitleText),
+      ClickResetTime(parts.ClickResetTime),
+      StatusGroup(parts.StatusGroup),
+      LoaderImage(parts.LoaderImage),
+      PlayPanel(parts.PlayPanel),
+      DownloadIcon(parts.DownloadIcon),
+      FavToggle(parts.FavToggle),
+      FrameR(parts.FrameR),
+      FrameL(parts.FrameL),
+      Frames(std::move(parts.Frames)),
+      FilmstripState(parts.FilmstripState),
+      FilmstripSprites(std::move(parts.FilmstripSprites)),
+      PlaySprites(std::move(parts.PlaySprites)),
+      newTag(parts.newTag) {}
+
+void ThumbnailHelper::OnCreated() {
+  if (FavToggle) FavToggle->GetNode()->SetActive(false);
+  if (StatusGroup) {
+    StatusGroup->alpha = 0;
+    Show(PlayPanel, false);
+    Show(DownloadIcon, false);
+    if (LoaderImage) LoaderImage->GetNode()->SetActive(false);
+  }
+  netToken_ = KestoInternet::Instance()->onStatusChanged.Add(this, &ThumbnailHelper::NetStatusChange);
+  switchOnToken_ =
+      VideoPanelSignals::OnSwitchOnThumbnailsBtns.Add(this, &ThumbnailHelper::CheckAndChangeState);
+}
+
+void ThumbnailHelper::OnDisabled() {
+  DownloadInterest::ReleaseAll(this);
+}
+
+void ThumbnailHelper::OnDestroyed() {
+  if (KestoInternet::HasInstance()) KestoInternet::Instance()->onStatusChanged.Remove(netToken_);
+  VideoPanelSignals::OnSwitchOnThumbnailsBtns.Remove(switchOnToken_);
+}
+
+lumora::ui::Button* ThumbnailHelper::clickButton() const {
+  return GetNode()->GetComponent<lumora::ui::Button>();
+}
+
+// --- Details and taps ---
+
+void ThumbnailHelper::SetThumbnailDetails(const std::string& thumbnailName,
+                                          const std::string& thumbnailUrl,
+                                          const std::function<void()>& onInitAction,
+                                          std::function<void()> onClickAction,
+                                          std::function<void()> onThumbnailLoaded) {
+  if (onInitAction) onInitAction();
+  if (TitleText) TitleText->SetText(thumbnailName);
+  if (auto* image = GetNode()->GetComponentInChildren<UIRemoteImage>(true))
+    image->SetUrl(thumbnailUrl, std::move(onThumbnailLoaded), false);
+  onClick_ = std::move(onClickAction);
+  if (lumora::ui::Button* button = clickButton()) {
+    button->onClick.Clear();
+    button->onClick.Add(this, &ThumbnailHelper::OnTap);
+  }
+}
+
+bool ThumbnailHelper::LoaderShown() const {
+  return LoaderImage && LoaderImage->GetNode()->ActiveSelf();
+}
+
+bool ThumbnailHelper::IsTapLocked() const {
+  if (!_alreadyClicked) return false;
+  return GetEngine().Time() < clickUnlockAt_ || LoaderShown();
+}
+
+void ThumbnailHelper::ResetClick(float time) {
+  // A time rather than a task: a task ends with its node and would lock the item for good.
+  clickUnlockAt_ = GetEngine().Time() + time;
+}
+
+void ThumbnailHelper::OnTap() {
+  if (IsTapLocked()) return;
+  _alreadyClicked = true;
+  ClickedURL = VideoData_.VideoUrl;
+  ResetClick(ClickResetTime);
+  OnThumbNailImageClicked(onClick_);
+  lumora::Log::Info("ClickedURL :::: " + ClickedURL);
+}
+
+void ThumbnailHelper::OnThumbNailImageClicked(const std::function<void()>& onClickAction) {
+  if (OnTapAccepted) OnTapAccepted();
+  if (onClickAction) onClickAction();
+}
+
+void ThumbnailHelper::SetContentType(ThumbnailTypes thumbType, VideoContentTypes contentType) {
+  if (!FrameR || !FrameL) return;
+  if (OnContentTypeSet) OnContentTypeSet(contentType);
+  ThumbnailType = thumbType;
+  for (const ThumbnailFrameDetail& frame : Frames) {
+    if (frame.RelativeContentType != contentType) continue;
+    FrameR->sprite = frame.FrameSprite;
+    FrameL->sprite = frame.FrameSprite;
+  }
+}
+
+// --- Status overlay ---
+
+void ThumbnailHelper::CancelBadgeTimers() {
+  CancelCall(kPlayBadgeCall);
+  CancelCall(kStreamBadgeCall);
+}
+
+void ThumbnailHelper::SetVideoDetails(bool isDownloaded, bool resetFavoriteButton,
+                                      bool isFavorite, std::function<void(bool)> onFavoriteToggle) {
+  _isDownloaded = isDownloaded;
+  if (!StatusGroup) return;
+  CancelBadgeTimers();
+  GetEngine().Tweens().KillTarget(StatusGroup.Get(), false);
+  Ref<lumora::ui::CanvasGroup> group = StatusGroup;
+  auto fade = lumora::TweenFloat(
+      group.Get(), [group] { return group ? group->alpha : 0.f; },
+      [group](float a) {
+        if (group) group->alpha = a;
+      },
+      1.f, kOverlayFade);
+  fade->SetDelay(kOverlayDelay);
+  if (LoaderImage) {
+    LoaderImage->fillAmount = 0;
+    LoaderImage->GetNode()->SetActive(false);
+  }
+  if (auto* badge = PlayPanel ? PlayPanel->GetComponent<lumora::ui::Image>() : nullptr)
+    badge->sprite = PlaySprites.ActiveSprite;
+  Ref<ThumbnailHelper> self(this);
+  if (!DownloadsAllowed()) {
+    NetStatusChange(FrameConnectivity::Online());
+    CallAfter(kStreamBadgeCall, kStreamBadgeDelay, [self] {
+      if (self) self->DeactivatePlayPanelUi();
+    });
+  } else if (isDownloaded) {
+    CallAfter(kPlayBadgeCall, kPlayBadgeDelay, [self] {
+      if (self) self->ActivatePlayPanelUi();
+    });
+    OnDownloadCompleted.Invoke();
+  } else {
+    Show(PlayPanel, false);
+    Show(DownloadIcon, true);
+  }
+  if (FavToggle && resetFavoriteButton) {
+    FavToggle->onValueChanged.Clear();
+    FavToggle->SetIsOnWithoutNotify(isFavorite);
+    FavToggle->onValueChanged.Add([self, onFavoriteToggle](bool on) {
+      if (onFavoriteToggle) onFavoriteToggle(on);
+      if (self && VideoPlayerDataManager::HasInstance())
+        VideoPlayerDataManager::Instance()->PlayAudio("OnArrow");
+    });
+  }
+  if (isFavorite) {
+    Corvane::Analytics::AnalyticsManager::LogEvent(
+        Lower(ToString(VideoPlayerDataManager::ContentType)), "selected",
+        "favorite_" + Lower(ComponentExtensions::RemoveSpaceAndSymbol(VideoData_.VideoName)));
+  }
+  _alreadyClicked = false;
+}
+
+void ThumbnailHelper::ActivatePlayPanelUi() {
+  lumora::Log::Info("ActivatePlayPanelUi is progress");
+  Show(PlayPanel, true);
+  Show(DownloadIcon, false);
+}
+
+void ThumbnailHelper::DeactivatePlayPanelUi() {
+  lumora::Log::Info("DeactivatePlayPanelUi is progress");
+  Show(PlayPanel, false);
+  Show(DownloadIcon, true);
+}
+
+void ThumbnailHelper::NetStatusChange(bool val) {
+  if (DownloadsAllowed()) return;
+  auto* badge = PlayPanel ? PlayPanel->GetComponent<lumora::ui::Image>() : nullptr;
+  if (!badge) return;
+  badge->sprite =
+      val || _isDownloaded ? PlaySprites.ActiveSprite : PlaySprites.DeactiveSprite;
+}
+
+void ThumbnailHelper::SetFreeContent(bool) {
+  if (!DownloadsAllowed() || _isDownloaded) {
+    Show(PlayPanel, true);
+  } else {
+    Show(PlayPanel, false);
+    Show(DownloadIcon, true);
+  }
+  if (LoaderImage) LoaderImage->GetNode()->SetActive(false);
+}
+
+void ThumbnailHelper::CheckAndChangeState() {
+  SetVideoDetails(FileManager::IsFileDownloaded(VideoData_.VideoUrl), false, false, nullptr);
+  DownloadInitiate(VideoData_, this);
+}
+
+void ThumbnailHelper::DownloadInitiate(const VideoData& videoData, ThumbnailHelper* thumbnail) {
+  if (!thumbnail || !FileManager::IsDownloadInitiated({videoData.VideoUrl})) return;
+  thumbnail->IsDownloading = true;
+  Ref<ThumbnailHelper> item(thumbnail);
+  const std::string url = videoData.VideoUrl;
+  FileManager::Instance()->GetVideo(
+      [item](const std::optional<PathList>&) {
+        if (item) item->SetVideoDetails(true, false, false, nullptr);
+      },
+      this,
+      [item, url](EFailureReason, const std::string&) {
+        FileManager::RemoveFile(url);
+        if (item) item->SetVideoDetails(false, false, false, nullptr);
+      },
+      [item](float percent) {
+        if (item) item->ShowProgress(percent);
+      },
+      false, {url});
+}
+
+void ThumbnailHelper::ShowProgress(float progress) {
+  if (!IsDownloading) return;
+  if (LoaderImage) {
+    if (!LoaderImage->GetNode()->ActiveSelf()) {
+      LoaderImage->GetNode()->SetActive(true);
+      Show(DownloadIcon, false);
+      OnDownloadStarts.Invoke();
+    }
+    LoaderImage->fillAmount = std::clamp(progress / 100.f, 0.f, 1.f);
+  }
+  _alreadyClicked = true;
+}
+
+void ThumbnailHelper::SetFilmstripState(bool isActive) {
+  if (!FilmstripState) return;
+  FilmstripState->sprite = isActive ? FilmstripSprites.ActiveSprite : FilmstripSprites.DeactiveSprite;
+}
+
+bool ThumbnailHelper::IsReady() {
+  return FrameConnectivity::Online() || _isDownloaded;
+}

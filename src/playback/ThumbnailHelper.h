@@ -1,0 +1,122 @@
+// ThumbnailHelper: one video item, in the gallery and in the filmstrip. It shows the
+// video's title and picture, a frame for the content kind and a status overlay: the play
+// badge (playable now), the download icon (download first) or the filling progress image
+// (downloading). Taps go to the playback coordinator, locked for ClickResetTime seconds,
+// and for as long as a download shows progress.
+//
+// The item's parts are given to the constructor (the template builds them first), since
+// the creation step that hides the overlay runs inside AddComponent. Handlers given to
+// the file cache hold a Ref to the item; the item drops its interest in downloads when it
+// is disabled, and its badge timers when a newer state is set. Main thread only.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "catalogue/VideoCollection.h"
+#include "platform/runtime/Component.h"
+#include "platform/runtime/Event.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/Toggle.h"
+#include "playback/ThumbnailTypes.h"
+
+class ThumbnailHelper : public lumora::Component {
+ public:
+  struct Parts {
+    lumora::Ref<lumora::ui::Text> TitleText;
+    lumora::Ref<lumora::ui::CanvasGroup> StatusGroup;
+    lumora::Ref<lumora::ui::Image> LoaderImage;
+    lumora::Ref<lumora::Node> PlayPanel;
+    lumora::Ref<lumora::Node> DownloadIcon;
+    lumora::Ref<lumora::ui::Toggle> FavToggle;
+    lumora::Ref<lumora::ui::Image> FrameR, FrameL;
+    std::vector<ThumbnailFrameDetail> Frames;
+    lumora::Ref<lumora::ui::Image> FilmstripState;
+    FilmstripThumbnailState FilmstripSprites, PlaySprites;
+    lumora::Ref<lumora::Node> newTag;
+    float ClickResetTime = 1;
+  };
+
+  ThumbnailHelper() = default;
+  explicit ThumbnailHelper(Parts parts);
+
+  static constexpr double kOverlayDelay = 0.3;
+  static constexpr double kOverlayFade = 0.5;
+  static constexpr double kPlayBadgeDelay = 0.5;
+  static constexpr double kStreamBadgeDelay = 2;
+
+  // The VideoUrl of the last item tapped.
+  static inline std::string ClickedURL;
+  // Runs before each accepted tap (the player resets its time counters).
+  static inline std::function<void()> OnTapAccepted;
+  // Where the item's content kind goes (the player's current content kind).
+  static inline std::function<void(VideoContentTypes)> OnContentTypeSet;
+
+  ThumbnailTypes ThumbnailType = ThumbnailTypes::Gallery;
+  lumora::Ref<lumora::ui::Text> TitleText;
+  float ClickResetTime = 1;
+  lumora::Ref<lumora::ui::CanvasGroup> StatusGroup;
+  lumora::Ref<lumora::ui::Image> LoaderImage;
+  lumora::Ref<lumora::Node> PlayPanel;
+  lumora::Ref<lumora::Node> DownloadIcon;
+  lumora::Ref<lumora::ui::Toggle> FavToggle;
+  VideoData VideoData_;
+  std::vector<VideoData> myGroupData;
+  bool IsDownloading = false;
+  lumora::Event<> OnDownloadStarts, OnDownloadCompleted;
+  lumora::Ref<lumora::ui::Image> FrameR, FrameL;
+  std::vector<ThumbnailFrameDetail> Frames;
+  lumora::Ref<lumora::ui::Image> FilmstripState;
+  FilmstripThumbnailState FilmstripSprites, PlaySprites;
+  lumora::Ref<lumora::Node> newTag;
+  std::string GroupName;
+
+  const VideoData& GetVideoData() const { return VideoData_; }
+  void SetVideoData(const VideoData& vData) { VideoData_ = vData; }
+
+  void SetThumbnailDetails(const std::string& thumbnailName, const std::string& thumbnailUrl,
+                           const std::function<void()>& onInitAction,
+                           std::function<void()> onClickAction,
+                           std::function<void()> onThumbnailLoaded);
+  void SetContentType(ThumbnailTypes thumbType, VideoContentTypes contentType);
+  void SetVideoDetails(bool isDownloaded, bool resetFavoriteButton, bool isFavorite,
+                       std::function<void(bool)> onFavoriteToggle);
+  void SetFreeContent(bool isFree);
+  void DownloadInitiate(const VideoData& videoData, ThumbnailHelper* thumbnail);
+  void ShowProgress(float progress);
+  void CheckAndChangeState();
+  void NetStatusChange(bool val);
+  void OnThumbNailImageClicked(const std::function<void()>& onClickAction);
+  void ActivatePlayPanelUi();
+  void DeactivatePlayPanelUi();
+  void SetFilmstripState(bool isActive);
+  bool IsReady();
+  // Locks taps for `time` seconds from now.
+  void ResetClick(float time);
+  lumora::ui::Button* clickButton() const;
+
+  bool IsDownloaded() const { return _isDownloaded; }
+  // Taps are locked now (the lock time has not passed, or progress is shown).
+  bool IsTapLocked() const;
+  // The tap handler that SetThumbnailDetails wires to clickButton.
+  void OnTap();
+
+ protected:
+  void OnCreated() override;
+  void OnDisabled() override;
+  void OnDestroyed() override;
+
+ private:
+  bool LoaderShown() const;
+  void CancelBadgeTimers();
+
+  std::function<void()> onClick_;
+  bool _isDownloaded = false;
+  bool _alreadyClicked = false;
+  double clickUnlockAt_ = 0;
+  lumora::EventToken netToken_ = 0;
+  lumora::EventToken switchOnToken_ = 0;
+};

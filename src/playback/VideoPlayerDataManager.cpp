@@ -1,0 +1,339 @@
+#include "playback/VideoPlayerDataManager.h"
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+
+#include "cache/FileManager.h"
+#include "common/ComponentExtensions.h"
+#include "platform/core/Log.h"
+#include "playback/FrameConnectivity.h"
+#include "playback/ThumbnailHelper.h"
+#include "playback/VideoPanelSignals.h"
+#include "services/AnalyticsManager.h"
+#include "storage/LocalDataManager.h"
+#include "storage/LocalizedText.h"
+#include "ui/TriggerToastPopup.h"
+#include "ui/UIToastNotification.h"
+
+using lumora::Ref;
+
+namespace {
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+void MarkDownloaded(const Ref<ThumbnailHelper>& item, bool downloaded) {
+  if (item) item->SetVideoDetails(downloaded, false, false, nullptr);
+}
+
+void Run(const std::function<void()>& action) {
+  if (action) action();
+}
+
+}  // namespace
+
+void VideoPlayerDataManager::OnCreated() {
+  GenericSingleton<VideoPlayerDataManager>::OnCreated();
+  if (!ViewController) ViewController = UIViewController::Instance();
+}
+
+void VideoPlayerDataManager::OnDestroyed() {
+  GenericSingleton<VideoPlayerDataManager>::OnDestroyed();
+  VideoPanelSignals::isVideoPanelOpened = false;
+}
+
+bool VideoPlayerDataManager::IsFavorite(const std::string& videoUrl) const {
+  return std::any_of(FavoriteVideos.begin(), FavoriteVideos.end(),
+                     [&](const VideoData& v) { return v.VideoUrl == videoUrl; });
+}
+
+bool VideoPlayerDataManager::SoundLayerOn() const {
+  const auto& layers = LocalDataManager::Instance()->SaveData.AudioLayerToggle;
+  auto found = layers.find(EAudioLayer::Sound);
+  return found == layers.end() || found->second;
+}
+
+void VideoPlayerDataManager::PlayAudio(const std::string& tag) {
+  if (AudioController.PlayAudioByTag) AudioController.PlayAudioByTag(tag);
+}
+
+void VideoPlayerDataManager::StopAudio() {
+  if (AudioController.IsAudioPlaying && !AudioController.IsAudioPlaying()) return;
+  Run(AudioController.StopAudio);
+}
+
+// --- Items ---
+
+void VideoPlayerDataManager::VideoItemInitialize(const VideoData& videoData,
+                                                 ThumbnailHelper* thumbnail) {
+  if (!thumbnail) return;
+  const bool favorite = IsFavorite(videoData.VideoUrl);
+  thumbnail->SetVideoData(videoData);
+  thumbnail->IsDownloading = false;
+  std::erase_if(items_, [](const Ref<ThumbnailHelper>& item) { return !item; });
+  if (std::find(items_.begin(), items_.end(), Ref<ThumbnailHelper>(thumbnail)) == items_.end())
+    items_.push_back(thumbnail);
+
+  const std::string url = videoData.VideoUrl;
+  if (FileManager::IsDownloadInitiated({url})) {
+    thumbnail->IsDownloading = true;
+    Ref<ThumbnailHelper> item(thumbnail);
+    Ref<VideoPlayerDataManager> self(this);
+    FileManager::Instance()->GetVideo(
+        [item](const std::optional<PathList>&) { MarkDownloaded(item, true); }, thumbnail,
+        [self, url](EFailureReason reason, const std::string&) {
+          if (!self) return;
+          self->CheckForError(reason);
+          FileManager::RemoveFile(url);
+          self->MarkAllNotDownloaded(url);
+        },
+        [item](float percent) {
+          if (item) item->ShowProgress(percent);
+        },
+        true, {url});
+  }
+  Ref<VideoPlayerDataManager> self(this);
+  thumbnail->SetVideoDetails(FileManager::IsFileDownloaded(url), true, favorite,
+                             [self, videoData](bool on) {
+                               if (!self) return;
+                               if (on) {
+                                 self->AddFavoriteTag(videoData);
+                               } else {
+                                 self->RemoveFavoriteTag(videoData);
+                               }
+                             });
+  thumbnail->SetFreeContent(true);
+}
+
+void VideoPlayerDataManager::MarkAllNotDownloaded(const std::string& url) {
+  for (const Ref<ThumbnailHelper>& item : items_) {
+    if (!item || item->GetVideoData().VideoUrl != url) continue;
+    item->IsDownloading = false;
+    MarkDownloaded(item, false);
+  }
+}
+
+// --- Taps ---
+
+void VideoPlayerDataManager::VideoItemOnClick(const VideoData*, ThumbnailHelper* thumbnail,
+                                              std::function<void()> extraActionOnDownload,
+                                              std::function<void()> extrActionOnPlay, bool,
+                                              bool sameWindow) {
+  if (!thumbnail) return;
+  // A video on its way is not interrupted by a second tap.
+  if (playPending_) return;
+  thumbnail->IsDownloading = false;
+  if (LocalDataManager::Instance()->SaveData.AllowDownload) {
+    OnLocalDataAllowed(thumbnail, std::move(extraActionOnDownload), std::move(extrActionOnPlay),
+                       sameWindow);
+    return;
+  }
+  StartTask(BlinkSeekObjects());
+  Run(mediaPlayer.Stop);
+  OnLocalDataNotAllowed(thumbnail, sameWindow);
+  Run(extrActionOnPlay);
+}
+
+lumora::Task VideoPlayerDataManager::BlinkSeekObjects() {
+  const std::vector<Ref<lumora::Node>> objects = SeekObjects;
+  for (const auto& object : objects) {
+    if (object) object->SetActive(false);
+  }
+  co_await lumora::WaitSeconds{kSeekBlinkSeconds};
+  for (const auto& object : objects) {
+    if (object) object->SetActive(true);
+  }
+}
+
+void VideoPlayerDataManager::OnLocalDataAllowed(ThumbnailHelper* thumbnail,
+                                                std::function<void()> extraActionOnDownload,
+                                                std::function<void()> extrActionOnPlay,
+                                                bool sameWindow) {
+  StopAudio();
+  const std::string& url = thumbnail->GetVideoData().VideoUrl;
+  if (FileManager::IsFileDownloaded(url)) {
+    PlayAudio("OnClick");
+    playPending_ = true;
+    StartTask(PlayAfterDelay(thumbnail, std::move(extrActionOnPlay), sameWindow));
+    return;
+  }
+  if (!sameWindow && FrameConnectivity::Online() && SoundLayerOn())
+    Run(AudioController.PlayDownloadNotification);
+  thumbnail->IsDownloading = true;
+  Download(thumbnail, std::move(extraActionOnDownload));
+}
+
+lumora::Task VideoPlayerDataManager::PlayAfterDelay(Ref<ThumbnailHelper> thumbnail,
+                                                    std::function<void()> extrActionOnPlay,
+                                                    bool sameWindow) {
+  co_await lumora::WaitSeconds{kPlayDelay};
+  playPending_ = false;
+  Ref<VideoPlayerDataManager> self(this);
+  auto play = [self, thumbnail, extrActionOnPlay, sameWindow] {
+    if (!self || !thumbnail) return;
+    self->PlayOfflineVideo(thumbnail->GetVideoData(), thumbnail.Get(), thumbnail->myGroupData,
+                           sameWindow);
+    Run(extrActionOnPlay);
+  };
+  if (TapPacing) {
+    TapPacing(play);
+  } else {
+    play();
+  }
+}
+
+void VideoPlayerDataManager::Download(ThumbnailHelper* thumbnail,
+                                      std::function<void()> extraActionOnDownload) {
+  const std::string url = thumbnail->GetVideoData().VideoUrl;
+  Ref<ThumbnailHelper> item(thumbnail);
+  Ref<VideoPlayerDataManager> self(this);
+  FileManager::Instance()->GetVideo(
+      [self, item, extraActionOnDownload](const std::optional<PathList>&) {
+        MarkDownloaded(item, true);
+        Run(extraActionOnDownload);
+        if (self) Run(self->RefreshDownloadCache);
+      },
+      thumbnail,
+      [self, url](EFailureReason reason, const std::string&) {
+        if (!self) return;
+        self->CheckForError(reason);
+        FileManager::RemoveFile(url);
+        self->MarkAllNotDownloaded(url);
+      },
+      [item](float percent) {
+        if (item) item->ShowProgress(percent);
+      },
+      true, {url});
+}
+
+void VideoPlayerDataManager::OnLocalDataNotAllowed(ThumbnailHelper* thumbnail, bool sameWindow) {
+  const VideoData& video = thumbnail->GetVideoData();
+  if (FileManager::IsFileDownloaded(video.VideoUrl)) {
+    PlayOfflineVideo(video, thumbnail, thumbnail->myGroupData, sameWindow);
+    return;
+  }
+  if (FrameConnectivity::Online()) {
+    StopAudio();
+    if (sameWindow) {
+      PlayVideo(video.VideoUrl);
+    } else if (ReadyVideoPlayer) {
+      ReadyVideoPlayer(video.VideoUrl, thumbnail->myGroupData, video, thumbnail->GroupName);
+    }
+    return;
+  }
+  PlayAudio("OnNoInternetConnection");
+  UIToastNotification::Instance()->TriggerToast(kOfflineToast, kOfflineToastSeconds);
+}
+
+// --- Playing ---
+
+void VideoPlayerDataManager::PlayOfflineVideo(const VideoData& videoData,
+                                              ThumbnailHelper* thumbnail,
+                                              const std::vector<VideoData>& containingVideoDatas,
+                                              bool sameWindow) {
+  Ref<VideoPlayerDataManager> self(this);
+  Ref<ThumbnailHelper> item(thumbnail);
+  const bool hasThumbnail = thumbnail != nullptr;
+  const std::string url = videoData.VideoUrl;
+  const std::string groupName = thumbnail ? thumbnail->GroupName : std::string();
+  FileManager::Instance()->GetVideo(
+      [self, item, hasThumbnail, url, videoData, containingVideoDatas, groupName,
+       sameWindow](const std::optional<PathList>& paths) {
+        if (!self) return;
+        const std::string path =
+            paths && !paths->empty() ? paths->front() : FileManager::GetFilePath(url);
+        if (hasThumbnail) MarkDownloaded(item, true);
+        if (sameWindow) {
+          self->PlayVideo(path);
+        } else if (self->ReadyVideoPlayer) {
+          self->ReadyVideoPlayer(path, containingVideoDatas, videoData, groupName);
+        }
+      },
+      this, nullptr, nullptr, true, {url});
+  Corvane::Analytics::AnalyticsManager::LogEvent(
+      Lower(ToString(ContentType)), "selected",
+      Lower(ComponentExtensions::RemoveSpaceAndSymbol(videoData.VideoName)));
+}
+
+void VideoPlayerDataManager::PlayVideo(const std::string& videoUrl) {
+  VideoPanelSignals::isVideoPanelOpened = true;
+  Run(OnVideoStarting);
+  Run(AudioController.StopMusic);
+  if (mediaPlayer.SetVideoPath) mediaPlayer.SetVideoPath(videoUrl);
+  const std::uint64_t serial = ++playSerial_;
+  Ref<VideoPlayerDataManager> self(this);
+  struct Progress {
+    bool returned = false, completed = false;
+  };
+  auto progress = std::make_shared<Progress>();
+  auto done = [self, serial, progress] {
+    progress->completed = true;
+    if (!self) return;
+    Run(self->mediaPlayer.HideBuffer);
+    // A later play, or a closed panel, owns the screen now.
+    if (serial != self->playSerial_ || !VideoPanelSignals::isVideoPanelOpened) return;
+    if (progress->returned) Run(self->mediaPlayer.Play);
+    Run(self->ShowBanner);
+  };
+  if (ShowInterstitial) {
+    ShowInterstitial(done);
+  } else {
+    done();
+  }
+  progress->returned = true;
+  // The interstitial covers the screen: the video waits for it.
+  if (!progress->completed) Run(mediaPlayer.Pause);
+  ++videoPlayCount;
+}
+
+// --- Favourites ---
+
+void VideoPlayerDataManager::AddFavoriteTag(const VideoData& vData) {
+  if (IsFavorite(vData.VideoUrl)) return;
+  FavoriteVideos.push_back(vData);
+  LocalDataManager* data = LocalDataManager::Instance();
+  data->SaveData.FavoriteVideos.AddFav(vData.VideoUrl);
+  static_cast<void>(data->Save());
+}
+
+void VideoPlayerDataManager::RemoveFavoriteTag(const VideoData& vData) {
+  auto found = std::find_if(FavoriteVideos.begin(), FavoriteVideos.end(),
+                            [&](const VideoData& v) { return v.VideoUrl == vData.VideoUrl; });
+  if (found == FavoriteVideos.end()) return;
+  FavoriteVideos.erase(found);
+  LocalDataManager* data = LocalDataManager::Instance();
+  data->SaveData.FavoriteVideos.RemoveFav(vData.VideoUrl);
+  static_cast<void>(data->Save());
+}
+
+// --- Failures ---
+
+void VideoPlayerDataManager::CheckForError(EFailureReason error) {
+  const char* tag = nullptr;
+  const char* fallback = nullptr;
+  switch (error) {
+    case EFailureReason::INTERNETCONNECTION:
+      tag = "OnDownloadInterrupt";
+      fallback = "No internet connection";
+      StopAudio();
+      if (SoundLayerOn()) Run(AudioController.PlayNoInternetNotification);
+      break;
+    case EFailureReason::STORAGEFULL:
+      tag = "OnStorageFull";
+      fallback = "Storage Full!";
+      break;
+    case EFailureReason::TECHNICAL:
+      tag = "OnTechnicalIssue";
+      fallback = "Check your internet connection...";
+      break;
+    case EFailureReason::SELF:
+      return;
+  }
+  auto text = LocalizedText::GetLocalizedText(tag);
+  if (TriggerToastPopup* toast = TriggerToastPopup::Instance.Get())
+    toast->SendToastMessage(text && !text->empty() ? *text : fallback);
+}

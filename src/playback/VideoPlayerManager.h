@@ -1,0 +1,127 @@
+// VideoPlayerManager: the app's one video player, a component of the video scene. It owns
+// the media player (a null one, where nothing plays, when libmpv cannot start), opens
+// videos by cache path or by http(s) address, fans the player's events out to the
+// handlers registered through IPlayer, and keeps the slider, the pause button and the
+// buffering panel in step. At the end of a video it steps to the next one when the saved
+// Autoplay is on and otherwise leaves the video panel.
+//
+// Whatever it reaches above its own folder comes through what the scene connects: the
+// video panel as a plain panel (its back), the step to the next video as OnJumpToVideoBy,
+// the coordinator's download cue as OnPlayStarting.
+//
+// Sources: an http(s) address streams; a local path (plain or "file://") plays only when
+// it is the file cache's own video file, and only such a file is deleted after a media
+// error. Anything else is refused like a source that cannot be read.
+//
+// Main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/runtime/Component.h"
+#include "platform/runtime/Event.h"
+#include "platform/services/media/MediaPlayback.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/Slider.h"
+#include "playback/IPlayer.h"
+#include "playback/VideoContentTypes.h"
+#include "ui/UIPanel.h"
+
+class VideoPlayerManager : public lumora::Component, public IPlayer {
+ public:
+  // The media player comes from the settings (and the app's audio device) when created.
+  VideoPlayerManager() = default;
+  // Plays through `media` (tests, tools).
+  explicit VideoPlayerManager(std::unique_ptr<lumora::MediaPlayback> media);
+  ~VideoPlayerManager() override;
+
+  // The instance created first, while it exists; a later one takes its place after that.
+  static VideoPlayerManager* Instance();
+  // Whether the app's audio has a real device; video sound goes to it only then (setting
+  // MEDIA_AUDIO_OUTPUT "auto"). The app sets it before the video scene is built; headless
+  // runs leave it false.
+  static void SetAudioDeviceAvailable(bool available) { audioDeviceAvailable_ = available; }
+
+  // --- Set by the scene ---
+  lumora::Ref<lumora::ui::Slider> slider;      // the seek slider, 0 to 1
+  lumora::Ref<UIPanel> videoPanel;             // left by BackVideoList
+  lumora::Ref<lumora::Node> pauseButton;       // a node with a Button; toggles play and pause
+  lumora::Ref<lumora::Node> bufferPanel;       // the buffering indicator
+  lumora::Ref<lumora::ui::Text> currentTimeText;  // optional: reset by ResetTimeVariables
+  lumora::Ref<lumora::ui::Text> totalTimeText;    // optional: reset by ResetTimeVariables
+
+  VideoContentTypes currentContentType = VideoContentTypes::Rhymes;
+  // The path or address last opened.
+  std::string mediaURL;
+  // The player this component owns, for as long as it lives.
+  lumora::MediaPlayback* mediaPlayer = nullptr;
+
+  lumora::Event<> onEndReached, onPlayerStarted, onPrepared;
+  // At the end of a video with autoplay on, with the step +1: the video panel's
+  // JumpToVideoBy.
+  lumora::Event<int> OnJumpToVideoBy;
+  // Before every Play(): the coordinator stops its download cue.
+  lumora::Event<> OnPlayStarting;
+  // After ResetTimeVariables, for time labels the seek bar keeps itself.
+  lumora::Event<> OnTimeReset;
+
+  // --- IPlayer ---
+  void SetVideoPath(const std::string& caller) override;
+  void Play() override;
+  void Pause() override;
+  void Stop() override;
+  bool IsVideoPlaying() override;
+  void SetMediaEndReached(Action onEndReached) override;
+  void SetPlayerStartedAction(Action onPrepared) override;
+  void SetPrepared(Action onPrepared) override;
+  void Seek(float sliderPos) override;
+  void EmptyPath() override;
+  std::string CurrentTime() override;
+  std::string GetTotalSeconds() override;
+  double GetSliderValue() override;
+
+  // --- Controls ---
+  // Shows the pause button and makes it usable, or hides it and makes it unusable.
+  void TogglePause(bool shouldShow);
+  // The pause button's click: pauses a playing video, resumes a paused one.
+  void TogglePlayPause();
+  void ToggleBuffer(bool show);
+  void MoveSlider(float obj);
+  // The slider's pointer: held, the video pauses; released, it seeks once and plays.
+  void OnPointerDown();
+  void OnPointerUp(lumora::ui::Slider& slider);
+  // Slider at 0, both times at "00:00" (a new video is about to open).
+  void ResetTimeVariables();
+  // Releases unused assets, then leaves the video panel if it is shown.
+  void BackVideoList();
+
+  // Sound: the sound layer's switch reaches video sounds through SetMute.
+  void SetMute(bool muted);
+  void SetVolume(float volume);
+
+  // "MM:SS" of a time rounded to the millisecond: minutes within the hour, then seconds;
+  // 3725 gives "02:05". A negative or not-a-number time gives "00:00".
+  static std::string GetTimeFromSeconds(double seconds);
+
+  void DumpFields(nlohmann::json& node) const override;
+
+ protected:
+  void OnCreated() override;
+  void OnFirstActive() override;
+  void OnDestroyed() override;
+
+ private:
+  void OnEndReached();
+  void OnPrepared();
+  void OnMediaError(const lumora::MediaEvent& event);
+  void OnSliderDown();
+  void OnSliderUp();
+  // Whether the player may open `source`: an http(s) address or a cache video file.
+  static bool IsPlayableSource(const std::string& source);
+
+  std::unique_ptr<lumora::MediaPlayback> ownedPlayer_;
+  lumora::Ref<lumora::ui::Slider> boundSlider_;
+  lumora::Ref<lumora::Node> boundPauseButton_;
+  static inline bool audioDeviceAvailable_ = false;
+};

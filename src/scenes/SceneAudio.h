@@ -1,0 +1,26 @@
+// The app's sound wiring, for the scene builders: the player's stop for the close buttons,
+// the sound list every screen plays from, and the start of the background music.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "audio/AudioComponentData.h"
+
+class BackgroundMusicManager;
+
+namespace scenes {
+
+// Gives the close buttons (ButtonClickAudio) the player wrapper's stop; null: none.
+void WireMediaPlayerStop(std::function<void()> stopMediaPlayer);
+
+// The sound list of the app's screens, with the clips of the current sound library
+// (entries without a clip when there is none): "OnClick", "OnArrow",
+// "OnNoInternetConnection", "Rhymes", "drag" (quieter) and "OnDownload".
+std::shared_ptr<AudioComponentData> AppSoundList();
+
+// The music manager of the run on its own persistent node, made on first call with the
+// library's background loop, and the music started (for the video scene's start).
+BackgroundMusicManager* StartBackgroundMusic();
+
+}  // namespace scenes

@@ -1,0 +1,213 @@
+// The video scene's templates: the group block, the video item (gallery and filmstrip),
+// the group icon and the character overlays.
+#include "browsing/GroupIconsClickHandler.h"
+#include "browsing/GroupThumbnailAnimator.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/Fitters.h"
+#include "platform/ui/LayoutGroup.h"
+#include "platform/ui/Toggle.h"
+#include "playback/ThumbnailHelper.h"
+#include "scenes/SceneBuilding.h"
+#include "scenes/VideoArt.h"
+#include "scenes/VideoScene.h"
+#include "ui/UIRemoteImage.h"
+#include "ui/UiTemplates.h"
+
+namespace scenes {
+namespace {
+
+using build::AddImage;
+using build::AddText;
+using build::Rect;
+using build::Stretch;
+using lumora::Color;
+using lumora::Node;
+using lumora::Ref;
+using lumora::Vec2;
+using lumora::render::Rgb8;
+namespace ui = lumora::ui;
+
+constexpr Color kWhite{1, 1, 1, 1};
+constexpr Color kTitleInk = Rgb8(49, 36, 110);
+constexpr Vec2 kCardSize{360, 330};
+constexpr float kBlockHeight = 860;
+
+// A UI node that shows a placeholder until its remote picture (drawn by a child) arrives.
+Node* RemotePicture(const char* name, Node* parent, Vec2 anchor, Vec2 position, Vec2 size,
+                    const char* placeholder, bool loadOnUrl) {
+  Node* node = Rect(name, parent, anchor, anchor, position, size);
+  AddImage(node, placeholder, kWhite)->raycastTarget = false;
+  Node* picture = Stretch("Picture", node);
+  auto* raw = picture->AddComponent<ui::RawImage>();
+  raw->raycastTarget = false;
+  auto* remote = node->AddComponent<UIRemoteImage>();
+  remote->isLoadOnRecieveUrl = loadOnUrl;
+  remote->SetDynamicImage(raw);
+  return node;
+}
+
+Node* VideoItem(Node* parent, bool filmstrip) {
+  Node* item = Rect(filmstrip ? "FilmstripThumbnail" : "VideoThumbnail", parent, {0, 1}, {0, 1},
+                    {0, 0}, kCardSize, {0, 1});
+  ThumbnailHelper::Parts parts;
+  auto frame = [&](const char* name, const char* sprite, int origin) {
+    Node* n = Stretch(name, item);
+    auto* image = AddImage(n, sprite, kWhite);
+    image->type = ui::Image::Type::Filled;
+    image->fillOrigin = origin;
+    image->fillAmount = 0.5f;
+    return image;
+  };
+  parts.FrameL = frame("FrameL", art::kCardFrameLeft, 0);
+  parts.FrameR = frame("FrameR", art::kCardFrameRight, 1);
+  parts.Frames.push_back({ui::Sprite::Builtin(art::kCardFrameLeft), VideoContentTypes::Rhymes});
+  RemotePicture("Thumbnail", item, {0.5f, 1}, {0, -112}, {324, 182}, art::kThumbPlaceholder, false);
+  Node* title = Rect("Title", item, {0, 0}, {1, 0}, {0, 60}, {-32, 100});
+  auto* text = AddText(title, "", 30, kTitleInk);
+  parts.TitleText = text;
+
+  Node* status = Stretch("Status", item);
+  auto* group = status->AddComponent<ui::CanvasGroup>();
+  group->blocksRaycasts = false;
+  parts.StatusGroup = group;
+  Node* play = Rect("Play", status, {0.5f, 1}, {0.5f, 1}, {0, -112}, {112, 112});
+  AddImage(play, art::kPlayBadge, kWhite)->raycastTarget = false;
+  parts.PlayPanel = play;
+  parts.PlaySprites = {ui::Sprite::Builtin(art::kPlayBadge), ui::Sprite::Builtin(art::kPlayBadgeOff)};
+  Node* download = Rect("Download", status, {0.5f, 1}, {0.5f, 1}, {0, -112}, {112, 112});
+  AddImage(download, art::kDownloadIcon, kWhite)->raycastTarget = false;
+  parts.DownloadIcon = download;
+  Node* loader = Rect("Loader", status, {0.5f, 1}, {0.5f, 1}, {0, -188}, {300, 30});
+  auto* fill = AddImage(loader, art::kProgressFill, ui_style::kYes);
+  fill->type = ui::Image::Type::Filled;
+  fill->fillAmount = 0;
+  fill->raycastTarget = false;
+  parts.LoaderImage = fill;
+
+  Node* badge = Rect("New", item, {1, 1}, {1, 1}, {-30, -26}, {96, 96});
+  AddImage(badge, art::kNewBadge, kWhite)->raycastTarget = false;
+  AddText(Rect("Label", badge, {0, 0}, {1, 1}, {0, 2}, {0, 0}), "NEW", 24, kWhite);
+  badge->SetActive(false);
+  parts.newTag = badge;
+
+  Node* fav = Rect("Fav", item, {0, 1}, {0, 1}, {52, -50}, {100, 100});
+  AddImage(fav, "circle", kWhite);
+  Node* outline = Rect("Outline", fav, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {64, 58});
+  AddImage(outline, "heart", Rgb8(255, 205, 210))->raycastTarget = false;
+  Node* on = Rect("On", fav, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {64, 58});
+  auto* heart = AddImage(on, "heart", Rgb8(255, 64, 129));
+  heart->raycastTarget = false;
+  auto* toggle = fav->AddComponent<ui::Toggle>();
+  toggle->graphic = heart;
+  heart->SetEnabled(false);
+  parts.FavToggle = toggle;
+
+  if (filmstrip) {
+    Node* mark = Rect("FilmstripState", item, {0.5f, 0}, {0.5f, 0}, {0, 10}, {200, 16});
+    auto* image = AddImage(mark, art::kFilmstripOff, kWhite);
+    image->raycastTarget = false;
+    parts.FilmstripState = image;
+    parts.FilmstripSprites = {ui::Sprite::Builtin(art::kFilmstripOn),
+                              ui::Sprite::Builtin(art::kFilmstripOff)};
+  }
+  item->AddComponent<ui::Button>();
+  item->AddComponent<ThumbnailHelper>(std::move(parts));
+  return item;
+}
+
+Node* GroupBlock(Node* parent) {
+  Node* block = Rect("RhymesGroup", parent, {0, 1}, {0, 1}, {0, 0}, {1200, kBlockHeight}, {0, 0.5f});
+  auto* background = AddImage(block, art::kBlockPattern, kWhite);
+  background->type = ui::Image::Type::Sliced;
+  background->raycastTarget = false;
+  auto* row = block->AddComponent<ui::HorizontalLayoutGroup>();
+  row->padding = {40, 40, 40, 40};
+  row->spacing = 36;
+  row->childAlignment = ui::ChildAlignment::MiddleLeft;
+  auto* fitter = block->AddComponent<ui::ContentSizeFitter>();
+  fitter->horizontalFit = ui::ContentSizeFitter::FitMode::PreferredSize;
+
+  // Children keep their left edge where the row puts them when their own fitters resize them.
+  Node* character = Rect("Character", block, {0, 1}, {0, 1}, {0, 0}, {220, 220}, {0, 0.5f});
+  auto* frames = character->AddComponent<ui::Image>();
+  frames->preserveAspect = true;
+  frames->raycastTarget = false;
+
+  const float headerHeight = 720;
+  Node* header = RemotePicture("Header", block, {0, 1}, {0, 0},
+                               {headerHeight * 0.719f, headerHeight}, art::kHeaderPlaceholder, false);
+  ui::RectTransform::Of(header)->SetPivot({0, 0.5f});
+
+  Node* videos = Rect("Videos", block, {0, 1}, {0, 1}, {0, 0}, {0, 0}, {0, 0.5f});
+  auto* grid = videos->AddComponent<ui::GridLayoutGroup>();
+  grid->cellSize = kCardSize;
+  grid->spacing = {28, 28};
+  grid->constraint = ui::GridConstraint::FixedRowCount;
+  grid->constraintCount = 2;
+  grid->startAxis = ui::Axis::Vertical;
+  auto* gridFitter = videos->AddComponent<ui::ContentSizeFitter>();
+  gridFitter->horizontalFit = ui::ContentSizeFitter::FitMode::PreferredSize;
+  gridFitter->verticalFit = ui::ContentSizeFitter::FitMode::PreferredSize;
+
+  block->AddComponent<GroupThumbnailAnimator>(
+      GroupThumbnailAnimator::Parts{frames, fitter, gridFitter, row, grid});
+  return block;
+}
+
+Node* GroupIcon(Node* parent) {
+  Node* icon = Rect("GroupIcon", parent, {0, 0.5f}, {0, 0.5f}, {0, 0}, {150, 150});
+  Node* highlight = Rect("Highlight", icon, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {176, 176});
+  AddImage(highlight, art::kIconRing, ui_style::kBadge)->raycastTarget = false;
+  highlight->SetActive(false);
+  Node* back = Stretch("Back", icon);
+  AddImage(back, "circle", kWhite);
+  // Square pictures fit inside the round icon.
+  Node* picture = Rect("Picture", icon, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {104, 104});
+  auto* raw = picture->AddComponent<ui::RawImage>();
+  raw->raycastTarget = false;
+  auto* remote = picture->AddComponent<UIRemoteImage>(UIRemoteImage::Settings{});
+  // Icons load as they are made: the bar is small and always in view.
+  remote->isLoadOnRecieveUrl = true;
+  remote->isLoadOnVisible = false;
+  remote->SetDynamicImage(raw);
+  icon->AddComponent<ui::Toggle>();
+  icon->AddComponent<GroupIconsClickHandler>();
+  return icon;
+}
+
+// Little sparkles beside a character, in the pack's colour.
+Node* Overlay(Node* parent, Color colour) {
+  Node* overlay = Rect("CharacterOverlay", parent, {0, 0}, {0, 0}, {0, 0}, {160, 160});
+  const struct {
+    Vec2 at;
+    float size;
+    const char* shape;
+  } sparkles[] = {{{-40, 40}, 56, "star"}, {{38, -6}, 40, "circle"}, {{-8, -50}, 34, "star"}};
+  for (const auto& s : sparkles) {
+    Node* n = Rect("Sparkle", overlay, {0.5f, 0.5f}, {0.5f, 0.5f}, s.at, {s.size, s.size});
+    AddImage(n, s.shape, colour)->raycastTarget = false;
+  }
+  return overlay;
+}
+
+}  // namespace
+
+void RegisterVideoTemplates(lumora::Engine& engine) {
+  auto add = [&](const std::string& name, lumora::TemplateBuilder builder) {
+    if (!engine.HasTemplate(name)) engine.RegisterTemplate(name, std::move(builder));
+  };
+  add(kGroupBlockTemplate, GroupBlock);
+  add(kVideoItemTemplate, [](Node* parent) { return VideoItem(parent, false); });
+  add(kFilmstripItemTemplate, [](Node* parent) { return VideoItem(parent, true); });
+  add(kGroupIconTemplate, GroupIcon);
+  const Color colours[] = {Rgb8(255, 241, 118), Rgb8(255, 255, 255), Rgb8(225, 245, 254),
+                           Rgb8(255, 205, 210), Rgb8(255, 236, 179), Rgb8(200, 230, 201)};
+  size_t i = 0;
+  for (const CharacterPack& pack : CharacterPacks()) {
+    const Color colour = colours[i++ % std::size(colours)];
+    add(kOverlayTemplatePrefix + pack.name, [colour](Node* parent) { return Overlay(parent, colour); });
+  }
+}
+
+}  // namespace scenes
