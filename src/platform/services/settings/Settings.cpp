@@ -4,11 +4,13 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
+#include "platform/core/NumberRange.h"
 
 namespace lumora {
 namespace {
@@ -264,6 +266,16 @@ Status Settings::Set(std::string_view name, SettingValue value) {
     return Error{"setting " + spec.name + " expects " + WithArticle(spec.type) + ", got " +
                  ValueText(value)};
   }
+  // Float settings are read as floats (volumes, intervals): one no float can hold is
+  // refused here rather than turned into an infinity, or undefined behaviour, later.
+  if (spec.type == S::Float) {
+    const double number = std::holds_alternative<double>(value)
+                              ? std::get<double>(value)
+                              : static_cast<double>(std::get<std::int64_t>(value));
+    if (!ToRange<float>(number))
+      return Error{"setting " + spec.name + " expects a float, got " + ValueText(value) +
+                   ", which is out of range"};
+  }
   if (!spec.choices.empty()) {
     const std::string& text = std::get<std::string>(value);
     if (std::find(spec.choices.begin(), spec.choices.end(), text) == spec.choices.end()) {
@@ -326,6 +338,10 @@ Status Settings::ApplyJson(std::string_view jsonText, std::string_view origin) {
       typed = value.get<std::string>();
     } else if (value.is_boolean()) {
       typed = value.get<bool>();
+    } else if (value.is_number_unsigned() &&
+               value.get<std::uint64_t>() >
+                   static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      return Error{std::string(origin) + ": setting " + name + " is out of range: " + value.dump()};
     } else if (value.is_number_integer()) {
       typed = value.get<std::int64_t>();
     } else if (value.is_number_float()) {
