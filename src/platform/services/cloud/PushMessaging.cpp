@@ -31,33 +31,6 @@ bool IsToken(std::string_view text) {
          });
 }
 
-std::optional<std::string> StringMember(const json::Json& object, const char* key) {
-  auto it = object.find(key);
-  if (it == object.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
-
-std::optional<PushMessage> ParseMessage(const json::Json& item, const std::string& topic) {
-  if (!item.is_object()) return std::nullopt;
-  auto id = item.find("id");
-  if (id == item.end() || !id->is_number_integer()) return std::nullopt;
-  PushMessage message;
-  message.id = id->get<std::int64_t>();
-  message.topic = topic;
-  message.from = StringMember(item, "from").value_or("");
-  if (auto link = StringMember(item, "link"); link && !link->empty()) message.link = *link;
-  if (auto n = item.find("notification"); n != item.end() && n->is_object()) {
-    message.notification = PushNotification{StringMember(*n, "title").value_or(""),
-                                            StringMember(*n, "body").value_or("")};
-  }
-  if (auto data = item.find("data"); data != item.end() && data->is_object()) {
-    for (const auto& [key, value] : data->items()) {
-      if (value.is_string()) message.data[key] = value.get<std::string>();
-    }
-  }
-  return message;
-}
-
 ServiceError StatusError(long status, const std::string& topic) {
   const std::string text = "topic " + topic + ": the service answered " + std::to_string(status);
   if (status == 404) return {MessagingErrorCode::TopicNotFound, text};
@@ -249,18 +222,11 @@ std::optional<ServiceError> PushMessaging::Poll(const std::string& topic, bool f
     return ServiceError{MessagingErrorCode::NetworkError,
                         "topic " + topic + ": " + answer.message()};
   if (answer->status != 200) return StatusError(answer->status, topic);
-  auto doc = json::Parse(answer->body);
-  if (!doc || !doc->is_array())
+  auto parsed = ParsePushMessages(answer->body, topic, after);
+  if (!parsed)
     return ServiceError{MessagingErrorCode::InvalidResponse,
-                        "topic " + topic + ": the answer is not a JSON array"};
-
-  std::vector<PushMessage> messages;
-  for (const auto& item : *doc) {
-    if (auto message = ParseMessage(item, topic); message && message->id > after)
-      messages.push_back(std::move(*message));
-  }
-  std::sort(messages.begin(), messages.end(),
-            [](const PushMessage& a, const PushMessage& b) { return a.id < b.id; });
+                        "topic " + topic + ": " + parsed.message()};
+  std::vector<PushMessage> messages = std::move(*parsed);
   std::int64_t newest = after;
   for (const auto& m : messages)
     newest = std::max(newest, m.id);

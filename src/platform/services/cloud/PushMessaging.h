@@ -41,23 +41,10 @@
 #include <vector>
 
 #include "platform/runtime/Event.h"
+#include "platform/services/cloud/PushMessage.h"
 #include "platform/services/cloud/ServiceTask.h"
 
 namespace lumora::cloud {
-
-struct PushNotification {
-  std::string title;
-  std::string body;
-};
-
-struct PushMessage {
-  std::int64_t id = 0;
-  std::string topic;
-  std::optional<PushNotification> notification;
-  std::string from;
-  std::optional<std::string> link;
-  std::map<std::string, std::string> data;
-};
 
 class PushMessaging {
  public:
