@@ -19,6 +19,13 @@ if(LUMORA_SANITIZE)
                                                   -fno-sanitize-recover=undefined,float-cast-overflow)
   target_link_options(lumora_options INTERFACE -fsanitize=${lumora_sanitizers})
 endif()
+if(LUMORA_FUZZ)
+  # Coverage for libFuzzer, with the sanitizers that turn a bad input into a finding.
+  target_compile_options(lumora_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow
+    -fno-sanitize-recover=undefined,float-cast-overflow -fno-omit-frame-pointer)
+  target_link_options(lumora_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
+endif()
 target_compile_definitions(lumora_options INTERFACE LUMORA_VERSION="${PROJECT_VERSION}")
 
 set(LUMORA_SRC_DIR ${PROJECT_SOURCE_DIR}/src)

@@ -136,5 +136,23 @@ TEST(ImageDecode, SizeIsReadFromTheHeaderAndPicturesOverTheLimitAreRefused) {
   EXPECT_TRUE(DecodeImage(png));
 }
 
+TEST(ImageDecode, APngWithADamagedChunkIsRefusedBeforeTheDecoder) {
+  // Found by fuzzing: a 213-byte PNG whose pHYs chunk fails its checksum made the decoder
+  // underneath loop for ever.
+  auto found = files::ReadFile(std::string(LUMORA_SOURCE_DIR) +
+                               "/fuzz/regressions/image/png-bad-checksum-loops");
+  ASSERT_TRUE(found) << found.message();
+  auto decoded = DecodeImage(*found);
+  ASSERT_FALSE(decoded);
+  EXPECT_NE(decoded.message().find("damaged PNG"), std::string::npos) << decoded.message();
+  // One flipped bit in any chunk, or a chunk that runs past the end, is refused too.
+  const std::string png = EncodePng(Gradient(5, 5)).value();
+  std::string flipped = png;
+  flipped[png.size() - 20] ^= 1;
+  EXPECT_FALSE(DecodeImage(flipped));
+  EXPECT_FALSE(DecodeImage(png.substr(0, png.size() - 12))) << "no IEND";
+  EXPECT_TRUE(DecodeImage(png));
+}
+
 }  // namespace
 }  // namespace lumora

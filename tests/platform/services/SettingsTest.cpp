@@ -79,6 +79,9 @@ TEST(Settings, BadInputStopsWithOneLineNamingTheProblem) {
       {R"({"TIMEOUT": 1e39})", {}, "TIMEOUT expects a float, got 1e+39, which is out of range"},
       {"", {{"TIMEOUT", "-1e39"}}, "out of range"},
       {R"({"RETRIES": 18446744073709551615})", {}, "RETRIES is out of range"},
+      // Found by fuzzing: quoting invalid UTF-8 in the message threw and ended the app.
+      {"", {{"TIMEOUT", "4096\xff\xff\xffJ"}}, "TIMEOUT expects a float"},
+      {"", {{"MODE", "\xff"}}, "MODE expects one of auto, on, off"},
   };
   for (const Case& c : cases) {
     std::string file;

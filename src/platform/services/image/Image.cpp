@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 
@@ -74,6 +75,49 @@ std::optional<ImageSize> ReadImageSize(std::string_view bytes) {
   return std::nullopt;
 }
 
+namespace {
+
+std::uint32_t Crc32(std::string_view bytes) {
+  static const auto table = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t n = 0; n < 256; ++n) {
+      std::uint32_t c = n;
+      for (int k = 0; k < 8; ++k)
+        c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+      t[n] = c;
+    }
+    return t;
+  }();
+  std::uint32_t crc = 0xffffffffu;
+  for (char b : bytes)
+    crc = table[(crc ^ static_cast<unsigned char>(b)) & 0xff] ^ (crc >> 8);
+  return crc ^ 0xffffffffu;
+}
+
+// Whether every chunk of a PNG lies inside the bytes with a matching checksum, up to IEND.
+// NOTE: the decoder underneath can loop for ever on a chunk with a bad checksum, so no
+// damaged PNG reaches it.
+bool PngChunksIntact(std::string_view bytes) {
+  auto be32 = [&bytes](size_t i) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << 24 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 2])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 3]));
+  };
+  size_t i = 8;
+  while (i + 12 <= bytes.size()) {
+    const std::uint32_t length = be32(i);
+    if (length > bytes.size() - i - 12) return false;
+    const std::string_view typeAndData = bytes.substr(i + 4, 4 + length);
+    if (Crc32(typeAndData) != be32(i + 8 + length)) return false;
+    if (typeAndData.substr(0, 4) == "IEND") return true;
+    i += 12 + length;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::uint32_t MaxImageDimension() {
   return static_cast<std::uint32_t>(
       std::clamp<std::int64_t>(Settings::Global().GetInt(setting::kImageMaxDimension), 1, 65535));
@@ -93,6 +137,7 @@ Result<Image> DecodeImage(std::string_view bytes) {
                  " x " + std::to_string(limit)};
   }
   if (size->width == 0 || size->height == 0) return Error{std::string("empty ") + kind + " image"};
+  if (format == ImageFormat::Png && !PngChunksIntact(bytes)) return Error{"damaged PNG image"};
 
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (!rw) return Error{std::string("cannot read image bytes: ") + SDL_GetError()};

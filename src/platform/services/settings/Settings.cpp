@@ -170,17 +170,20 @@ SettingValue Normalised(SettingType type, SettingValue value) {
   return value;
 }
 
+// Text from the command line or a file may be any bytes: quoting never throws on invalid
+// UTF-8, it replaces it.
+std::string Quoted(std::string_view text) {
+  return nlohmann::json(std::string(text))
+      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 std::string ValueText(const SettingValue& value) {
-  if (auto* s = std::get_if<std::string>(&value)) return nlohmann::json(*s).dump();
+  if (auto* s = std::get_if<std::string>(&value)) return Quoted(*s);
   if (auto* i = std::get_if<std::int64_t>(&value)) return std::to_string(*i);
   if (auto* b = std::get_if<bool>(&value)) return *b ? "true" : "false";
   std::ostringstream out;
   out << std::get<double>(value);
   return out.str();
-}
-
-std::string Quoted(std::string_view text) {
-  return nlohmann::json(std::string(text)).dump();
 }
 
 }  // namespace
