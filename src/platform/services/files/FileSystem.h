@@ -5,6 +5,9 @@
 // Errors: every call that can fail returns a Result whose message names the path and the
 // cause; a full disk (ENOSPC or a quota) always has "disk full" in its text.
 //
+// For tests, every operation that writes, reads, creates, moves or deletes can be made to
+// fail in turn through the FailureSwitch (platform/core/FailureSwitch.h).
+//
 // Nothing partial is ever visible under a final name: `WriteFileAtomic` and
 // `AtomicFileWriter` write to a temporary file in the same folder, flush it to disk and
 // rename it into place, so a reader sees the old file or the whole new one.

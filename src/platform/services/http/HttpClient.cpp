@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/core/FailureSwitch.h"
 #include "platform/core/Log.h"
 #include "platform/core/NumberRange.h"
 #include "platform/services/settings/Settings.h"
@@ -206,6 +207,12 @@ std::shared_ptr<HttpRequest> HttpClient::Post(const std::string& url, std::strin
 
 std::shared_ptr<HttpRequest> HttpClient::Start(std::shared_ptr<HttpRequest> request) {
   HttpRequest& r = *request;
+  if (FailureSwitch::ShouldFail("request " + r.url_)) {
+    r.done_ = true;
+    r.networkError_ = true;
+    r.error_ = "injected failure: no connection";
+    return request;
+  }
   if (!IsHttpUrl(r.url_)) {
     r.done_ = true;
     r.networkError_ = true;

@@ -18,6 +18,9 @@
 //
 // A request satisfies the main-loop task awaitable contract: `bool IsDone() const`.
 //
+// For tests, starting a request can be made to fail (a network error, as with no connection)
+// through the FailureSwitch (platform/core/FailureSwitch.h).
+//
 // Errors: a transport failure (refused, unresolvable name, time-out, stall, cut-off body,
 // too many redirects, abort, a file that cannot be written) sets `IsNetworkError()`; a
 // status >= 400 sets `IsHttpError()` (the body is still kept); an image that cannot be
