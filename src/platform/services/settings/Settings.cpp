@@ -48,6 +48,13 @@ std::vector<SettingSpec> BuiltInSettings() {
        std::string("auto"),
        "network reachability: auto (ask the system), reachable or unreachable",
        {"auto", "reachable", "unreachable"}},
+      // --- Downloads ---
+      {"DOWNLOAD_RETRY_COUNT", S::Int, std::int64_t{5},
+       "retries of a cached download after a transient failure without progress"},
+      {"DOWNLOAD_RETRY_BACKOFF", S::Float, 1.0,
+       "seconds before the first retry of a cached download; each later one waits twice as long"},
+      {"DOWNLOAD_RETRY_BACKOFF_MAX", S::Float, 30.0,
+       "the longest wait before a retry of a cached download"},
       // --- Remote services ---
       {"REMOTE_CONFIG_URL", S::String, std::string("https://services.lumora.example/config"),
        "address of the remote configuration document"},
@@ -113,8 +120,7 @@ std::vector<SettingSpec> BuiltInSettings() {
                    "lm-app-7310000000000001/5000000003"),
        "banner ad units in priority order, separated by '$'"},
       // --- Media ---
-      {"MEDIA_NETWORK_TIMEOUT", S::Float, 10.0,
-       "seconds a video stream may stall before it fails"},
+      {"MEDIA_NETWORK_TIMEOUT", S::Float, 10.0, "seconds a video stream may stall before it fails"},
       {"MEDIA_VIDEO_OUTPUT",
        S::String,
        std::string("frames"),
