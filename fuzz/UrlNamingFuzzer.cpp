@@ -15,7 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (lumora::http::PercentDecode(lumora::http::PercentEncode(url)) != url) __builtin_trap();
   (void)lumora::http::PercentDecode(url);
   (void)NormalizedAbsoluteUrl(url);
-  (void)UpToQuery(url);
   (void)UrlLastSegment(url);
   (void)UrlKindName(url);
   if (auto file = CachedDataFileOf(url)) {

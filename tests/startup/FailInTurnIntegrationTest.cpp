@@ -31,6 +31,7 @@
 #include "storage/LocalDataManager.h"
 #include "support/AppStorage.h"
 #include "support/LoopbackServer.h"
+#include "support/StartupServices.h"
 
 namespace {
 
@@ -67,13 +68,7 @@ class FailInTurn : public ::testing::Test {
     NewRemoteServices::ResetToBuiltInDefaults();
   }
 
-  static void ResetServices() {
-    TheAllMotherOfInit::isCloudServicesInitialized = false;
-    lumora::PlatformServices::Shared().Reset();
-    lumora::Authentication::Shared().Reset();
-    lumora::cloud::CrashReporter::Shared().Clear();
-    lumora::MainThreadQueue::Shared().Clear();
-  }
+  static void ResetServices() { lumora::test::ResetStartupServices(); }
 
   // One launch to the video scene (or as far as it gets in a few seconds); with
   // `favourite` a video is marked and saved, then the app goes to the background and quits.

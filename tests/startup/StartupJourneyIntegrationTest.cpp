@@ -31,12 +31,13 @@
 #include "platform/services/system/SystemActions.h"
 #include "platform/ui/UiSystem.h"
 #include "scenes/AppScenes.h"
-#include "startup/MyPushService.h"
 #include "services/NewRemoteServices.h"
+#include "startup/MyPushService.h"
 #include "startup/TheAllMotherOfInit.h"
 #include "storage/LocalDataManager.h"
 #include "support/AppStorage.h"
 #include "support/LoopbackServer.h"
+#include "support/StartupServices.h"
 #include "ui/TriggerToastPopup.h"
 #include "ui/UISceneLoader.h"
 
@@ -146,13 +147,7 @@ class StartupJourney : public ::testing::Test {
     NewRemoteServices::ResetToBuiltInDefaults();
   }
 
-  static void ResetServices() {
-    TheAllMotherOfInit::isCloudServicesInitialized = false;
-    lumora::PlatformServices::Shared().Reset();
-    lumora::Authentication::Shared().Reset();
-    lumora::cloud::CrashReporter::Shared().Clear();
-    lumora::MainThreadQueue::Shared().Clear();
-  }
+  static void ResetServices() { lumora::test::ResetStartupServices(); }
 
   void Set(const std::string& name, lumora::SettingValue value) {
     overrides_.push_back(std::make_unique<ScopedSettingOverride>(name, std::move(value)));
