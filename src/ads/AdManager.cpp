@@ -7,11 +7,11 @@
 #include "platform/services/mainthread/MainThreadQueue.h"
 #include "platform/services/prefs/PreferenceStore.h"
 #include "services/AnalyticsManager.h"
-#include "services/KestoInternet.h"
-#include "services/NewRemoteServices.h"
 #include "startup/GameInitializer.h"
-#include "startup/MainThreadDispatcher.h"
 #include "storage/GameConstants.h"
+#include "services/KestoInternet.h"
+#include "startup/MainThreadDispatcher.h"
+#include "services/NewRemoteServices.h"
 
 namespace Assets::KestoAds {
 
@@ -179,8 +179,7 @@ void AdManager::LoadInterstitialAd() {
   isInterstitialAdLoaded = false;
   // A load still on its way is superseded: its answer is dropped when it comes.
   const std::uint64_t generation = ++interstitialLoadGeneration_;
-  const std::optional<std::string> next =
-      UnitAt("Interstitial", adUnitInterstitialArray, currentInterstitialAdIndex);
+  const std::optional<std::string> next = UnitAt("Interstitial", adUnitInterstitialArray, currentInterstitialAdIndex);
   if (!next) return;
   const std::string unit = *next;
   AdLog("Loading interstitial ad, index " + std::to_string(currentInterstitialAdIndex) +

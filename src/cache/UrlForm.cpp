@@ -135,3 +135,4 @@ std::optional<std::string> NormalizedAbsoluteUrl(std::string_view url) {
   out += Escaped(tail);
   return out;
 }
+

@@ -63,7 +63,5 @@ void CrossPromoManager::SetContainerAlpha(float alpha, double duration) {
 
 void CrossPromoManager::OnClickYes() {
   PopupManager::PlayClick();
-  if (Online(isOnline))
-    promotion::OpenLink(JsonManager::Instance ? JsonManager::Instance->RandomstoreLink
-                                              : std::string());
+  if (Online(isOnline)) promotion::OpenLink(JsonManager::Instance ? JsonManager::Instance->RandomstoreLink : std::string());
 }

@@ -45,8 +45,7 @@ std::string JsonManager::FolderPath() {
 
 std::string JsonManager::ImageFileName(const std::string& link) {
   std::string_view name = link;
-  if (auto cut = name.find_first_of("?#"); cut != std::string_view::npos)
-    name = name.substr(0, cut);
+  if (auto cut = name.find_first_of("?#"); cut != std::string_view::npos) name = name.substr(0, cut);
   if (auto slash = name.find_last_of('/'); slash != std::string_view::npos)
     name = name.substr(slash + 1);
   std::string safe = lumora::files::SafeFileName(name);
@@ -202,8 +201,7 @@ lumora::Task JsonManager::LoadTextures(const std::vector<std::string>& links,
       }
       folderMade = true;
     }
-    if (auto saved =
-            lumora::files::WriteFileAtomic(folder + ImageFileName(links[i]), request->Body());
+    if (auto saved = lumora::files::WriteFileAtomic(folder + ImageFileName(links[i]), request->Body());
         !saved)
       lumora::Log::Error(saved.message());
   }
@@ -223,8 +221,7 @@ void JsonManager::ShowPromoItems(const std::vector<PromoTexture>& textures) {
 }
 
 void JsonManager::ShowThumbnailItems(std::vector<PromoTexture> textures) {
-  if (PromoIconManger* icon = PromoIconManger_.Get())
-    icon->StartShowingThumbnail(std::move(textures));
+  if (PromoIconManger* icon = PromoIconManger_.Get()) icon->StartShowingThumbnail(std::move(textures));
 }
 
 void JsonManager::RandomData() {
@@ -235,6 +232,6 @@ void JsonManager::RandomData() {
   const size_t index = std::uniform_int_distribution<size_t>(0, apps.size() - 1)(random);
   RandomImgLink = apps[index].ImageLink;
   RandomstoreLink = apps[index].StoreLink.Google;
-  lumora::Log::Info("Total data : " + std::to_string(apps.size()) +
-                    " Random :" + std::to_string(index));
+  lumora::Log::Info("Total data : " + std::to_string(apps.size()) + " Random :" +
+                    std::to_string(index));
 }

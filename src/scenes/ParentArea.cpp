@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "cache/FileManager.h"
 #include "catalogue/VideoJsonManager.h"
 #include "platform/render/BuiltinImages.h"
 #include "platform/runtime/Engine.h"
@@ -22,6 +23,7 @@
 #include "promotion/PromoIconManger.h"
 #include "promotion/SettingsButtonHandler.h"
 #include "scenes/ParentIcons.h"
+#include "scenes/SceneAudio.h"
 #include "services/KestoInternet.h"
 #include "ui/UIAnimator.h"
 #include "ui/UiTemplates.h"
@@ -46,7 +48,7 @@ constexpr Color kTitle = Rgb8(63, 46, 140);
 constexpr Color kStar = Rgb8(255, 193, 7);
 constexpr Color kPink = Rgb8(240, 98, 146);
 constexpr Color kDimPanel = Rgb8(20, 16, 48, 150);
-constexpr float kHoldButtonSize = 150;
+constexpr float kHoldButtonSize = 120;
 // Hidden wholly off the right edge, so none of it covers the screen.
 constexpr float kListShownX = 0, kListHiddenX = 2000;
 
@@ -81,8 +83,8 @@ ui::Text* Write(Node* n, const std::string& text, int size, Color color) {
 }
 
 // A pill button with a label; its click runs `action`.
-ui::Button* PillButton(const std::string& name, Node* parent, Vec2 position, Vec2 size, Color color,
-                       const std::string& text, std::function<void()> action) {
+ui::Button* PillButton(const std::string& name, Node* parent, Vec2 position, Vec2 size,
+                       Color color, const std::string& text, std::function<void()> action) {
   Node* n = Box(name, parent, position, size);
   auto* image = Paint(n, "rounded_rect", color, true);
   auto* button = n->AddComponent<ui::Button>();
@@ -181,7 +183,8 @@ Popup* BuildSettingsPopup(Node* canvas, const ParentAreaHooks& hooks) {
              call(&Popup::MoreAppsCall));
   PillButton("EraseButton", card, {260, -40}, size, kPink, "Erase downloads",
              call(&Popup::OnClickEraseContent));
-  PillButton("QuitButton", card, {0, -210}, size, kExitRed, "Quit", call(&Popup::QuitApplication));
+  PillButton("QuitButton", card, {0, -210}, size, kExitRed, "Quit",
+             call(&Popup::QuitApplication));
   // The hidden log switch: a clear square in the bottom-left corner of the card.
   Node* hidden = Box("LogSwitch", card, {-520, -320}, {110, 110});
   auto* mark = Paint(hidden, "rounded_rect", {1, 1, 1, 0}, true);
@@ -197,8 +200,7 @@ Popup* BuildSettingsPopup(Node* canvas, const ParentAreaHooks& hooks) {
 void Stars(Node* parent, float y) {
   const float sizes[] = {110, 130, 150, 130, 110};
   for (int i = 0; i < 5; ++i) {
-    Node* star =
-        Box("Star" + std::to_string(i), parent, {(i - 2) * 160.0f, y}, {sizes[i], sizes[i]});
+    Node* star = Box("Star" + std::to_string(i), parent, {(i - 2) * 160.0f, y}, {sizes[i], sizes[i]});
     Paint(star, "star", kStar)->type = ui::Image::Type::Simple;
   }
 }
@@ -329,13 +331,15 @@ void BuildMoreAppsIcon(Node* slot, ParentArea& area, const ParentAreaHooks& hook
 
 ParentAreaHooks AppParentHooks() {
   ParentAreaHooks hooks;
+  hooks.sounds = AppSoundList();
   hooks.isOnline = [] {
     KestoInternet* internet = KestoInternet::Instance();
     return internet && internet->Status();
   };
   hooks.eraseDownloads = [] {
-    if (VideoJsonManager* catalogue = VideoJsonManager::Instance.Get())
-      catalogue->EraseContentData();
+    // A batch still running would write its video back into the emptied folder.
+    FileManager::CancelDownloads(EFileType::Video);
+    if (VideoJsonManager* catalogue = VideoJsonManager::Instance.Get()) catalogue->EraseContentData();
   };
   return hooks;
 }
@@ -349,17 +353,24 @@ ParentArea BuildParentArea(Node* holdSlot, Node* iconSlot, const ParentAreaHooks
   canvas->AddComponent<ui::CanvasScaler>();
   area.canvas = canvas;
 
-  auto* manager = Node::Create("PopupManager")->AddComponent<PopupManager>();
-  manager->audioController = hooks.playClick;
+  // The scene may have made the manager's place already.
+  Node* managerNode = lumora::Engine::Get().FindNode("PopupManager");
+  if (!managerNode) managerNode = Node::Create("PopupManager");
+  auto* manager = managerNode->AddComponent<PopupManager>();
+  auto* audio = managerNode->GetComponent<AudioController>();
+  if (!audio) {
+    audio = managerNode->AddComponent<AudioController>();
+    audio->audioData = hooks.sounds;
+  }
+  manager->audioController = audio;
   manager->isOnline = hooks.isOnline;
   area.popups = manager;
 
   area.holdMessage = BuildHoldMessage(canvas);
   const float step = kHoldButtonSize + 40;
-  area.settings = HoldButton<SettingsButtonHandler>("SettingsButton", holdSlot, -step,
-                                                    kSettingsBlue, kGearIcon, area, hooks);
-  area.exit =
-      HoldButton<ExitButtonHandler>("ExitButton", holdSlot, 0, kExitRed, kDoorIcon, area, hooks);
+  area.settings = HoldButton<SettingsButtonHandler>("SettingsButton", holdSlot, -step, kSettingsBlue,
+                                                    kGearIcon, area, hooks);
+  area.exit = HoldButton<ExitButtonHandler>("ExitButton", holdSlot, 0, kExitRed, kDoorIcon, area, hooks);
   area.moreApps = HoldButton<MoreAppButtonHandler>("MoreAppButton", holdSlot, step, kAppsGreen,
                                                    kAppsIcon, area, hooks);
 

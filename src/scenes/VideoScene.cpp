@@ -1,7 +1,6 @@
 #include "scenes/VideoScene.h"
 
 #include "ads/KestoAdsHandler.h"
-#include "audio/AudioController.h"
 #include "browsing/GalleryPanel.h"
 #include "browsing/GroupThumbnailController.h"
 #include "browsing/SubCategoryScrollView.h"
@@ -159,8 +158,8 @@ TopBar BuildTopBar(Node* canvas) {
   TopBar bar{};
   bar.root = Rect("TopBar", canvas, {0, 1}, {1, 1}, {0, 0}, {0, kTopBarHeight}, {0.5f, 1});
   // The parent area's slots: three hold buttons on the left, the more-apps icon on the right.
-  Node* left = bar.left = Rect("Left", bar.root, {0, 0.5f}, {0, 0.5f}, {30, 0},
-                               {kHoldButtonsWidth, kTopBarSlot}, {0, 0.5f});
+  Node* left = bar.left = Rect("Left", bar.root, {0, 0.5f}, {0, 0.5f}, {30, 0}, {kHoldButtonsWidth, kTopBarSlot},
+                    {0, 0.5f});
   auto* holds = left->AddComponent<ui::HorizontalLayoutGroup>();
   holds->spacing = kHoldButtonSpacing;
   holds->childAlignment = ui::ChildAlignment::MiddleLeft;
@@ -251,25 +250,6 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   trigger->iconBar = bar;
   trigger->Watch(scroller);
 
-  // The parents' corner: three hold buttons in the bar's left slot, the more-apps icon in
-  // its right slot; presses wait while a video is open, and a hold stops the gallery's drag.
-  auto* parentSounds = Node::Create("ParentSounds")->AddComponent<AudioController>();
-  parentSounds->audioData = AppSoundList();
-  ParentAreaHooks hooks = AppParentHooks();
-  hooks.isVideoPanelOpened = [] { return VideoPanelSignals::isVideoPanelOpened; };
-  Ref<ui::ScrollView> scrollerRef(scroller);
-  hooks.setScrollerEnabled = [scrollerRef](bool enabled) {
-    if (scrollerRef) scrollerRef->SetEnabled(enabled);
-  };
-  Ref<AudioController> soundsRef(parentSounds);
-  hooks.playClick = [soundsRef](std::function<void()> onComplete) {
-    if (soundsRef) {
-      soundsRef->TriggerAudio("OnClick", std::move(onComplete));
-    } else if (onComplete) {
-      onComplete();
-    }
-  };
-  BuildParentArea(top.left, top.right, hooks);
 
   system->Gallery = gallery;
   system->content = content;
@@ -301,6 +281,15 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   coordinator->ShowBanner = [] {
     if (auto* ads = Assets::KestoAds::KestoAdsHandler::Instance.Get()) ads->ShowBanner();
   };
+
+  // The parents' corner in the top bar's slots.
+  ParentAreaHooks parentHooks = AppParentHooks();
+  parentHooks.isVideoPanelOpened = [] { return VideoPanelSignals::isVideoPanelOpened; };
+  Ref<ui::ScrollView> galleryScroller(scroller);
+  parentHooks.setScrollerEnabled = [galleryScroller](bool on) {
+    if (galleryScroller) galleryScroller->SetEnabled(on);
+  };
+  BuildParentArea(top.left, top.right, parentHooks);
 
   Ref<UIPanel> gridPanel(grid.panel);
   top.heart->onClick.Add([gridPanel] {

@@ -92,8 +92,8 @@ TEST_F(DownloadResume, EveryFaultEndsWithTheSourceBytesAndNoBytesFetchedTwiceOnA
   using Specs = std::vector<std::pair<FaultKind, std::string>>;
   struct Case {
     const char* what;
-    Specs first;  // from the start
-    Specs then;   // once the first response is over
+    Specs first;   // from the start
+    Specs then;    // once the first response is over
     std::vector<int> statuses;
     size_t transferred;  // body bytes the client received
   };
@@ -135,10 +135,9 @@ TEST_F(DownloadResume, EveryFaultEndsWithTheSourceBytesAndNoBytesFetchedTwiceOnA
     std::vector<float> progress;
     std::optional<PathList> paths;
     std::vector<EFailureReason> failures;
-    manager_->GetVideo(
-        [&](const std::optional<PathList>& got) { paths = got; }, owner_,
-        [&](EFailureReason reason, const std::string&) { failures.push_back(reason); },
-        [&](float percent) { progress.push_back(percent); }, true, {url});
+    manager_->GetVideo([&](const std::optional<PathList>& got) { paths = got; }, owner_,
+                       [&](EFailureReason reason, const std::string&) { failures.push_back(reason); },
+                       [&](float percent) { progress.push_back(percent); }, true, {url});
     auto first = FirstHttp();
     ASSERT_NE(first, nullptr);
     ASSERT_TRUE(RunUntil([&] { return first->IsDone(); }));

@@ -335,8 +335,7 @@ TEST_F(PlayerFixture, PlaysOnlyStreamsAndCachedVideosAndDeletesOnlyTheCachesOwnC
 }
 
 TEST_F(PlayerFixture, ShowsTheFramesOfItsPlayerInAVideoImage) {
-  auto* image =
-      bench_.Box("Picture", nullptr, {0, 0}, {640, 360})->AddComponent<lumora::ui::VideoImage>();
+  auto* image = bench_.Box("Picture", nullptr, {0, 0}, {640, 360})->AddComponent<lumora::ui::VideoImage>();
   auto surface = std::make_shared<lumora::VideoSurface>();
   fake_->surface = surface;
   player_->ShowVideoIn(*image);

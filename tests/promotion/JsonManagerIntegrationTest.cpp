@@ -132,8 +132,8 @@ TEST(PromotionDocument, IsCachedOnlyWhenItArrivedWholeAndParses) {
   struct Case {
     const char* name;
     std::function<void(PromotionBench&)> arrange;
-    bool loads;        // DataIsLoaded and the list built
-    bool cachedAfter;  // the document file exists afterwards
+    bool loads;         // DataIsLoaded and the list built
+    bool cachedAfter;   // the document file exists afterwards
     int documentFetches;
   };
   const Case cases[] = {
@@ -342,8 +342,7 @@ TEST_F(Promotion, TheCrossPromotionFadesInOnlyOnceItsPictureIsIn) {
   group->alpha = 0;
   auto* cross = panel->AddComponent<CrossPromoManager>();
   cross->Container = container;
-  cross->CrossPromoImage =
-      bench_.Box("Picture", container, {0, 0}, {600, 340})->AddComponent<ui::Image>();
+  cross->CrossPromoImage = bench_.Box("Picture", container, {0, 0}, {600, 340})->AddComponent<ui::Image>();
   cross->isOnline = [this] { return online_; };
   RouteFaults slow;
   slow.latencySeconds = 0.2;

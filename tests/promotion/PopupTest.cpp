@@ -35,8 +35,7 @@ class PopupTest : public ::testing::Test {
     popupNode_ = bench_.Box("Popup", nullptr, {0, 0}, {900, 600});
     popupNode_->AddComponent<ui::Image>();
     popup_ = popupNode_->AddComponent<Popup>();
-    switch_ =
-        bench_.Box("LogSwitch", popupNode_, {400, 250}, {100, 100})->AddComponent<ui::Image>();
+    switch_ = bench_.Box("LogSwitch", popupNode_, {400, 250}, {100, 100})->AddComponent<ui::Image>();
     switch_->color = {1, 1, 1, 0};
     bench_.Frame();
   }

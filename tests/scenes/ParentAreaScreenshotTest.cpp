@@ -48,22 +48,20 @@ class ParentAreaShots : public ::testing::Test {
         picture.Set(x, y, kPicture);
     server_.SetBody("/promo/app.png", *lumora::EncodePng(picture));
     server_.SetBody("/promo/MoreAppData.json",
-                    R"({"AppsData":[{"Name":"A","ThumbnailLink":")" +
-                        server_.Url("/promo/app.png") + R"(","ImageLink":")" +
-                        server_.Url("/promo/app.png") +
+                    R"({"AppsData":[{"Name":"A","ThumbnailLink":")" + server_.Url("/promo/app.png") +
+                        R"(","ImageLink":")" + server_.Url("/promo/app.png") +
                         R"(","StoreLink":{"Google":"https://store.example.test/a"}}]})");
     NewRemoteServices::PROMO_URL = server_.Url("/promo/MoreAppData.json");
     Node* background = bench_.Rect("Background", nullptr, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
     background->AddComponent<ui::Image>()->color = kBackground;
-    Node* holdSlot =
-        bench_.Rect("HoldButtons", nullptr, {0, 1}, {0, 1}, {0.5f, 0.5f}, {320, -120}, {600, 200});
+    Node* holdSlot = bench_.Rect("HoldButtons", nullptr, {0, 1}, {0, 1}, {0.5f, 0.5f}, {320, -120},
+                                 {600, 200});
     Node* iconSlot = bench_.Rect("MoreAppsSlot", nullptr, {1, 1}, {1, 1}, {0.5f, 0.5f},
                                  {-140, -120}, {200, 200});
     scenes::ParentAreaHooks hooks;
     hooks.isOnline = [] { return true; };
     area_ = scenes::BuildParentArea(holdSlot, iconSlot, hooks);
-    ASSERT_TRUE(
-        RunUntil([&] { return !area_.promotion->IsBusy() && bench_.engine().FrameCount() > 2; }));
+    ASSERT_TRUE(RunUntil([&] { return !area_.promotion->IsBusy() && bench_.engine().FrameCount() > 2; }));
   }
   bool RunUntil(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -111,8 +109,8 @@ class ParentAreaShots : public ::testing::Test {
 TEST_F(ParentAreaShots, HoldButtonsShowTheRingAndTheMessageWhileHeld) {
   const Vec2 settings = Centre(area_.settings->GetNode());
   const render::Image idle = Shot("buttons");
-  ExpectColour(idle, settings + Vec2{-62, 0}, render::Rgb8(41, 151, 255), "blue settings button");
-  ExpectColour(idle, Centre(area_.exit->GetNode()) + Vec2{-50, 40}, render::Rgb8(255, 94, 98),
+  ExpectColour(idle, settings + Vec2{-52, 0}, render::Rgb8(41, 151, 255), "blue settings button");
+  ExpectColour(idle, Centre(area_.exit->GetNode()) + Vec2{-42, 30}, render::Rgb8(255, 94, 98),
                "red exit button");
   ExpectColour(idle, settings + Vec2{0, 26}, Color::White(), "the gear's white body");
   ExpectColour(idle, settings, render::Rgb8(41, 151, 255), "the hole in the gear");
@@ -122,8 +120,8 @@ TEST_F(ParentAreaShots, HoldButtonsShowTheRingAndTheMessageWhileHeld) {
   bench_.engine().Advance(1.0);
   const render::Image held = Shot("holding");
   // Half way: the ring covers the right side of the button and not yet the left.
-  ExpectColour(held, settings + Vec2{88, 0}, render::Rgb8(255, 213, 79), "ring, right side");
-  ExpectColour(held, settings + Vec2{-88, 0}, kBackground, "no ring on the left yet");
+  ExpectColour(held, settings + Vec2{73, 0}, render::Rgb8(255, 213, 79), "ring, right side");
+  ExpectColour(held, settings + Vec2{-73, 0}, kBackground, "no ring on the left yet");
   const Color message = At(held, Centre(area_.holdMessage.Get()) + Vec2{-350, 0});
   EXPECT_LT(message.r, 0.25f) << "the dark hold message";
   EXPECT_GT(message.b, 0.4f) << "the dark hold message";

@@ -13,7 +13,8 @@ inline Color PixelAt(const render::Image& image, int x, int yUp) {
 }
 
 // `tolerance` per channel (0..1); video that passed through YUV needs a few steps.
-inline void ExpectColor(Color actual, Color expected, const char* where, float tolerance = 0.02f) {
+inline void ExpectColor(Color actual, Color expected, const char* where,
+                        float tolerance = 0.02f) {
   EXPECT_NEAR(actual.r, expected.r, tolerance) << where;
   EXPECT_NEAR(actual.g, expected.g, tolerance) << where;
   EXPECT_NEAR(actual.b, expected.b, tolerance) << where;

@@ -14,8 +14,7 @@ constexpr char ToLower(char c) {
 
 inline std::string ToLower(std::string_view text) {
   std::string lower(text);
-  for (char& c : lower)
-    c = ToLower(c);
+  for (char& c : lower) c = ToLower(c);
   return lower;
 }
 

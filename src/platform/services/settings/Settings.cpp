@@ -23,6 +23,10 @@ std::vector<SettingSpec> BuiltInSettings() {
       // --- Sound ---
       {"AUDIO_MASTER_VOLUME", S::Float, 1.0,
        "0..1, the volume of every sound and the music (values outside are clamped)"},
+      // --- Demo ---
+      {"DEMO_PORT", S::Int, std::int64_t{47617},
+       "port of the --demo content server; kept from run to run so the cached catalogue's "
+       "addresses stay valid (0, or a busy port: any free port)"},
       // --- Network ---
       {"HTTP_CONNECT_TIMEOUT", S::Float, 10.0, "seconds to establish an HTTP connection"},
       {"HTTP_STALL_TIMEOUT", S::Float, 20.0,
@@ -120,7 +124,8 @@ std::vector<SettingSpec> BuiltInSettings() {
                    "lm-app-7310000000000001/5000000003"),
        "banner ad units in priority order, separated by '$'"},
       // --- Media ---
-      {"MEDIA_NETWORK_TIMEOUT", S::Float, 10.0, "seconds a video stream may stall before it fails"},
+      {"MEDIA_NETWORK_TIMEOUT", S::Float, 10.0,
+       "seconds a video stream may stall before it fails"},
       {"MEDIA_VIDEO_OUTPUT",
        S::String,
        std::string("frames"),
