@@ -237,7 +237,7 @@ void ConnectPlayer(const VideoPanelView& view, VideoPlayerManager& player) {
   player.bufferPanel = view.buffering;
   player.currentTimeText = view.currentTime;
   player.totalTimeText = view.totalTime;
-  if (player.mediaPlayer) view.video->SetSurface(player.mediaPlayer->Surface());
+  if (player.mediaPlayer) player.ShowVideoIn(*view.video);
   view.seekBar->videoPlayerDataManager = &player;
   view.seekBar->playerListenerObject = player.GetNode();
   auto* mark = view.playPause->GetNode()->AddComponent<PlayPauseMark>();

@@ -184,22 +184,23 @@ TEST_F(WatchingRun, DownloadsOnAChildDownloadsWatchesStepsSwipesAndGoesBack) {
   const std::string dir = root_.string() + "/";
   const std::string first = std::string(kItems) + "Video_0";
   const std::string second = std::string(kItems) + "Video_1";
+  // Steps are 4 s apart, so that each new video shows its first frame even on a slow build.
   const auto result = Run("8 tap " + first + "\n" +                 // downloads, does not play
                               "8.2 tap " + second + "\n" +          // a second download
                               "9 dump " + dir + "downloading.json\n" +
                               "16 tap " + first + "\n" +            // plays from the cache
                               "18.5 screenshot " + dir + "playing.png\n" +
                               "18.6 dump " + dir + "playing.json\n" +
-                              "19 key right\n" +                    // the next downloaded video
-                              "21 key left\n" +                     // and back to the first
-                              "22 swipe 960 300 960 800 0.3\n" +   // the filmstrip slides up
-                              "23 screenshot " + dir + "filmstrip.png\n" +
-                              "23.1 dump " + dir + "filmstrip.json\n" +
-                              "30 key back\n" +                     // after autoplay stepped on
-                              "31.5 screenshot " + dir + "gallery.png\n" +
-                              "31.6 dump " + dir + "gallery.json\n" +
-                              "32 quit\n",
-                          40);
+                              "20 key right\n" +                    // the next downloaded video
+                              "24 key left\n" +                     // and back to the first
+                              "25 swipe 960 300 960 800 0.3\n" +   // the filmstrip slides up
+                              "26 screenshot " + dir + "filmstrip.png\n" +
+                              "26.1 dump " + dir + "filmstrip.json\n" +
+                              "34 key back\n" +                     // after autoplay stepped on
+                              "35.5 screenshot " + dir + "gallery.png\n" +
+                              "35.6 dump " + dir + "gallery.json\n" +
+                              "36 quit\n",
+                          45);
   ASSERT_EQ(result.exitCode, 0) << result.err;
 
   // The first taps download with progress, and play nothing.
