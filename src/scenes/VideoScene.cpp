@@ -48,9 +48,6 @@ namespace ui = lumora::ui;
 constexpr Color kWhite{1, 1, 1, 1};
 constexpr float kTopBarHeight = 200;
 constexpr float kTopBarSlot = 150;
-// Three round hold buttons of the bar's height, side by side.
-constexpr float kHoldButtonSpacing = 20;
-constexpr float kHoldButtonsWidth = 3 * kTopBarSlot + 2 * kHoldButtonSpacing;
 
 ThumbnailAnimatorData CharacterData() {
   ThumbnailAnimatorData data;
@@ -176,7 +173,7 @@ TopBar BuildTopBar(Node* canvas) {
 
   bar.icons = Rect("Icons", bar.root, {0, 0}, {1, 1}, {0, 0}, {0, 0});
   auto* icons = ui::RectTransform::Of(bar.icons);
-  icons->SetOffsetMin({30 + kHoldButtonsWidth + 40, 0});
+  icons->SetOffsetMin({kIconBarLeft, 0});
   icons->SetOffsetMax({-370, 0});
   auto* view = bar.icons->AddComponent<ui::ScrollView>();
   view->horizontal = true;
