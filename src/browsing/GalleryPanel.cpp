@@ -224,6 +224,7 @@ lumora::Task GalleryPanel::PopulateAllGroupVideos(std::vector<VideoGroup> groups
     SetBGImageColor(background, animator);
     InstantiateVideos(block, group.VideosList, static_cast<int>(group.VideosList.size()),
                       group.GroupName, templates.VideoThumbnailPrefab);
+    WatchPictures(block, false);
     // The next frame rather than this frame's end: a build started mid-frame would make
     // two blocks in its first frame.
     co_await lumora::NextFrame{};
@@ -238,6 +239,8 @@ lumora::Task GalleryPanel::PopulateAllGroupVideos(std::vector<VideoGroup> groups
     LayOutAll();
     if (fitter) fitter->SetEnabled(false);
   }
+  // Laid out now: the pictures may tell what is on screen.
+  if (groupContent) WatchPictures(groupContent.Get(), true);
   co_await lumora::WaitSeconds{kSettleSeconds};
   if (!self) co_return;
   if (fitter) fitter->SetEnabled(true);
@@ -279,6 +282,13 @@ void GalleryPanel::InstantiateVideos(Node* block, const std::vector<VideoData>& 
     if (!item) continue;
     BindItem(item, videoDataList[static_cast<size_t>(j)], videoDataList, GroupName);
     CheckForNewTag(videoDataList, j, item);
+  }
+}
+
+void GalleryPanel::WatchPictures(Node* root, bool watch) {
+  for (UIRemoteImage* image : root->GetComponentsInChildren<UIRemoteImage>(true)) {
+    image->CheckForVisiblity = watch;
+    if (!watch) image->IsVisible = false;
   }
 }
 

@@ -111,6 +111,9 @@ class GalleryPanel : public UIPanel {
   void ClearBlocks();
   // Lays every canvas out now, without culling.
   static void LayOutAll();
+  // NOTE: a new block sits at the gallery's start until a layout pass places it, so its
+  // pictures would all count as seen; they watch their visibility once the build is laid out.
+  static void WatchPictures(lumora::Node* root, bool watch);
 
   std::vector<VideoData> gridVideos_;
   bool building_ = false;
