@@ -4,12 +4,12 @@
 // address points at a closed loopback port, so no picture arrives and none is waited for.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "browsing/GalleryPanel.h"
 #include "catalogue/VideoJsonManager.h"
@@ -60,7 +60,8 @@ class GalleryRun {
   explicit GalleryRun(std::unique_ptr<render::Renderer> renderer)
       : root_(fs::temp_directory_path() / ("lumora-gallery-bench-" + std::to_string(getpid()))) {
     fs::create_directories(root_);
-    static_cast<void>(files::SetAppDirectories({(root_ / "data").string(), (root_ / "config").string()}));
+    static_cast<void>(
+        files::SetAppDirectories({(root_ / "data").string(), (root_ / "config").string()}));
     PreferenceStore::CloseShared();
     static_cast<void>(PreferenceStore::OpenShared((root_ / "config" / "preferences.db").string()));
     static_cast<void>(Settings::Global().Set("NETWORK_REACHABILITY", std::string("unreachable")));
@@ -75,7 +76,8 @@ class GalleryRun {
     VideoJsonManager::Instance = loader;
     loader->rootObject = Catalogue();
     loader->GroupIconsUrl.clear();
-    for (const VideoGroup& group : *loader->rootObject.Rhymes) loader->GroupIconsUrl.push_back(group.GroupIcon);
+    for (const VideoGroup& group : *loader->rootObject.Rhymes)
+      loader->GroupIconsUrl.push_back(group.GroupIcon);
     loader->AllScrollerValue.assign(1, 0.f);
   }
   ~GalleryRun() {
@@ -108,7 +110,8 @@ void BM_GalleryBuild100x20(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     run.reset();
-    run = std::make_unique<GalleryRun>(std::make_unique<render::NullRenderer>(render::Vec2{1920, 1080}));
+    run = std::make_unique<GalleryRun>(
+        std::make_unique<render::NullRenderer>(render::Vec2{1920, 1080}));
     state.ResumeTiming();
     static_cast<void>(run->engine().LoadScene("Video"));
     while (!GalleryRun::Built() && frames < 100000) {
@@ -136,7 +139,8 @@ BENCHMARK(BM_GalleryBuild100x20)->Iterations(3)->Unit(benchmark::kMillisecond);
 void SteadyFrame(benchmark::State& state, std::unique_ptr<render::Renderer> renderer) {
   GalleryRun run(std::move(renderer));
   static_cast<void>(run.engine().LoadScene("Video"));
-  while (!GalleryRun::Built()) run.engine().RunFrame();
+  while (!GalleryRun::Built())
+    run.engine().RunFrame();
   // Past the visibility checks' first round and the loading screen.
   run.engine().Advance(3);
   int visible = 0, all = 0;
@@ -146,7 +150,8 @@ void SteadyFrame(benchmark::State& state, std::unique_ptr<render::Renderer> rend
   }
   state.counters["images"] = all;
   state.counters["images_on_screen"] = visible;
-  for (auto _ : state) run.engine().RunFrame();
+  for (auto _ : state)
+    run.engine().RunFrame();
 }
 
 void BM_GallerySteadyFrameNull(benchmark::State& state) {

@@ -56,7 +56,9 @@ class VideoScene : public ::testing::Test {
       sounds_.push_back("no-internet-cue");
     };
   }
-  Node* Block(int g) { return bench_.ui().ResolvePath(std::string(kContent) + "/Group_" + std::to_string(g)); }
+  Node* Block(int g) {
+    return bench_.ui().ResolvePath(std::string(kContent) + "/Group_" + std::to_string(g));
+  }
   ThumbnailHelper* Item(int g, int v) {
     Node* block = Block(g);
     Node* node = block ? block->Find("Videos/Video_" + std::to_string(v)) : nullptr;
@@ -146,7 +148,8 @@ TEST_F(VideoScene, FirstTapDownloadsWithProgressAndASecondTapPlaysTheCachedCopy)
   ThumbnailHelper* item = Item(0, 0);
   ASSERT_NE(item, nullptr);
   const std::string url = item->GetVideoData().VideoUrl;
-  bench_.server().SetFaults(url.substr(url.find("/g0")), lumora::test::RouteFaults{.bytesPerSecond = 96 * 1024});
+  bench_.server().SetFaults(url.substr(url.find("/g0")),
+                            lumora::test::RouteFaults{.bytesPerSecond = 96 * 1024});
   EXPECT_TRUE(Shown(item->DownloadIcon));
   std::vector<float> fills;
   item->OnDownloadStarts.Add([&] { fills.push_back(-1); });
@@ -285,7 +288,9 @@ TEST_F(VideoScene, DownloadFailuresShowTheirToastAndSound) {
 TEST_F(VideoScene, AVideoWaitsUnderAnInterstitialAndTheBannerFollowsOnlyWhileItIsOpen) {
   Load({1});
   std::vector<std::string> calls;
-  coordinator_->mediaPlayer.SetVideoPath = [&](const std::string& p) { calls.push_back("open " + p); };
+  coordinator_->mediaPlayer.SetVideoPath = [&](const std::string& p) {
+    calls.push_back("open " + p);
+  };
   coordinator_->mediaPlayer.Pause = [&] { calls.push_back("pause"); };
   coordinator_->mediaPlayer.Play = [&] { calls.push_back("play"); };
   coordinator_->ShowBanner = [&] { calls.push_back("banner"); };
@@ -466,7 +471,8 @@ TEST_F(VideoScene, BackBeforeTheVideoPanelOpensCancelsTheOpen) {
   auto* system = bench_.engine().FindComponent<VideoSystemPanel>();
   Node* parked = bench_.ui().ResolvePath("VideoCanvas/VideoSystem/VideoPanel");
   ASSERT_EQ(parked, nullptr) << "the parked place is inactive";
-  Node* panelNode = Node::Create("StandInPanel", bench_.ui().ResolvePath("VideoCanvas/VideoSystem"));
+  Node* panelNode =
+      Node::Create("StandInPanel", bench_.ui().ResolvePath("VideoCanvas/VideoSystem"));
   UIPanel::Settings settings;
   settings.isActiveOnStart = false;
   auto* panel = panelNode->AddComponent<UIPanel>(settings);

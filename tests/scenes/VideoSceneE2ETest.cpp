@@ -33,7 +33,8 @@ const json* Find(const json& node, const std::string& name) {
 const json* At(const json& tree, const std::string& path) {
   std::vector<std::string> names;
   std::stringstream in(path);
-  for (std::string part; std::getline(in, part, '/');) names.push_back(part);
+  for (std::string part; std::getline(in, part, '/');)
+    names.push_back(part);
   for (const auto& root : tree["roots"]) {
     const json* node = Find(root, names[0]);
     for (size_t i = 1; node && i < names.size(); ++i) {
@@ -51,8 +52,9 @@ const json* At(const json& tree, const std::string& path) {
 class VideoSceneRun : public ::testing::Test {
  protected:
   VideoSceneRun()
-      : root_(fs::temp_directory_path() / ("lumora-video-e2e-" + std::to_string(getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+      : root_(fs::temp_directory_path() /
+              ("lumora-video-e2e-" + std::to_string(getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
     fs::remove_all(root_);
     fs::create_directories(root_);
   }
@@ -64,11 +66,12 @@ class VideoSceneRun : public ::testing::Test {
   bool Run(const std::string& script, std::vector<std::string> extra = {}) {
     const fs::path file = root_ / "script.txt";
     std::ofstream(file) << script;
-    std::vector<std::string> args = {test::LumoraBinary(), "--demo",         "--headless",
-                                     "--virtual-clock", "--run-for",   "60",
-                                     "--data-dir",      (root_ / "data").string(),
-                                     "--config-dir",    (root_ / "config").string(),
-                                     "--script",        file.string()};
+    std::vector<std::string> args = {test::LumoraBinary(), "--demo",
+                                     "--headless",         "--virtual-clock",
+                                     "--run-for",          "60",
+                                     "--data-dir",         (root_ / "data").string(),
+                                     "--config-dir",       (root_ / "config").string(),
+                                     "--script",           file.string()};
     args.insert(args.end(), extra.begin(), extra.end());
     auto result = test::RunProcess(args, 150);
     EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -87,8 +90,8 @@ constexpr const char* kGroup0 = "VideoCanvas/VideoSystem/Gallery/Content/Group_0
 
 TEST_F(VideoSceneRun, TheGalleryFillsTheLoadingScreenGoesAndAnIconJumpsToItsGroup) {
   ASSERT_TRUE(Run("12 dump " + Path("built.json") + "\n" +
-                  "12.5 tap VideoCanvas/TopBar/Icons/Holder/Icon_2\n" +
-                  "13 dump " + Path("jumped.json") + "\n13.1 quit\n"));
+                  "12.5 tap VideoCanvas/TopBar/Icons/Holder/Icon_2\n" + "13 dump " +
+                  Path("jumped.json") + "\n13.1 quit\n"));
   const json built = Tree("built.json");
   const json* content = At(built, "VideoCanvas/VideoSystem/Gallery/Content");
   ASSERT_NE(content, nullptr);
@@ -116,8 +119,8 @@ TEST_F(VideoSceneRun, TheGalleryFillsTheLoadingScreenGoesAndAnIconJumpsToItsGrou
 
 TEST_F(VideoSceneRun, ATapDownloadsWithProgressAndTheItemThenShowsItsPlayBadge) {
   const std::string item = std::string(kGroup0) + "/Videos/Video_0";
-  ASSERT_TRUE(Run("12 tap " + item + "\n12.3 dump " + Path("tapped.json") + "\n" +
-                  "20 dump " + Path("done.json") + "\n20.1 quit\n"));
+  ASSERT_TRUE(Run("12 tap " + item + "\n12.3 dump " + Path("tapped.json") + "\n" + "20 dump " +
+                  Path("done.json") + "\n20.1 quit\n"));
   const json tappedTree = Tree("tapped.json");
   const json* tapped = At(tappedTree, item);
   ASSERT_NE(tapped, nullptr);
@@ -135,19 +138,27 @@ TEST_F(VideoSceneRun, ATapDownloadsWithProgressAndTheItemThenShowsItsPlayBadge) 
 
 TEST_F(VideoSceneRun, FavouritesMarkedInTheHeartViewAreThereAfterARestart) {
   const std::string list = "VideoCanvas/VideoSystem/VideoGrid/List/Content";
-  ASSERT_TRUE(Run("12 tap VideoCanvas/TopBar/Heart\n"
-                  "12.5 tap VideoCanvas/VideoSystem/VideoGrid/Bar/Tabs/All\n"
-                  "13 tap " + list + "/2/Fav\n"
-                  "13.5 dump " + Path("marked.json") + "\n13.6 quit\n"));
+  ASSERT_TRUE(
+      Run("12 tap VideoCanvas/TopBar/Heart\n"
+          "12.5 tap VideoCanvas/VideoSystem/VideoGrid/Bar/Tabs/All\n"
+          "13 tap " +
+          list +
+          "/2/Fav\n"
+          "13.5 dump " +
+          Path("marked.json") + "\n13.6 quit\n"));
   const json markedTree = Tree("marked.json");
   const json* marked = At(markedTree, list + "/2");
   ASSERT_NE(marked, nullptr);
   ASSERT_TRUE((*marked)["favourite"].get<bool>());
   const std::string video = (*marked)["video"];
 
-  ASSERT_TRUE(Run("12 tap VideoCanvas/TopBar/Heart\n"
-                  "13 dump " + Path("again.json") + "\n"
-                  "13.1 screenshot " + Path("heart.png") + "\n13.2 quit\n"));
+  ASSERT_TRUE(
+      Run("12 tap VideoCanvas/TopBar/Heart\n"
+          "13 dump " +
+          Path("again.json") +
+          "\n"
+          "13.1 screenshot " +
+          Path("heart.png") + "\n13.2 quit\n"));
   const json again = Tree("again.json");
   const json* content = At(again, list);
   ASSERT_NE(content, nullptr);
@@ -160,7 +171,8 @@ TEST_F(VideoSceneRun, FavouritesMarkedInTheHeartViewAreThereAfterARestart) {
   std::function<void(const json&)> count = [&](const json& node) {
     if (node.value("video", "") == video && node.value("favourite", false)) ++marks;
     if (node.contains("children")) {
-      for (const auto& child : node["children"]) count(child);
+      for (const auto& child : node["children"])
+        count(child);
     }
   };
   count(*At(again, "VideoCanvas/VideoSystem/Gallery/Content"));
@@ -206,17 +218,20 @@ TEST_P(VideoSceneScreens, TheGalleryHoldsItsLayoutAtEveryShape) {
   const render::Color colours[] = {render::Rgb8(255, 138, 101), render::Rgb8(79, 195, 247),
                                    render::Rgb8(129, 212, 120), render::Rgb8(186, 135, 238)};
   bool known = false;
-  for (const auto& c : colours) known = known || Near(block, c);
+  for (const auto& c : colours)
+    known = known || Near(block, c);
   EXPECT_TRUE(known) << block.r << " " << block.g << " " << block.b;
   // The first item's card, right of the group picture (40 + 220 + 36 + 518 + 36): its white
   // margin left of the thumbnail, half way down the card.
   EXPECT_TRUE(Near(Pixel(*shot, 850 + 9, 296 + 165, scale), render::Rgb8(255, 255, 255)));
   // The first icon is highlighted: its yellow ring, left of the icon's middle.
-  EXPECT_TRUE(Near(Pixel(*shot, 560 + 30 + 75 - 90, 100, scale), render::Rgb8(255, 213, 79), 0.15f));
+  EXPECT_TRUE(
+      Near(Pixel(*shot, 560 + 30 + 75 - 90, 100, scale), render::Rgb8(255, 213, 79), 0.15f));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, VideoSceneScreens,
-                         ::testing::Values(Screen{1280, 720}, Screen{1024, 768}, Screen{2560, 1080}),
+                         ::testing::Values(Screen{1280, 720}, Screen{1024, 768},
+                                           Screen{2560, 1080}),
                          [](const auto& info) {
                            return std::to_string(info.param.width) + "x" +
                                   std::to_string(info.param.height);
