@@ -21,6 +21,7 @@
 #include "ui/HardwareInputManager.h"
 #include "ui/TriggerToastPopup.h"
 #include "ui/UIRemoteImage.h"
+#include "ui/UISceneLoader.h"
 #include "ui/UIToastNotification.h"
 #include "ui/UIViewController.h"
 
@@ -110,6 +111,27 @@ TEST_F(VideoScene, GalleryHasOneBlockPerGroupInOrderWithItsItems) {
     Node* icons = bench.ui().ResolvePath("VideoCanvas/TopBar/Icons");
     EXPECT_EQ(icons != nullptr, c.videos.size() >= 2) << (icons ? "shown" : "hidden");
   }
+}
+
+TEST_F(VideoScene, TheLoadingScreenStaysUntilTheBuildHasSettled) {
+  bench_.SetCatalogue(bench_.MakeCatalogue({2, 2, 2}));
+  UISceneLoader* loader = UISceneLoader::Instance();
+  ASSERT_NE(loader, nullptr);
+  loader->NewStartLoader();
+  // As the start-up asks for it: the loader's own stop would come a second later.
+  loader->LoadScene("Video", false);
+  double lastBlock = -1, hidden = -1;
+  for (int frame = 0; frame < 400 && hidden < 0; ++frame) {
+    bench_.engine().RunFrame();
+    Node* content = bench_.ui().ResolvePath(kContent);
+    if (content && content->ChildCount() == 3 && lastBlock < 0) lastBlock = bench_.engine().Time();
+    if (lastBlock >= 0 && !loader->isActive) hidden = bench_.engine().Time();
+  }
+  ASSERT_GE(lastBlock, 0);
+  ASSERT_GE(hidden, 0);
+  // The settling second, then the loader's own delay.
+  EXPECT_GE(hidden - lastBlock, GalleryPanel::kSettleSeconds);
+  EXPECT_LE(hidden - lastBlock, GalleryPanel::kSettleSeconds + UISceneLoader::kStopDelay + 0.1);
 }
 
 TEST_F(VideoScene, ShowingTheSystemAgainRebuildsOneSetOfBlocks) {
