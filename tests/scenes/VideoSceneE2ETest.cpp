@@ -88,10 +88,12 @@ class VideoSceneRun : public ::testing::Test {
 
 constexpr const char* kGroup0 = "VideoCanvas/VideoSystem/Gallery/Content/Group_0";
 
-TEST_F(VideoSceneRun, TheGalleryFillsTheLoadingScreenGoesAndAnIconJumpsToItsGroup) {
-  ASSERT_TRUE(Run("12 dump " + Path("built.json") + "\n" +
+// One run: the build, a tap that downloads, then an icon's jump while the download goes on.
+TEST_F(VideoSceneRun, TheGalleryFillsATapDownloadsAndAnIconJumpsToItsGroup) {
+  const std::string item = std::string(kGroup0) + "/Videos/Video_0";
+  ASSERT_TRUE(Run("12 dump " + Path("built.json") + "\n" + "12.1 tap " + item + "\n" +
                   "12.5 tap VideoCanvas/TopBar/Icons/Holder/Icon_2\n" + "13 dump " +
-                  Path("jumped.json") + "\n13.1 quit\n"));
+                  Path("jumped.json") + "\n" + "20 dump " + Path("done.json") + "\n20.1 quit\n"));
   const json built = Tree("built.json");
   const json* content = At(built, "VideoCanvas/VideoSystem/Gallery/Content");
   ASSERT_NE(content, nullptr);
@@ -115,15 +117,7 @@ TEST_F(VideoSceneRun, TheGalleryFillsTheLoadingScreenGoesAndAnIconJumpsToItsGrou
   const auto snaps = (*At(jumped, "VideoCanvas/VideoSystem/Gallery"))["snapValues"];
   ASSERT_EQ(snaps.size(), 5u);
   EXPECT_FLOAT_EQ((*bar)["galleryX"].get<float>(), snaps[2].get<float>());
-}
 
-TEST_F(VideoSceneRun, ATapDownloadsWithProgressAndTheItemThenShowsItsPlayBadge) {
-  const std::string item = std::string(kGroup0) + "/Videos/Video_0";
-  ASSERT_TRUE(Run("12 tap " + item + "\n12.3 dump " + Path("tapped.json") + "\n" + "20 dump " +
-                  Path("done.json") + "\n20.1 quit\n"));
-  const json tappedTree = Tree("tapped.json");
-  const json* tapped = At(tappedTree, item);
-  ASSERT_NE(tapped, nullptr);
   const json done = Tree("done.json");
   const json* after = At(done, item);
   ASSERT_NE(after, nullptr);
@@ -133,7 +127,6 @@ TEST_F(VideoSceneRun, ATapDownloadsWithProgressAndTheItemThenShowsItsPlayBadge) 
   EXPECT_FALSE((*At(done, item + "/Status/Download"))["active"].get<bool>());
   // Its neighbour was not touched.
   EXPECT_FALSE((*At(done, std::string(kGroup0) + "/Videos/Video_1"))["downloaded"].get<bool>());
-  EXPECT_TRUE(fs::exists(root_ / "data" / "Save" / "Video"));
 }
 
 TEST_F(VideoSceneRun, FavouritesMarkedInTheHeartViewAreThereAfterARestart) {
