@@ -26,6 +26,10 @@ std::vector<SettingSpec> BuiltInSettings() {
        "width of the window, or of the screen in headless runs; 0: 1280 (headless 1920)"},
       {"WINDOW_HEIGHT", S::Int, std::int64_t{0},
        "height of the window, or of the screen in headless runs; 0: 720 (headless 1080)"},
+      // --- Demo ---
+      {"DEMO_PORT", S::Int, std::int64_t{47617},
+       "port of the --demo content server; kept from run to run so the cached catalogue's "
+       "addresses stay valid (0, or a busy port: any free port)"},
       // --- Network ---
       {"HTTP_CONNECT_TIMEOUT", S::Float, 10.0, "seconds to establish an HTTP connection"},
       {"HTTP_STALL_TIMEOUT", S::Float, 20.0,
