@@ -254,7 +254,8 @@ void WireVideoCoordinator(VideoPlayerDataManager& coordinator, VideoPlayerManage
 }  // namespace
 
 std::vector<Color> GroupBlockColours() {
-  return {Rgb8(255, 255, 255), Rgb8(255, 138, 101), Rgb8(79, 195, 247), Rgb8(129, 212, 120),
+  // Coral, pink, green and lavender: each stands out from the sky behind the gallery.
+  return {Rgb8(255, 255, 255), Rgb8(255, 138, 101), Rgb8(244, 143, 177), Rgb8(129, 212, 120),
           Rgb8(186, 135, 238)};
 }
 

@@ -208,7 +208,7 @@ TEST_P(VideoSceneScreens, TheGalleryHoldsItsLayoutAtEveryShape) {
   EXPECT_TRUE(Near(Pixel(*shot, 270, 44, scale, true), render::Rgb8(255, 255, 255)));
   // The first block's background in its left padding, one of the block colours.
   const render::Color block = Pixel(*shot, 20, 640, scale);
-  const render::Color colours[] = {render::Rgb8(255, 138, 101), render::Rgb8(79, 195, 247),
+  const render::Color colours[] = {render::Rgb8(255, 138, 101), render::Rgb8(244, 143, 177),
                                    render::Rgb8(129, 212, 120), render::Rgb8(186, 135, 238)};
   bool known = false;
   for (const auto& c : colours)
