@@ -20,6 +20,7 @@
 #include "playback/VideoPlayerDataManager.h"
 #include "playback/VideoPlayerManager.h"
 #include "scenes/ParentArea.h"
+#include "scenes/VideoPanelView.h"
 #include "scenes/SceneAudio.h"
 #include "scenes/SceneBuilding.h"
 #include "scenes/VideoArt.h"
@@ -47,9 +48,6 @@ namespace ui = lumora::ui;
 constexpr Color kWhite{1, 1, 1, 1};
 constexpr float kTopBarHeight = 200;
 constexpr float kTopBarSlot = 150;
-// Three round hold buttons of the bar's height, side by side.
-constexpr float kHoldButtonSpacing = 20;
-constexpr float kHoldButtonsWidth = 3 * kTopBarSlot + 2 * kHoldButtonSpacing;
 
 ThumbnailAnimatorData CharacterData() {
   ThumbnailAnimatorData data;
@@ -178,7 +176,7 @@ TopBar BuildTopBar(Node* canvas) {
 
   bar.icons = Rect("Icons", bar.root, {0, 0}, {1, 1}, {0, 0}, {0, 0});
   auto* icons = ui::RectTransform::Of(bar.icons);
-  icons->SetOffsetMin({30 + kHoldButtonsWidth + 40, 0});
+  icons->SetOffsetMin({kIconBarLeft, 0});
   icons->SetOffsetMax({-370, 0});
   auto* view = bar.icons->AddComponent<ui::ScrollView>();
   view->horizontal = true;
@@ -379,6 +377,11 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
     if (popupSounds) popupSounds->TriggerAudio(tag);
   };
   system->PlaySound = SubCategoryScrollView::PlaySound;
+
+  // The video panel on its parked node, with the player and the scene around it.
+  VideoPanelView panelView = BuildVideoPanelView(videoPanel);
+  ConnectPlayer(panelView, *player);
+  ConnectVideoScene(panelView, *system, *coordinator, sounds);
 
   Ref<UIPanel> gridPanel(grid.panel);
   top.heart->onClick.Add([gridPanel] {

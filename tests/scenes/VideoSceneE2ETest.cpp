@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/render/Image.h"
+#include "scenes/VideoScene.h"
 #include "support/Process.h"
 
 namespace lumora {
@@ -218,8 +219,8 @@ TEST_P(VideoSceneScreens, TheGalleryHoldsItsLayoutAtEveryShape) {
   // margin left of the thumbnail, half way down the card.
   EXPECT_TRUE(Near(Pixel(*shot, 850 + 9, 296 + 165, scale), render::Rgb8(255, 255, 255)));
   // The first icon is highlighted: its yellow ring, left of the icon's middle.
-  EXPECT_TRUE(
-      Near(Pixel(*shot, 560 + 30 + 75 - 90, 100, scale), render::Rgb8(255, 213, 79), 0.15f));
+  EXPECT_TRUE(Near(Pixel(*shot, ::scenes::kIconBarLeft + 30 + 75 - 90, 100, scale),
+                   render::Rgb8(255, 213, 79), 0.15f));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, VideoSceneScreens,
