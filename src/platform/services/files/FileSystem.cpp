@@ -344,7 +344,7 @@ Result<AtomicFileWriter> AtomicFileWriter::OpenPartial(const std::string& path,
 
 AtomicFileWriter::AtomicFileWriter(std::string path, std::string tempPath, int fd)
     : path_(std::move(path)), tempPath_(std::move(tempPath)), fd_(fd) {
-  buffer_.reserve(kWriteBuffer);
+  // NOTE: the buffer grows with what arrives: a small file never takes the whole of it.
 }
 
 AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept
