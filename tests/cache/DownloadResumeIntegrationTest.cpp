@@ -95,8 +95,8 @@ TEST_F(DownloadResume, EveryFaultEndsWithTheSourceBytesAndNoBytesFetchedTwiceOnA
   using Specs = std::vector<std::pair<FaultKind, std::string>>;
   struct Case {
     const char* what;
-    Specs first;   // from the start
-    Specs then;    // once the first response is over
+    Specs first;  // from the start
+    Specs then;   // once the first response is over
     std::vector<int> statuses;
     size_t transferred;  // body bytes the client received
   };
@@ -138,9 +138,10 @@ TEST_F(DownloadResume, EveryFaultEndsWithTheSourceBytesAndNoBytesFetchedTwiceOnA
     std::vector<float> progress;
     std::optional<PathList> paths;
     std::vector<EFailureReason> failures;
-    manager_->GetVideo([&](const std::optional<PathList>& got) { paths = got; }, owner_,
-                       [&](EFailureReason reason, const std::string&) { failures.push_back(reason); },
-                       [&](float percent) { progress.push_back(percent); }, true, {url});
+    manager_->GetVideo(
+        [&](const std::optional<PathList>& got) { paths = got; }, owner_,
+        [&](EFailureReason reason, const std::string&) { failures.push_back(reason); },
+        [&](float percent) { progress.push_back(percent); }, true, {url});
     auto first = FirstHttp();
     ASSERT_NE(first, nullptr);
     ASSERT_TRUE(RunUntil([&] { return first->IsDone(); }));
@@ -198,16 +199,16 @@ TEST_F(DownloadResume, RetriesStopAtTheSettingAndClientErrorsAreNotRetried) {
 TEST_F(DownloadResume, ARetryWaitsAsLongAsRetryAfterAsks) {
   // A route of the plain loopback server: busy once, with a wait, then the file.
   auto answers = std::make_shared<std::atomic<int>>(0);
-  harness_.Server().SetHandler("/busy.mp4", [answers](const httplib::Request&,
-                                                      httplib::Response& res) {
-    if (answers->fetch_add(1) == 0) {
-      res.status = 429;
-      res.set_header("Retry-After", "7");
-      res.set_content("slow down", "text/plain");
-      return;
-    }
-    res.set_content("the video", "video/mp4");
-  });
+  harness_.Server().SetHandler("/busy.mp4",
+                               [answers](const httplib::Request&, httplib::Response& res) {
+                                 if (answers->fetch_add(1) == 0) {
+                                   res.status = 429;
+                                   res.set_header("Retry-After", "7");
+                                   res.set_content("slow down", "text/plain");
+                                   return;
+                                 }
+                                 res.set_content("the video", "video/mp4");
+                               });
   const std::string url = harness_.Server().Url("/busy.mp4");
   std::optional<PathList> paths;
   manager_->GetVideo([&](const std::optional<PathList>& got) { paths = got; }, owner_, nullptr,

@@ -352,7 +352,9 @@ struct Heard {
   size_t progress = 0, failures = 0;
   int completions = 0;
   explicit Heard(const Seen& seen)
-      : progress(seen.progress.size()), failures(seen.failures.size()), completions(seen.completions) {}
+      : progress(seen.progress.size()),
+        failures(seen.failures.size()),
+        completions(seen.completions) {}
   bool operator==(const Heard&) const = default;
 };
 
@@ -536,7 +538,8 @@ TEST_F(FileCache, StorageFailuresFailTheBatchWithALocalReason) {
     EXPECT_EQ(seen.completions, 0);
     ASSERT_EQ(seen.failures.size(), 1u);
     EXPECT_EQ(seen.failures[0].reason, EFailureReason::TECHNICAL);
-    EXPECT_TRUE(seen.failures[0].message.starts_with("Storage Failed: ")) << seen.failures[0].message;
+    EXPECT_TRUE(seen.failures[0].message.starts_with("Storage Failed: "))
+        << seen.failures[0].message;
     EXPECT_TRUE(FileManager::CurrentDownloads().empty());
   }
   ASSERT_TRUE(files::DeleteDirectory(save));

@@ -28,7 +28,8 @@ TEST(PartialDownload, ADescriptionRoundTripsAndATornOneReadsAsAbsent) {
     EXPECT_FALSE(ReadPartialValidator(target));
   }
   // Without a validator or a length nothing can be resumed.
-  for (const PartialValidator& useless : {PartialValidator{"", "", 10}, PartialValidator{"\"e\"", "", 0}}) {
+  for (const PartialValidator& useless :
+       {PartialValidator{"", "", 10}, PartialValidator{"\"e\"", "", 0}}) {
     ASSERT_TRUE(WritePartialValidator(target, useless));
     EXPECT_FALSE(ReadPartialValidator(target));
   }

@@ -96,8 +96,6 @@ void SyncDirectory(const std::string& dir) {
   ::close(fd);
 }
 
-
-
 bool IsSameOrInside(const std::string& inner, const std::string& outer) {
   std::error_code ec;
   const auto in = std::filesystem::weakly_canonical(inner, ec);
