@@ -30,6 +30,7 @@ constexpr std::int64_t kChunkBytes = 64 * 1024;
 // document this server is meant for and is streamed unchanged.
 constexpr std::int64_t kMaxJsonBytes = 32 * 1024 * 1024;
 constexpr size_t kWorkerThreads = 32;
+constexpr size_t kKeepAliveRequests = 10000;
 constexpr size_t kMaxRequestBody = 16 * 1024 * 1024;
 // How long a stalled response holds its connection before the server lets it go.
 constexpr std::chrono::seconds kStallSeconds{120};
@@ -528,6 +529,9 @@ struct ContentServer::Impl {
       setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
       setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     });
+    // httplib closes a kept-alive connection after 5 requests by default: clients fetching
+    // thousands of small files would spend their time reconnecting.
+    server.set_keep_alive_max_count(kKeepAliveRequests);
     server.set_read_timeout(10, 0);
     server.set_write_timeout(10, 0);
     server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
