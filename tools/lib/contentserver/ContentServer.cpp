@@ -31,8 +31,6 @@ constexpr std::int64_t kChunkBytes = 64 * 1024;
 // document this server is meant for and is streamed unchanged.
 constexpr std::int64_t kMaxJsonBytes = 32 * 1024 * 1024;
 constexpr size_t kWorkerThreads = 32;
-constexpr size_t kKeepAliveRequests = 10000;
-constexpr int kListenBacklog = 1024;
 constexpr size_t kMaxRequestBody = 16 * 1024 * 1024;
 // How long a stalled response holds its connection before the server lets it go.
 constexpr std::chrono::seconds kStallSeconds{120};
@@ -179,7 +177,6 @@ struct ContentServer::Impl {
   std::mutex pushMutex;
   std::mutex analyticsMutex;
   std::atomic<std::uint64_t> etagChanges{0};
-  socket_t listener = INVALID_SOCKET;
 
   AppliedFaults FaultsFor(const std::string& path) {
     std::shared_ptr<const FaultRules> current;
@@ -576,15 +573,11 @@ struct ContentServer::Impl {
     // Small responses on a kept-alive connection must not wait for the client's delayed
     // acknowledgement of the headers: no Nagle (accepted sockets inherit it).
     server.set_tcp_nodelay(true);
-    server.set_socket_options([this](socket_t sock) {
+    server.set_socket_options([](socket_t sock) {
       int yes = 1;
       setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
       setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-      listener = sock;
     });
-    // httplib closes a kept-alive connection after 5 requests by default: clients fetching
-    // thousands of small files would spend their time reconnecting.
-    server.set_keep_alive_max_count(kKeepAliveRequests);
     server.set_read_timeout(10, 0);
     server.set_write_timeout(10, 0);
     server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
@@ -646,10 +639,6 @@ Result<std::unique_ptr<ContentServer>> ContentServer::Start(ContentServerOptions
   } else if (!impl->server.bind_to_port(host, port)) {
     return Error{"cannot listen on " + host + ":" + std::to_string(port)};
   }
-  // httplib listens with a backlog of 5: a client opening 8 connections at once has some of
-  // its SYNs dropped and waits a whole second to send them again. Listening again on the
-  // bound socket only raises the backlog.
-  if (impl->listener != INVALID_SOCKET) ::listen(impl->listener, kListenBacklog);
   impl->host = host;
   impl->port = port;
   const std::string urlHost = host.find(':') != std::string::npos ? "[" + host + "]" : host;
