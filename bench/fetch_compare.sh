@@ -7,7 +7,9 @@
 #   (f) the longest frame while (a) completes at 60 frames a second
 # Each set is fetched RUNS times by each program into an empty folder (lumora-fetch into a
 # fresh data directory, curl with --parallel --parallel-max 8); the script prints median
-# wall times, their ratio and lumora-fetch's peak RSS (from wait4 of that process alone).
+# wall times, their ratio and lumora-fetch's peak RSS (from wait4 of that process alone),
+# and the time lumora-fetch reports from its request to the outcome (without the start-up
+# of a process that loads the app's libraries).
 # Then, from the content server with --drop-after-bytes 8 MB: (e) one 64 MB video, the
 # bytes the cache received against the file's size, and a curl "-C -" retry loop on the
 # same fault for comparison.
@@ -147,19 +149,21 @@ def run_curl(base, names):
 def compare(server_name, base):
     print(f"--- {server_name} ({base})")
     for key, (label, names, size) in sets.items():
-        lumora, curl, rss = [], [], []
+        lumora, curl, rss, inner = [], [], [], []
         for _ in range(runs):
             # Alternate so that neither program always meets a warmer page cache.
-            t, m, _ = run_lumora(base, names)
+            t, m, err = run_lumora(base, names)
             lumora.append(t)
             rss.append(m)
+            inner.append(stat(err, r"fetch-ms ([0-9.]+)") / 1000)
             curl.append(run_curl(base, names)[0])
         lm, cm = statistics.median(lumora), statistics.median(curl)
+        im = statistics.median(inner)
         total_mb = len(names) * size / (1 << 20)
         print(f"({key}) {label}: lumora-fetch median {lm:.3f} s ({total_mb / lm:.0f} MB/s), "
               f"curl median {cm:.3f} s ({total_mb / cm:.0f} MB/s), time ratio {lm / cm:.2f}x, "
-              f"throughput ratio {cm / lm:.2f}x, lumora-fetch peak RSS {max(rss):.1f} MB",
-              flush=True)
+              f"throughput ratio {cm / lm:.2f}x, lumora-fetch peak RSS {max(rss):.1f} MB; "
+              f"without the tool's start-up {im:.3f} s, ratio {im / cm:.2f}x", flush=True)
         if key == "c":
             paced = [run_lumora(base, names, ["--real-clock", "--frame-rate", "60"])[0]
                      for _ in range(runs)]

@@ -16,8 +16,8 @@ CacheUrl CacheUrl::Of(std::string_view url) {
   // NOTE: only the name is decoded (its extension already is); decoding the whole path
   // would also rewrite a '%' in the app data directory itself. The name comes from a digest
   // and a known extension, and anything else is reduced to one safe file name.
-  entry.path = lumora::files::Join(
-      folder, lumora::files::SafeFileName(entry.id + "." + UrlExtension(url)));
+  entry.path =
+      lumora::files::Join(folder, lumora::files::SafeFileName(entry.id + "." + UrlExtension(url)));
   if (entry.kind == EFileType::Data) entry.data = CachedDataFileOf(url);
   return entry;
 }

@@ -147,8 +147,9 @@ void FMDownloadObject::NullCallBacks() {
 }
 
 void FMDownloadObject::NullCallBacks(const std::string& ownerKey) {
-  std::erase_if(Requesters,
-                [&ownerKey](const FMRequester& requester) { return requester.ownerKey == ownerKey; });
+  std::erase_if(Requesters, [&ownerKey](const FMRequester& requester) {
+    return requester.ownerKey == ownerKey;
+  });
 }
 
 bool FMDownloadObject::IsBatchDownloadOver() {
@@ -272,11 +273,10 @@ void FMDownloadObject::CompletionStep() {
   }
 
   const bool wantsClips =
-      NeedDataOnComplete && std::any_of(Requesters.begin(), Requesters.end(),
-                                        [](const FMRequester& requester) {
-                                          return std::holds_alternative<OnAudioComplete>(
-                                              requester.onComplete);
-                                        });
+      NeedDataOnComplete &&
+      std::any_of(Requesters.begin(), Requesters.end(), [](const FMRequester& requester) {
+        return std::holds_alternative<OnAudioComplete>(requester.onComplete);
+      });
   if (!wantsClips) {
     Deliver(nullptr);
     RaiseDownloadComplete();

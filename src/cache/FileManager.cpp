@@ -287,8 +287,8 @@ bool FileManager::IsCacheFile(const std::string& path, EFileType kind) {
   const std::filesystem::path file(files::PathFromFileUrl(path));
   if (!file.is_absolute() || !file.has_filename()) return false;
   std::error_code ec;
-  const auto folder = std::filesystem::weakly_canonical(
-      files::Join(Utilities::SavePath(), FileTypeName(kind)), ec);
+  const auto folder =
+      std::filesystem::weakly_canonical(files::Join(Utilities::SavePath(), FileTypeName(kind)), ec);
   if (ec) return false;
   const auto resolved = std::filesystem::weakly_canonical(file, ec);
   return !ec && resolved.parent_path() == folder;

@@ -135,4 +135,3 @@ std::optional<std::string> NormalizedAbsoluteUrl(std::string_view url) {
   out += Escaped(tail);
   return out;
 }
-

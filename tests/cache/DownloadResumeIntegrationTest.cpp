@@ -1,6 +1,9 @@
 // Downloads that retry and resume, against the content server's fault modes: the stored
 // file must hold the source's bytes, and a resume must not fetch again what it holds.
 #include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
 
 #include <filesystem>
 #include <fstream>
@@ -92,8 +95,8 @@ TEST_F(DownloadResume, EveryFaultEndsWithTheSourceBytesAndNoBytesFetchedTwiceOnA
   using Specs = std::vector<std::pair<FaultKind, std::string>>;
   struct Case {
     const char* what;
-    Specs first;   // from the start
-    Specs then;    // once the first response is over
+    Specs first;  // from the start
+    Specs then;   // once the first response is over
     std::vector<int> statuses;
     size_t transferred;  // body bytes the client received
   };
@@ -135,9 +138,10 @@ TEST_F(DownloadResume, EveryFaultEndsWithTheSourceBytesAndNoBytesFetchedTwiceOnA
     std::vector<float> progress;
     std::optional<PathList> paths;
     std::vector<EFailureReason> failures;
-    manager_->GetVideo([&](const std::optional<PathList>& got) { paths = got; }, owner_,
-                       [&](EFailureReason reason, const std::string&) { failures.push_back(reason); },
-                       [&](float percent) { progress.push_back(percent); }, true, {url});
+    manager_->GetVideo(
+        [&](const std::optional<PathList>& got) { paths = got; }, owner_,
+        [&](EFailureReason reason, const std::string&) { failures.push_back(reason); },
+        [&](float percent) { progress.push_back(percent); }, true, {url});
     auto first = FirstHttp();
     ASSERT_NE(first, nullptr);
     ASSERT_TRUE(RunUntil([&] { return first->IsDone(); }));
@@ -190,6 +194,33 @@ TEST_F(DownloadResume, RetriesStopAtTheSettingAndClientErrorsAreNotRetried) {
     EXPECT_EQ(Statuses().size(), c.requests);
     EXPECT_TRUE(FileManager::CurrentDownloads().empty());
   }
+}
+
+TEST_F(DownloadResume, ARetryWaitsAsLongAsRetryAfterAsks) {
+  // A route of the plain loopback server: busy once, with a wait, then the file.
+  auto answers = std::make_shared<std::atomic<int>>(0);
+  harness_.Server().SetHandler("/busy.mp4",
+                               [answers](const httplib::Request&, httplib::Response& res) {
+                                 if (answers->fetch_add(1) == 0) {
+                                   res.status = 429;
+                                   res.set_header("Retry-After", "7");
+                                   res.set_content("slow down", "text/plain");
+                                   return;
+                                 }
+                                 res.set_content("the video", "video/mp4");
+                               });
+  const std::string url = harness_.Server().Url("/busy.mp4");
+  std::optional<PathList> paths;
+  manager_->GetVideo([&](const std::optional<PathList>& got) { paths = got; }, owner_, nullptr,
+                     nullptr, true, {url});
+  auto first = FirstHttp();
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return first->IsDone(); }));
+  const double refused = harness_.GetEngine().UnscaledTime();
+  ASSERT_TRUE(RunUntil([&] { return answers->load() == 2; }));
+  EXPECT_GE(harness_.GetEngine().UnscaledTime() - refused, 7.0 - 0.05);
+  ASSERT_TRUE(RunUntil([&] { return paths.has_value(); }));
+  EXPECT_EQ(files::ReadFile(FileManager::GetFilePath(url)).value_or(""), "the video");
 }
 
 }  // namespace

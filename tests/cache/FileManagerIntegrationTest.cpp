@@ -2,11 +2,14 @@
 // engine with real files, a real preference store and real HTTP.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
+#include <mutex>
 
 #include "cache/FileManager.h"
 #include "platform/runtime/Node.h"
@@ -349,7 +352,9 @@ struct Heard {
   size_t progress = 0, failures = 0;
   int completions = 0;
   explicit Heard(const Seen& seen)
-      : progress(seen.progress.size()), failures(seen.failures.size()), completions(seen.completions) {}
+      : progress(seen.progress.size()),
+        failures(seen.failures.size()),
+        completions(seen.completions) {}
   bool operator==(const Heard&) const = default;
 };
 
@@ -369,12 +374,27 @@ TEST_F(FileCache, OwnersAreReleasedForReal) {
       {"owner released, then destroyed", Then::ReleaseThenDestroyA, false, false, true},
   };
   Server().SetBody("/v/two.mp4", "quick");
+  // "one" and "three" answer only once the gate opens, after the case's action.
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+  };
+  auto gate = std::make_shared<Gate>();
   for (const char* path : {"/v/one.mp4", "/v/three.mp4"}) {
-    Server().SetBody(path, std::string(240000, 'o'));
-    RouteFaults slow;
-    slow.bytesPerSecond = 800000;
-    Server().SetFaults(path, slow);
+    Server().SetHandler(path, [gate](const httplib::Request&, httplib::Response& res) {
+      std::unique_lock lock(gate->mutex);
+      gate->opened.wait_for(lock, std::chrono::seconds(20), [&] { return gate->open; });
+      res.set_content(std::string(240000, 'o'), "video/mp4");
+    });
   }
+  auto setGate = [gate](bool open) {
+    {
+      std::lock_guard lock(gate->mutex);
+      gate->open = open;
+    }
+    gate->opened.notify_all();
+  };
   int round = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -424,7 +444,9 @@ TEST_F(FileCache, OwnersAreReleasedForReal) {
     // Requests without an owner share no key that one call could silence.
     FileManager::RemoveReference(nullptr);
     const Heard aOneThen(aOne), aThreeThen(aThree), bOneThen(bOne);
+    setGate(true);
     ASSERT_TRUE(RunUntil([&] { return FileManager::CurrentDownloads().empty(); }));
+    setGate(false);
 
     EXPECT_EQ(aTwo.completions, 1);
     EXPECT_EQ(nobodyOne.completions, 1);
@@ -516,7 +538,8 @@ TEST_F(FileCache, StorageFailuresFailTheBatchWithALocalReason) {
     EXPECT_EQ(seen.completions, 0);
     ASSERT_EQ(seen.failures.size(), 1u);
     EXPECT_EQ(seen.failures[0].reason, EFailureReason::TECHNICAL);
-    EXPECT_TRUE(seen.failures[0].message.starts_with("Storage Failed: ")) << seen.failures[0].message;
+    EXPECT_TRUE(seen.failures[0].message.starts_with("Storage Failed: "))
+        << seen.failures[0].message;
     EXPECT_TRUE(FileManager::CurrentDownloads().empty());
   }
   ASSERT_TRUE(files::DeleteDirectory(save));

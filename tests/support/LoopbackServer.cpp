@@ -1,5 +1,7 @@
 #include "support/LoopbackServer.h"
 
+#include <sys/socket.h>
+
 #include <httplib.h>
 
 #include <algorithm>
@@ -70,6 +72,14 @@ bool LoopbackServer::Start() {
   server_->set_keep_alive_timeout(1);
   // Without it, small answers on a kept-alive connection wait for delayed acknowledgements.
   server_->set_tcp_nodelay(true);
+  // httplib's keep-alive limit (5 requests) makes clients of many small files reconnect.
+  server_->set_keep_alive_max_count(10000);
+  auto listener = std::make_shared<int>(-1);
+  server_->set_socket_options([listener](int sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    *listener = sock;
+  });
   auto handle = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
   server_->Get(".*", handle);
   server_->Post(".*", handle);
@@ -78,6 +88,9 @@ bool LoopbackServer::Start() {
     server_.reset();
     return false;
   }
+  // httplib listens with a backlog of 5, so a client opening 8 connections at once loses
+  // SYNs and waits a second to resend them; listening again raises the backlog.
+  if (*listener >= 0) ::listen(*listener, 1024);
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (!server_->is_running() && std::chrono::steady_clock::now() < deadline)

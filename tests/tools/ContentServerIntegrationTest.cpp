@@ -499,8 +499,8 @@ TEST_F(ContentServerTest, ResumeFaultsStallIgnoreRangesAndChangeTheCopy) {
   auto second = Get("/page.txt");
   ASSERT_TRUE(first && second);
   EXPECT_NE(first->get_header_value("ETag"), second->get_header_value("ETag"));
-  auto ranged = Get("/page.txt", {{"Range", "bytes=2-"},
-                                  {"If-Range", first->get_header_value("ETag")}});
+  auto ranged =
+      Get("/page.txt", {{"Range", "bytes=2-"}, {"If-Range", first->get_header_value("ETag")}});
   ASSERT_TRUE(ranged);
   EXPECT_EQ(ranged->status, 200);
   EXPECT_EQ(ranged->body, first->body);

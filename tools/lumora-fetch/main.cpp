@@ -3,8 +3,9 @@
 // "progress N" whenever the batch's figure changes, then one local path per URL, and exits
 // 0; on a failure it prints "failed REASON: message" on standard error and exits 1; on a
 // usage error 2. With --stats it also prints, on standard error, "received N bytes" (body
-// bytes over the network) and "frames N longest-ms M" (the longest gap between two frame
-// starts), for the comparison benchmarks.
+// bytes over the network), "frames N longest-ms M" (the longest gap between two frame
+// starts) and "fetch-ms T" (from the request to its outcome, without the tool's start-up),
+// for the comparison benchmarks.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -126,6 +127,9 @@ int main(int argc, char** argv) {
     lumora::Node* owner = lumora::Node::Create("lumora-fetch");
     FileManager* cache = FileManager::Instance();
 
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point asked = Clock::now();
+    Clock::time_point answered{};
     int lastFigure = -1;
     ProgressHandler onProgress = [&](float percent) {
       const int figure = static_cast<int>(percent);
@@ -136,12 +140,14 @@ int main(int argc, char** argv) {
     };
     FailureHandler onFail = [&](EFailureReason reason, const std::string& message) {
       std::fprintf(stderr, "failed %s: %s\n", ReasonName(reason), message.c_str());
+      answered = Clock::now();
       exitCode = 1;
     };
     auto printPaths = [&] {
       for (const std::string& url : urls)
         std::printf("%s\n", StoredPath(url).c_str());
       std::fflush(stdout);
+      answered = Clock::now();
       exitCode = 0;
     };
 
@@ -165,7 +171,6 @@ int main(int argc, char** argv) {
                        onProgress, false, urls);
         break;
     }
-    using Clock = std::chrono::steady_clock;
     Clock::duration longest{};
     Clock::time_point previous{};
     long frames = 0;
@@ -177,9 +182,10 @@ int main(int argc, char** argv) {
       engine.RunFrame();
     }
     if (stats) {
-      std::fprintf(stderr, "received %llu bytes\nframes %ld longest-ms %.1f\n",
+      std::fprintf(stderr, "received %llu bytes\nframes %ld longest-ms %.1f\nfetch-ms %.1f\n",
                    static_cast<unsigned long long>(http.TotalBytesReceived()), frames,
-                   std::chrono::duration<double, std::milli>(longest).count());
+                   std::chrono::duration<double, std::milli>(longest).count(),
+                   std::chrono::duration<double, std::milli>(answered - asked).count());
     }
   }
   lumora::PreferenceStore::FlushShared();

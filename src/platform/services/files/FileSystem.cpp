@@ -101,8 +101,6 @@ void SyncDirectory(const std::string& dir) {
   ::close(fd);
 }
 
-
-
 bool IsSameOrInside(const std::string& inner, const std::string& outer) {
   std::error_code ec;
   const auto in = std::filesystem::weakly_canonical(inner, ec);
@@ -388,7 +386,7 @@ Result<AtomicFileWriter> AtomicFileWriter::OpenPartial(const std::string& path,
 
 AtomicFileWriter::AtomicFileWriter(std::string path, std::string tempPath, int fd)
     : path_(std::move(path)), tempPath_(std::move(tempPath)), fd_(fd) {
-  buffer_.reserve(kWriteBuffer);
+  // NOTE: the buffer grows with what arrives: a small file never takes the whole of it.
 }
 
 AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept

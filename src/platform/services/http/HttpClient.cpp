@@ -425,8 +425,8 @@ void HttpClient::Core::Activate(const RequestPtr& request) {
     headers = curl_slist_append(headers, "Expect:");
   }
   if (t.offsetAsked > 0) {
-    headers = curl_slist_append(headers,
-                                ("Range: bytes=" + std::to_string(t.offsetAsked) + "-").c_str());
+    headers =
+        curl_slist_append(headers, ("Range: bytes=" + std::to_string(t.offsetAsked) + "-").c_str());
     headers = curl_slist_append(headers, ("If-Range: " + t.validator.IfRange()).c_str());
   }
   if (headers) {
@@ -555,8 +555,8 @@ size_t HttpClient::Core::OnBody(char* data, size_t size, size_t count, void* use
 // silent connection would pass for alive much longer than the stall time-out; this counts
 // the seconds in which nothing moved. Until the request is sent (queued for a connection,
 // or connecting) the connect time-out applies instead.
-int HttpClient::Core::OnProgress(void* user, curl_off_t total, curl_off_t now,
-                                 curl_off_t, curl_off_t sent) {
+int HttpClient::Core::OnProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t,
+                                 curl_off_t sent) {
   auto& r = *static_cast<HttpRequest*>(user);
   HttpRequest::Transfer& t = *r.transfer_;
   // A file download's length is the whole file's, set when its body starts.
@@ -784,8 +784,7 @@ float HttpRequest::Progress() const {
   const std::uint64_t total = total_.load(std::memory_order_relaxed);
   if (total == 0) return 0.0f;
   const std::uint64_t held = held_.load(std::memory_order_relaxed);
-  return std::min(1.0f,
-                  static_cast<float>(static_cast<double>(held) / static_cast<double>(total)));
+  return std::min(1.0f, static_cast<float>(static_cast<double>(held) / static_cast<double>(total)));
 }
 
 std::vector<std::uint8_t> HttpRequest::Bytes() const {

@@ -36,9 +36,9 @@
 // 128 KB receive buffer, a connect time-out and a stall time-out read from the settings
 // HTTP_CONNECT_TIMEOUT and HTTP_STALL_TIMEOUT when the transfer starts. The stall time-out
 // counts whole seconds (rounded up) in which nothing arrives, waiting for the response
-// included; a request still waiting for a connection is not stalled. A file download streams to a temporary file beside its target and appears
-// under the target's name only after a complete, successful transfer whose data is on the
-// device.
+// included; a request still waiting for a connection is not stalled. A file download streams to a
+// temporary file beside its target and appears under the target's name only after a complete,
+// successful transfer whose data is on the device.
 //
 // Resumable file downloads (HttpOptions::resumable; bodies of 256 KB and more) write to the
 // temporary file

@@ -55,8 +55,8 @@ Status WritePartialValidator(const std::string& target, const PartialValidator& 
       return Error{"cannot describe " + target + ": a validator with a line break"};
   }
   const std::string text = std::string(kMetaHeader) + "\n" + validator.etag + "\n" +
-                           validator.lastModified + "\n" + std::to_string(validator.length) +
-                           "\n" + std::string(kMetaEnd) + "\n";
+                           validator.lastModified + "\n" + std::to_string(validator.length) + "\n" +
+                           std::string(kMetaEnd) + "\n";
   // NOTE: renamed into place but not synced: the description only lets a later run resume,
   // and one lost to a power cut (absent, or cut short and so without its last line) costs
   // no more than a download from the start.
