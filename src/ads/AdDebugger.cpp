@@ -23,7 +23,7 @@ std::string AdDebugger::OverlayText(const std::string& interstitialId,
 
 void AdDebugger::OnEnabled() {
   if (drawToken_ == 0)
-    drawToken_ = lumora::render::DebugDraw::Shared().OnDraw().Add([this] { DrawOverlay(); });
+    drawToken_ = lumora::render::DebugDraw::Shared().OnDraw().Add(this, &AdDebugger::DrawOverlay);
 }
 
 void AdDebugger::OnDisabled() {

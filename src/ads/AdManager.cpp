@@ -8,6 +8,7 @@
 #include "platform/services/prefs/PreferenceStore.h"
 #include "services/AnalyticsManager.h"
 #include "startup/GameInitializer.h"
+#include "storage/GameConstants.h"
 #include "services/KestoInternet.h"
 #include "startup/MainThreadDispatcher.h"
 #include "services/NewRemoteServices.h"
@@ -20,7 +21,6 @@ using Corvane::Common::GameInitializer;
 
 namespace {
 
-constexpr const char* kShowAdCountKey = "show_ad_count";
 constexpr const char* kNoId = "No_ID";
 
 void AdLog(const std::string& text) {
@@ -52,9 +52,29 @@ void AskHandlerToInitialize() {
   }
 }
 
-std::string EntryAt(const std::vector<std::string>& list, int index) {
-  if (index < 0 || static_cast<size_t>(index) >= list.size()) return kNoId;
-  return list[static_cast<size_t>(index)];
+// The one rotation through a prioritised unit list, for interstitials and banners alike:
+// a load starts at the first unit, each failed load moves on to the next one until the
+// list is used up, and the next trigger starts at the first unit again.
+std::optional<std::string> UnitAt(const char* kind, const std::vector<std::string>& units,
+                                  int index) {
+  if (index < 0 || static_cast<size_t>(index) >= units.size()) {
+    AdLog(std::string(kind) + " units exhausted at index " + std::to_string(index));
+    return std::nullopt;
+  }
+  return units[static_cast<size_t>(index)];
+}
+
+// After a failed load: moves to the next unit; true when one is left to try.
+bool NextUnit(const char* kind, const std::vector<std::string>& units, int& index) {
+  ++index;
+  if (static_cast<size_t>(index) < units.size()) return true;
+  AdLog(std::string("Every ") + kind + " unit failed; waiting for the next trigger");
+  return false;
+}
+
+std::string RequestedId(const std::vector<std::string>& units, int index) {
+  if (index < 0 || static_cast<size_t>(index) >= units.size()) return kNoId;
+  return units[static_cast<size_t>(index)];
 }
 
 }  // namespace
@@ -159,12 +179,9 @@ void AdManager::LoadInterstitialAd() {
   isInterstitialAdLoaded = false;
   // A load still on its way is superseded: its answer is dropped when it comes.
   const std::uint64_t generation = ++interstitialLoadGeneration_;
-  if (currentInterstitialAdIndex < 0 ||
-      static_cast<size_t>(currentInterstitialAdIndex) >= adUnitInterstitialArray.size()) {
-    AdLog("Interstitial units exhausted at index " + std::to_string(currentInterstitialAdIndex));
-    return;
-  }
-  const std::string unit = adUnitInterstitialArray[static_cast<size_t>(currentInterstitialAdIndex)];
+  const std::optional<std::string> next = UnitAt("Interstitial", adUnitInterstitialArray, currentInterstitialAdIndex);
+  if (!next) return;
+  const std::string unit = *next;
   AdLog("Loading interstitial ad, index " + std::to_string(currentInterstitialAdIndex) +
         ", unit: " + unit);
   lumora::Ref<AdManager> self = this;
@@ -191,13 +208,9 @@ void AdManager::LoadInterstitialAd() {
                    (error ? " error: " + error->ToString() : std::string()));
         AnalyticsManager::CrashLogEvent("interstitial ad failed");
         if (ad) ad->Destroy();
-        ++manager->currentInterstitialAdIndex;
-        if (static_cast<size_t>(manager->currentInterstitialAdIndex) <
-            manager->adUnitInterstitialArray.size()) {
+        if (NextUnit("interstitial", manager->adUnitInterstitialArray,
+                     manager->currentInterstitialAdIndex))
           manager->LoadInterstitialAd();
-        } else {
-          AdLog("Every interstitial unit failed; waiting for the next trigger");
-        }
       });
 }
 
@@ -240,8 +253,8 @@ void AdManager::ShowInterstitial(const std::function<void()>& OnComplete) {
   if (interstitialAd && interstitialAd->CanShowAd()) {
     HideBanner();
     auto& prefs = lumora::PreferenceStore::Shared();
-    const std::int32_t shown = prefs.GetInt(kShowAdCountKey, 0) + 1;
-    (void)prefs.SetInt(kShowAdCountKey, shown);
+    const std::int32_t shown = prefs.GetInt(GameConstants::SHOW_AD_COUNT, 0) + 1;
+    (void)prefs.SetInt(GameConstants::SHOW_AD_COUNT, shown);
     AdLog("Showing interstitial ad, unit: " + interstitialAd->UnitId() +
           ", show_ad_count: " + std::to_string(shown));
     interstitialAd->Show();
@@ -275,12 +288,9 @@ void AdManager::RetireBannerView() {
 void AdManager::LoadBannerAd() {
   RetireBannerView();
   isBannerAdLoaded = false;
-  if (currentBannerAdIndex < 0 ||
-      static_cast<size_t>(currentBannerAdIndex) >= adUnitBannerArray.size()) {
-    AdLog("Banner units exhausted at index " + std::to_string(currentBannerAdIndex));
-    return;
-  }
-  const std::string unit = adUnitBannerArray[static_cast<size_t>(currentBannerAdIndex)];
+  const std::optional<std::string> next = UnitAt("Banner", adUnitBannerArray, currentBannerAdIndex);
+  if (!next) return;
+  const std::string unit = *next;
   AdLog("Loading banner ad, index " + std::to_string(currentBannerAdIndex) + ", unit: " + unit);
   _bannerView = std::make_unique<ads::BannerView>(
       unit, ads::AdSize::CurrentOrientationAnchoredAdaptive(ads::AdSize::kFullWidth),
@@ -304,12 +314,7 @@ void AdManager::BannerFailedToLoad(const ads::AdError& error) {
   AdLogError("Banner view failed to load, unit: " + GetRequestedBannerAdIDs() +
              " error: " + error.ToString());
   AnalyticsManager::CrashLogEvent("Banner view failed to load");
-  ++currentBannerAdIndex;
-  if (static_cast<size_t>(currentBannerAdIndex) < adUnitBannerArray.size()) {
-    LoadBannerAd();
-  } else {
-    AdLog("Every banner unit failed; waiting for the next trigger");
-  }
+  if (NextUnit("banner", adUnitBannerArray, currentBannerAdIndex)) LoadBannerAd();
 }
 
 void AdManager::ShowBanner() {
@@ -326,10 +331,13 @@ void AdManager::ShowBanner() {
 
 void AdManager::HideBanner() {
   AnalyticsManager::CrashLogEvent(" AdManager::HideBanner-called");
+  // The full hide also runs before every interstitial; only a banner that was showing is
+  // reported hidden.
+  const bool wasShowing = isBannerAdShowing;
   isBannerAdShowing = false;
   if (_bannerView) _bannerView->Hide();
   InitializeBanner();
-  AnalyticsManager::LogEvent("ads", "banner", "hide");
+  if (wasShowing) AnalyticsManager::LogEvent("ads", "banner", "hide");
 }
 
 void AdManager::HideBannerForInterstitialAds() {
@@ -338,11 +346,11 @@ void AdManager::HideBannerForInterstitialAds() {
 }
 
 std::string AdManager::GetRequestedInterstitialAdIDs() const {
-  return EntryAt(adUnitInterstitialArray, currentInterstitialAdIndex);
+  return RequestedId(adUnitInterstitialArray, currentInterstitialAdIndex);
 }
 
 std::string AdManager::GetRequestedBannerAdIDs() const {
-  return EntryAt(adUnitBannerArray, currentBannerAdIndex);
+  return RequestedId(adUnitBannerArray, currentBannerAdIndex);
 }
 
 }  // namespace Assets::KestoAds

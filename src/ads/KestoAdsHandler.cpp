@@ -64,8 +64,9 @@ void KestoAdsHandler::ShowInterstitial(std::function<void()> onComplete) {
       interstitialAdsTimer.IsTimerDone(NewRemoteServices::AD_BUFFER_PERIOD) && IsOnline();
   if (gateOpen && manager && manager->isInterstitialAdLoaded) {
     // The completion runs once: from AdManager at once, or after the ad closes or fails.
-    manager->ShowInterstitial([this, onComplete] {
-      _OnComplete = nullptr;
+    lumora::Ref<KestoAdsHandler> self = this;
+    manager->ShowInterstitial([self, onComplete] {
+      if (KestoAdsHandler* handler = self.Get()) handler->_OnComplete = nullptr;
       if (onComplete) onComplete();
     });
     interstitialAdsTimer.StartTimer();

@@ -28,6 +28,12 @@ std::optional<int> StartServices(const Options& options) {
   }
   const auto dirs = files::ResolveAppDirectories(options.dataDir, options.configDir);
   if (Status s = files::SetAppDirectories(dirs); !s) return stop(s.message());
+  // A catalogue version change empties what the app keeps in the data directory; the
+  // preference store and config files must never sit where that wipe can reach them.
+  if (files::IsSameOrInside(dirs.config, dirs.data)) {
+    return stop("the config directory " + dirs.config + " is the data directory " + dirs.data +
+                " or inside it; give them separate folders");
+  }
   system::SetHeadless(options.headless);
   Log::Info(std::string("lumora ") + LUMORA_VERSION + ": data directory " + dirs.data +
             ", config directory " + dirs.config);

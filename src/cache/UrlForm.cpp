@@ -1,5 +1,6 @@
 #include "cache/UrlForm.h"
 
+#include "platform/core/Ascii.h"
 #include "platform/services/http/UrlEncoding.h"
 
 #include <cctype>
@@ -11,12 +12,7 @@ int HexValue(char c) {
   return lumora::http::HexDigitValue(c);
 }
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
+using lumora::ascii::ToLower;
 
 // Escapes what may not stand in a URL and normalises existing escapes to upper case.
 std::string Escaped(std::string_view text) {
@@ -95,7 +91,7 @@ std::string_view DefaultPort(std::string_view scheme) {
 std::optional<std::string> NormalizedAbsoluteUrl(std::string_view url) {
   const size_t schemeLength = SchemeLength(url);
   if (schemeLength == 0) return std::nullopt;
-  const std::string scheme = Lower(url.substr(0, schemeLength));
+  const std::string scheme = ToLower(url.substr(0, schemeLength));
   std::string_view rest = url.substr(schemeLength + 1);
 
   // Query and fragment keep their text apart from escaping.
@@ -127,7 +123,7 @@ std::optional<std::string> NormalizedAbsoluteUrl(std::string_view url) {
     }
     out += "//";
     out += Escaped(userInfo);
-    out += Escaped(Lower(host));
+    out += Escaped(ToLower(host));
     if (!port.empty() && port != DefaultPort(scheme)) {
       out += ':';
       out += Escaped(port);

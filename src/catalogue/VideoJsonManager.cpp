@@ -10,6 +10,9 @@
 #include "platform/ui/RectTransform.h"
 #include "services/KestoInternet.h"
 #include "services/NewRemoteServices.h"
+#include "storage/FileKinds.h"
+#include "storage/GameConstants.h"
+#include "storage/Utilities.h"
 #include "ui/EScenes.h"
 #include "ui/TriggerToastPopup.h"
 #include "ui/UISceneLoader.h"
@@ -33,10 +36,22 @@ void LogCatalogue(const VideoCollection& collection) {
   }
 }
 
+// Removes what the app keeps in its data directory, and only that.
+lumora::Status WipeAppData() {
+  const std::string dataDir = files::DataDir();
+  for (const char* entry : GameConstants::APP_DATA_ENTRIES) {
+    if (auto deleted = files::DeleteDirectory(files::Join(dataDir, entry)); !deleted)
+      return deleted;
+  }
+  // Temporary copies of a catalogue write that a killed process left behind.
+  files::AtomicFileWriter::RemoveLeftovers(VideoJsonManager::CachePath());
+  return lumora::Success();
+}
+
 }  // namespace
 
 std::string VideoJsonManager::CachePath() {
-  return files::DataDir() + kCacheFileName;
+  return files::Join(files::DataDir(), GameConstants::VIDEO_JSON_FILE);
 }
 
 void VideoJsonManager::OnFirstActive() {
@@ -52,10 +67,10 @@ void VideoJsonManager::FetchVideoData() {
   const std::string cachePath = CachePath();
   auto& prefs = lumora::PreferenceStore::Shared();
 
-  if (prefs.GetFloat(kJsonVersionKey, 0) < NewRemoteServices::REMOTE_VERSION) {
-    if (auto wiped = files::EmptyDirectory(files::DataDir()); wiped) {
+  if (prefs.GetFloat(GameConstants::JSON_VERSION, 0) < NewRemoteServices::REMOTE_VERSION) {
+    if (auto wiped = WipeAppData(); wiped) {
       Log::Info("Persistent data deleted successfully.");
-      (void)prefs.SetFloat(kJsonVersionKey, NewRemoteServices::REMOTE_VERSION);
+      (void)prefs.SetFloat(GameConstants::JSON_VERSION, NewRemoteServices::REMOTE_VERSION);
     } else {
       Log::Error("Error deleting persistent data: " + wiped.message());
     }
@@ -81,13 +96,13 @@ void VideoJsonManager::FetchVideoData() {
     if (!downloading_) StartTask(DownloadVideoData());
     return;
   }
-  ShowInfoPanel();
+  ShowInfoPanel(kOfflineMessage);
 }
 
-void VideoJsonManager::ShowInfoPanel() {
+void VideoJsonManager::ShowInfoPanel(const char* message) {
   lumora::Ref<VideoJsonManager> self = this;
   if (TriggerToastPopup* popup = TriggerToastPopup::Instance.Get())
-    popup->EnableInfoPanel([self] {
+    popup->EnableInfoPanel(message, [self] {
       if (VideoJsonManager* loader = self.Get()) loader->FetchVideoData();
     });
   else
@@ -95,15 +110,21 @@ void VideoJsonManager::ShowInfoPanel() {
 }
 
 lumora::Task VideoJsonManager::DownloadVideoData() {
+  // Cleared however the task ends (a stop while it waits included), so that a later
+  // FetchVideoData downloads again.
   downloading_ = true;
+  struct ClearOnExit {
+    bool& flag;
+    ~ClearOnExit() { flag = false; }
+  } clearDownloading{downloading_};
   auto request = lumora::HttpClient::Shared().Get(NewRemoteServices::VIDEO_JSON_URL,
                                                   lumora::DownloadKind::Text);
   co_await request;
   downloading_ = false;
-  if (request->IsNetworkError() || request->IsHttpError()) {
+  if (!request->Succeeded()) {
     Log::Error("Error: " + request->Error());
     request->Release();
-    ShowInfoPanel();
+    ShowInfoPanel(kServerFailedMessage);
     co_return;
   }
   const std::string text = request->Text();
@@ -111,7 +132,7 @@ lumora::Task VideoJsonManager::DownloadVideoData() {
   auto parsed = VideoCollection::Parse(text);
   if (!parsed) {
     Log::Error("Error: " + parsed.message());
-    ShowInfoPanel();
+    ShowInfoPanel(kServerFailedMessage);
     co_return;
   }
   rootObject = std::move(*parsed);
@@ -134,7 +155,7 @@ void VideoJsonManager::ProcessVideoData(const VideoCollection& collection) {
 }
 
 void VideoJsonManager::EraseContentData() {
-  const std::string videos = files::DataDir() + "/Save/Video";
+  const std::string videos = files::Join(Utilities::SavePath(), FileTypeName(EFileType::Video));
   if (auto deleted = files::DeleteDirectory(videos); !deleted) {
     Log::Error("Error deleting persistent data: " + deleted.message());
     return;

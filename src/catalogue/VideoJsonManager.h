@@ -1,6 +1,7 @@
 // VideoJsonManager: loads the video catalogue at start-up — from the cache file
 // "<data dir>/videoData.json", or downloaded from VIDEO_JSON_URL when there is none — after
-// wiping the app data directory when the remote catalogue version has gone up. It owns
+// wiping what the app keeps in its data directory (GameConstants::APP_DATA_ENTRIES) when the
+// remote catalogue version has gone up. It owns
 // the parsed catalogue, the group icon addresses and the gallery's snap positions, and
 // hands over to the scene "Video". Kept across scene loads; main thread only.
 //
@@ -24,8 +25,6 @@ class VideoJsonManager : public lumora::Component {
   // Set when the loader first becomes active.
   static inline lumora::Ref<VideoJsonManager> Instance;
 
-  static constexpr const char* kCacheFileName = "/videoData.json";
-  static constexpr const char* kJsonVersionKey = "JsonVersion";
 
   VideoCollection rootObject;
   // One entry per group, in catalogue order: its GroupIcon, none included.
@@ -50,12 +49,18 @@ class VideoJsonManager : public lumora::Component {
   // The cache file's path in the current app data directory.
   static std::string CachePath();
 
+  // What the information panel says when there is no catalogue to be had.
+  static constexpr const char* kOfflineMessage =
+      "You are offline. Connect to the internet and tap OK to try again.";
+  static constexpr const char* kServerFailedMessage =
+      "The videos could not be loaded from the server. Tap OK to try again.";
+
  protected:
   void OnFirstActive() override;
   void OnDestroyed() override;
 
  private:
   lumora::Task DownloadVideoData();
-  void ShowInfoPanel();
+  void ShowInfoPanel(const char* message);
   bool downloading_ = false;
 };

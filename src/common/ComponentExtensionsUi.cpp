@@ -194,10 +194,11 @@ void SetPivot(RectTransform* rect, PivotPresets preset) {
 
 namespace EnumeratorExtensions {
 
-void SetActiveToggles(const std::vector<lumora::ui::Toggle*>& toggles, bool state, bool notify) {
+void SetActiveToggles(const std::vector<lumora::ui::Toggle*>& toggles, bool state,
+                      ToggleNotify notify) {
   for (lumora::ui::Toggle* t : toggles) {
     if (!t) continue;
-    if (notify) {
+    if (notify == ToggleNotify::CallHandlers) {
       t->SetIsOn(state);
     } else {
       t->SetIsOnWithoutNotify(state);

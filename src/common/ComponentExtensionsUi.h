@@ -177,8 +177,11 @@ T GetDefault() {
 }  // namespace ComponentExtensions
 
 namespace EnumeratorExtensions {
-// Sets every toggle's state, calling its change handlers when `notify` is set.
-void SetActiveToggles(const std::vector<lumora::ui::Toggle*>& toggles, bool state, bool notify);
+// Whether setting a toggle calls its change handlers.
+enum class ToggleNotify { Silently, CallHandlers };
+// Sets every toggle's state, calling its change handlers when asked to.
+void SetActiveToggles(const std::vector<lumora::ui::Toggle*>& toggles, bool state,
+                      ToggleNotify notify);
 // Sets every control's interactable flag.
 void SetActiveInteractables(const std::vector<lumora::ui::Selectable*>& controls, bool state);
 }  // namespace EnumeratorExtensions

@@ -1,5 +1,7 @@
 #include "common/EnumeratorExtensions.h"
 
+#include "platform/core/Ascii.h"
+
 #include <cstdio>
 
 namespace EnumeratorExtensions {
@@ -22,8 +24,8 @@ size_t RandomIndex(size_t count) {
 bool TextLess(std::string_view a, std::string_view b) {
   size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
-    int fa = std::tolower(static_cast<unsigned char>(a[i]));
-    int fb = std::tolower(static_cast<unsigned char>(b[i]));
+    const int fa = static_cast<unsigned char>(lumora::ascii::ToLower(a[i]));
+    const int fb = static_cast<unsigned char>(lumora::ascii::ToLower(b[i]));
     if (fa != fb) return fa < fb;
   }
   if (a.size() != b.size()) return a.size() < b.size();

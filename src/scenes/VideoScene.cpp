@@ -42,6 +42,9 @@ namespace ui = lumora::ui;
 constexpr Color kWhite{1, 1, 1, 1};
 constexpr float kTopBarHeight = 200;
 constexpr float kTopBarSlot = 150;
+// Three round hold buttons of the bar's height, side by side.
+constexpr float kHoldButtonSpacing = 20;
+constexpr float kHoldButtonsWidth = 3 * kTopBarSlot + 2 * kHoldButtonSpacing;
 
 ThumbnailAnimatorData CharacterData() {
   ThumbnailAnimatorData data;
@@ -155,10 +158,10 @@ TopBar BuildTopBar(Node* canvas) {
   TopBar bar{};
   bar.root = Rect("TopBar", canvas, {0, 1}, {1, 1}, {0, 0}, {0, kTopBarHeight}, {0.5f, 1});
   // The parent area's slots: three hold buttons on the left, the more-apps icon on the right.
-  Node* left = bar.left = Rect("Left", bar.root, {0, 0.5f}, {0, 0.5f}, {30, 0}, {3 * 120 + 2 * 16, kTopBarSlot},
+  Node* left = bar.left = Rect("Left", bar.root, {0, 0.5f}, {0, 0.5f}, {30, 0}, {kHoldButtonsWidth, kTopBarSlot},
                     {0, 0.5f});
   auto* holds = left->AddComponent<ui::HorizontalLayoutGroup>();
-  holds->spacing = 16;
+  holds->spacing = kHoldButtonSpacing;
   holds->childAlignment = ui::ChildAlignment::MiddleLeft;
   bar.right = Rect("Right", bar.root, {1, 0.5f}, {1, 0.5f}, {-30, 0}, {kTopBarSlot, kTopBarSlot},
                    {1, 0.5f});
@@ -167,7 +170,7 @@ TopBar BuildTopBar(Node* canvas) {
 
   bar.icons = Rect("Icons", bar.root, {0, 0}, {1, 1}, {0, 0}, {0, 0});
   auto* icons = ui::RectTransform::Of(bar.icons);
-  icons->SetOffsetMin({450, 0});
+  icons->SetOffsetMin({30 + kHoldButtonsWidth + 40, 0});
   icons->SetOffsetMax({-370, 0});
   auto* view = bar.icons->AddComponent<ui::ScrollView>();
   view->horizontal = true;
@@ -203,7 +206,6 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   Node* coordinatorNode = Node::Create("VideoPlayerDataManager");
   auto* coordinator = coordinatorNode->AddComponent<VideoPlayerDataManager>();
   Node::Create("VideoPlayer");
-  Node::Create("PopupManager");
 
   Node* canvas = build::Canvas("VideoCanvas");
   AddImage(Stretch("Background", canvas), "gradient_sky", kWhite);
@@ -248,6 +250,16 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   trigger->iconBar = bar;
   trigger->Watch(scroller);
 
+  // The parents' corner: three hold buttons in the bar's left slot, the more-apps icon in
+  // its right slot; presses wait while a video is open, and a hold stops the gallery's drag.
+  ParentAreaHooks hooks = AppParentHooks();
+  hooks.isVideoPanelOpened = [] { return VideoPanelSignals::isVideoPanelOpened; };
+  Ref<ui::ScrollView> scrollerRef(scroller);
+  hooks.setScrollerEnabled = [scrollerRef](bool enabled) {
+    if (scrollerRef) scrollerRef->SetEnabled(enabled);
+  };
+  BuildParentArea(top.left, top.right, hooks);
+
   system->Gallery = gallery;
   system->content = content;
   system->ScrollerContent = content;
@@ -278,15 +290,6 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   coordinator->ShowBanner = [] {
     if (auto* ads = Assets::KestoAds::KestoAdsHandler::Instance.Get()) ads->ShowBanner();
   };
-
-  // The parents' corner in the top bar's slots.
-  ParentAreaHooks parentHooks = AppParentHooks();
-  parentHooks.isVideoPanelOpened = [] { return VideoPanelSignals::isVideoPanelOpened; };
-  Ref<ui::ScrollView> galleryScroller(scroller);
-  parentHooks.setScrollerEnabled = [galleryScroller](bool on) {
-    if (galleryScroller) galleryScroller->SetEnabled(on);
-  };
-  BuildParentArea(top.left, top.right, parentHooks);
 
   Ref<UIPanel> gridPanel(grid.panel);
   top.heart->onClick.Add([gridPanel] {

@@ -1,8 +1,6 @@
 #include "services/AnalyticsManager.h"
 
-#include <algorithm>
-#include <cctype>
-
+#include "platform/core/Ascii.h"
 #include "platform/core/Log.h"
 #include "platform/services/cloud/Analytics.h"
 #include "platform/services/cloud/CrashReporter.h"
@@ -10,11 +8,7 @@
 namespace Corvane::Analytics {
 namespace {
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
+using lumora::ascii::ToLower;
 
 bool Ready() {
   return AnalyticsManager::isCloudServicesInitialized;
@@ -28,7 +22,7 @@ void AnalyticsManager::LogEvent(const std::string& eventName, const std::string&
   auto& crash = lumora::cloud::CrashReporter::Shared();
   if (eventName == "screen_view") crash.SetCustomKey("screen_view", value);
   lumora::Log::Info(eventName + "<--->" + parameterName + "<--->" + value);
-  lumora::cloud::Analytics::Shared().LogEvent(Lower(eventName), Lower(parameterName), Lower(value));
+  lumora::cloud::Analytics::Shared().LogEvent(ToLower(eventName), ToLower(parameterName), ToLower(value));
   crash.Log(parameterName);
 }
 
@@ -38,7 +32,7 @@ void AnalyticsManager::SetUserProperty(const std::string& name, const std::strin
 }
 
 void AnalyticsManager::CrashLogEvent(const std::string& message) {
-  if (Ready()) lumora::cloud::CrashReporter::Shared().Log(Lower(message));
+  if (Ready()) lumora::cloud::CrashReporter::Shared().Log(ToLower(message));
   lumora::Log::Info(message);
 }
 

@@ -1,12 +1,23 @@
 #include "services/KestoInternet.h"
 
+#include "platform/core/Log.h"
 #include "platform/services/http/HttpClient.h"
 #include "services/NewRemoteServices.h"
 
 bool KestoInternet::CheckInternet() {
-  const auto answer = lumora::HttpClient::CheckSync(NewRemoteServices::INTERNET_CHECK_URL);
+  const std::string& url = NewRemoteServices::INTERNET_CHECK_URL;
+  const auto answer = lumora::HttpClient::CheckSync(url);
   currentInternetConnection = answer.ok();
-  return currentInternetConnection;
+  if (currentInternetConnection) {
+    lastOfflineReason_.clear();
+    return true;
+  }
+  std::string reason = "the connectivity check of \"" + url + "\" failed: " + answer.message();
+  if (reason != lastOfflineReason_) {
+    lumora::Log::Warning("Offline: " + reason);
+    lastOfflineReason_ = std::move(reason);
+  }
+  return false;
 }
 
 bool KestoInternet::Status() {

@@ -4,6 +4,8 @@
 // Main thread only; persistent for the whole run.
 #pragma once
 
+#include <string>
+
 #include "common/GenericDontDestroyOnLoad.h"
 #include "platform/runtime/Event.h"
 
@@ -20,6 +22,10 @@ class KestoInternet : public GenericDontDestroyOnLoad<KestoInternet> {
   // onStatusChanged run inside this call when the answer changed.
   bool Status();
   // The raw check: a GET of the check address that stops at the response headers. Every
-  // failure (transport, HTTP status >= 400, a bad address) means offline.
+  // failure (transport, HTTP status >= 400, a bad address) means offline, and its reason
+  // is logged as a warning (once while it stays the same).
   bool CheckInternet();
+
+ private:
+  std::string lastOfflineReason_;
 };

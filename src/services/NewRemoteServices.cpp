@@ -7,21 +7,47 @@
 #include "platform/services/remoteconfig/PlatformServices.h"
 #include "platform/services/settings/Settings.h"
 #include "services/KestoInternet.h"
+#include "storage/GameConstants.h"
 
 namespace {
 
 using lumora::Log;
 using lumora::Settings;
 
-constexpr const char* kJsonVersion = "JsonVersion";
-constexpr float kRemoteVersion = 0.1f;
-constexpr float kAdBufferPeriod = 60;
-constexpr float kRateUsBufferTime = 780;
-constexpr float kPromoPopupBufferTime = 600;
-
 std::string Setting(std::string_view name) {
   return Settings::Global().GetString(name);
 }
+
+// The remote keys, in the order they are read. Each key names its field, and the setting
+// of the same name holds a string key's built-in value (so --set and settings files count).
+struct FloatKey {
+  std::string_view name;
+  float* field;
+  float builtIn;
+};
+struct StringKey {
+  std::string_view name;
+  std::string* field;
+};
+
+using R = NewRemoteServices;
+const FloatKey kFloatKeys[] = {
+    {"REMOTE_VERSION", &R::REMOTE_VERSION, 0.1f},
+    {"AD_BUFFER_PERIOD", &R::AD_BUFFER_PERIOD, 60},
+    {"RATEUS_BUFFER_TIME", &R::RATEUS_BUFFER_TIME, 780},
+    {"PROMO_POPUP_BUFFER_TIME", &R::PROMO_POPUP_BUFFER_TIME, 600},
+};
+const StringKey kStringKeys[] = {
+    {"INTERSTITIAL_AD_UNITS", &R::INTERSTITIAL_AD_UNITS},
+    {"BANNER_AD_UNITS", &R::BANNER_AD_UNITS},
+    {lumora::setting::kInternetCheckUrl, &R::INTERNET_CHECK_URL},
+    {"RATE_US_URL", &R::RATE_US_URL},
+    {"PRIVACY_URL", &R::PRIVACY_URL},
+    {"MORE_APPS_URL", &R::MORE_APPS_URL},
+    {"VIDEO_JSON_URL", &R::VIDEO_JSON_URL},
+};
+// A setting with no remote key: it keeps its built-in value.
+constexpr std::string_view kPromoUrl = "PROMO_URL";
 
 }  // namespace
 
@@ -31,18 +57,9 @@ NewRemoteServices::NewRemoteServices()
 }
 
 void NewRemoteServices::ResetToBuiltInDefaults() {
-  REMOTE_VERSION = kRemoteVersion;
-  AD_BUFFER_PERIOD = kAdBufferPeriod;
-  RATEUS_BUFFER_TIME = kRateUsBufferTime;
-  PROMO_POPUP_BUFFER_TIME = kPromoPopupBufferTime;
-  INTERSTITIAL_AD_UNITS = Setting("INTERSTITIAL_AD_UNITS");
-  BANNER_AD_UNITS = Setting("BANNER_AD_UNITS");
-  INTERNET_CHECK_URL = Setting(lumora::setting::kInternetCheckUrl);
-  RATE_US_URL = Setting("RATE_US_URL");
-  PRIVACY_URL = Setting("PRIVACY_URL");
-  MORE_APPS_URL = Setting("MORE_APPS_URL");
-  VIDEO_JSON_URL = Setting("VIDEO_JSON_URL");
-  PROMO_URL = Setting("PROMO_URL");
+  for (const FloatKey& key : kFloatKeys) *key.field = key.builtIn;
+  for (const StringKey& key : kStringKeys) *key.field = Setting(key.name);
+  PROMO_URL = Setting(kPromoUrl);
 }
 
 void NewRemoteServices::OnFirstActive() {
@@ -78,19 +95,10 @@ void NewRemoteServices::ApplyRemoteSettings(const lumora::ConfigResponse& config
     case lumora::ConfigOrigin::Remote: {
       Log::Info("New settings loaded this session; update values accordingly.");
       // Every key in table order; a missing key falls back to the built-in value.
-      REMOTE_VERSION = config.GetFloat("REMOTE_VERSION", kRemoteVersion);
-      AD_BUFFER_PERIOD = config.GetFloat("AD_BUFFER_PERIOD", kAdBufferPeriod);
-      RATEUS_BUFFER_TIME = config.GetFloat("RATEUS_BUFFER_TIME", kRateUsBufferTime);
-      PROMO_POPUP_BUFFER_TIME = config.GetFloat("PROMO_POPUP_BUFFER_TIME", kPromoPopupBufferTime);
-      INTERSTITIAL_AD_UNITS =
-          config.GetString("INTERSTITIAL_AD_UNITS", Setting("INTERSTITIAL_AD_UNITS"));
-      BANNER_AD_UNITS = config.GetString("BANNER_AD_UNITS", Setting("BANNER_AD_UNITS"));
-      INTERNET_CHECK_URL =
-          config.GetString("INTERNET_CHECK_URL", Setting(lumora::setting::kInternetCheckUrl));
-      RATE_US_URL = config.GetString("RATE_US_URL", Setting("RATE_US_URL"));
-      PRIVACY_URL = config.GetString("PRIVACY_URL", Setting("PRIVACY_URL"));
-      MORE_APPS_URL = config.GetString("MORE_APPS_URL", Setting("MORE_APPS_URL"));
-      VIDEO_JSON_URL = config.GetString("VIDEO_JSON_URL", Setting("VIDEO_JSON_URL"));
+      for (const FloatKey& key : kFloatKeys)
+        *key.field = config.GetFloat(key.name, key.builtIn);
+      for (const StringKey& key : kStringKeys)
+        *key.field = config.GetString(key.name, Setting(key.name));
       break;
     }
     case lumora::ConfigOrigin::Cached:
@@ -113,8 +121,8 @@ void NewRemoteServices::ApplyRemoteSettings(const lumora::ConfigResponse& config
             ", app version: " + LUMORA_VERSION);
 
   auto& prefs = lumora::PreferenceStore::Shared();
-  if (!prefs.Has(kJsonVersion)) {
-    if (auto stored = prefs.SetFloat(kJsonVersion, REMOTE_VERSION); !stored)
+  if (!prefs.Has(GameConstants::JSON_VERSION)) {
+    if (auto stored = prefs.SetFloat(GameConstants::JSON_VERSION, REMOTE_VERSION); !stored)
       Log::Error("JsonVersion could not be stored: " + stored.message());
   }
 
@@ -124,6 +132,6 @@ void NewRemoteServices::ApplyRemoteSettings(const lumora::ConfigResponse& config
     OnSettingsApplied.Invoke();
 
   std::ostringstream version;
-  version << "JSON_VERSION: " << prefs.GetFloat(kJsonVersion, 0);
+  version << "JSON_VERSION: " << prefs.GetFloat(GameConstants::JSON_VERSION, 0);
   Log::Info(version.str());
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/GenericSingleton.h"
+#include "storage/GameConstants.h"
 
 struct CategoryData {
   int sceneOpened = 0;
@@ -20,7 +21,6 @@ struct CategoriesAnalyticsStore {
 
 class CategoryAnalayticsData : public GenericManager<CategoryAnalayticsData> {
  public:
-  static constexpr const char* kPreferenceKey = "categoriesAnalyticsData";
 
   void OnSceneOpened(const std::string& sceneName);
   // The name of the least opened scene; empty when nothing is stored.

@@ -6,11 +6,12 @@
 #include "platform/services/cloud/DependencyCheck.h"
 #include "platform/services/prefs/PreferenceStore.h"
 #include "platform/ui/UiSystem.h"
+#include "storage/GameConstants.h"
 #include "storage/LocalDataManager.h"
 
 void TheAllMotherOfInit::OnEnabled() {
   // Only the key's presence counts, whatever value it holds.
-  lumora::Log::SetEnabled(lumora::PreferenceStore::Shared().Has("logs_enabled"));
+  lumora::Log::SetEnabled(lumora::PreferenceStore::Shared().Has(GameConstants::APP_LOGEVENT));
   if (LocalDataManager* data = LocalDataManager::Instance()) {
     data->SaveData.IncrementCurrentSession();
   }

@@ -1,9 +1,31 @@
-// Names of keys and files that several subsystems share.
+// The one home of the preference keys and of the names of keys and files that several
+// subsystems share. A key is written here once and read through its constant everywhere.
 #pragma once
+
+#include <array>
 
 struct GameConstants {
   static constexpr const char* SAVE_DATA_KEY = "Lumora";
   static constexpr const char* DEFAULT_LANGUAGE = "English";
+  // The version of the cached catalogue (float).
   static constexpr const char* JSON_VERSION = "JsonVersion";
+  // The developer log switch; only its presence counts.
   static constexpr const char* APP_LOGEVENT = "logs_enabled";
+  // Launches of the app on this device (int).
+  static constexpr const char* SESSION_COUNT = "SessionCount";
+  // Read into the save record; nothing writes it (int).
+  static constexpr const char* AD_COUNT = "AdCount";
+  // Interstitials shown on this device (int).
+  static constexpr const char* SHOW_AD_COUNT = "show_ad_count";
+  // Per-category usage data (JSON text).
+  static constexpr const char* CATEGORIES_ANALYTICS_DATA = "categoriesAnalyticsData";
+
+  // What the app keeps in its data directory: the save file with the file cache, the
+  // more-apps folder and the cached catalogue. A version wipe removes these and nothing
+  // else, so a data directory shared with other files never loses them.
+  static constexpr const char* SAVE_FOLDER = "Save";
+  static constexpr const char* MORE_APPS_FOLDER = "MoreAppsData";
+  static constexpr const char* VIDEO_JSON_FILE = "videoData.json";
+  static constexpr std::array<const char*, 3> APP_DATA_ENTRIES{SAVE_FOLDER, MORE_APPS_FOLDER,
+                                                              VIDEO_JSON_FILE};
 };

@@ -5,14 +5,13 @@
 
 #include "platform/services/json/JsonRecord.h"
 #include "platform/services/prefs/PreferenceStore.h"
+#include "storage/GameConstants.h"
 
 namespace json = lumora::json;
 using lumora::PreferenceStore;
 
 namespace {
 
-constexpr const char* kSessionCount = "SessionCount";
-constexpr const char* kAdCount = "AdCount";
 
 // A 32-bit float as the JSON number with its shortest decimal form (0.1, not
 // 0.100000001490116), so the text reads as the value the record holds.
@@ -47,17 +46,17 @@ void FeedbackStatusData::IncrementAppSession() {
 
 void LocalSaveData::IncrementCurrentSession() {
   PreferenceStore& prefs = PreferenceStore::Shared();
-  const auto next = static_cast<std::uint32_t>(prefs.GetInt(kSessionCount, 0)) + 1u;
-  (void)prefs.SetInt(kSessionCount, static_cast<std::int32_t>(next));
+  const auto next = static_cast<std::uint32_t>(prefs.GetInt(GameConstants::SESSION_COUNT, 0)) + 1u;
+  (void)prefs.SetInt(GameConstants::SESSION_COUNT, static_cast<std::int32_t>(next));
   (void)prefs.Flush();
 }
 
 std::int32_t LocalSaveData::GetCurrentSession() {
-  return PreferenceStore::Shared().GetInt(kSessionCount, 0);
+  return PreferenceStore::Shared().GetInt(GameConstants::SESSION_COUNT, 0);
 }
 
 std::int32_t LocalSaveData::ShowInterestialAd() {
-  return PreferenceStore::Shared().GetInt(kAdCount, 0);
+  return PreferenceStore::Shared().GetInt(GameConstants::AD_COUNT, 0);
 }
 
 bool LocalSaveData::IsEventRunning() const {

@@ -6,6 +6,7 @@
 #include "platform/services/crypto/Crypto.h"
 #include "platform/services/files/FileSystem.h"
 #include "platform/services/prefs/PreferenceStore.h"
+#include "storage/GameConstants.h"
 
 namespace files = lumora::files;
 namespace crypto = lumora::crypto;
@@ -112,7 +113,7 @@ std::string Guid::ToString() const {
 namespace Utilities {
 
 std::string SavePath() {
-  return files::Join(files::DataDir(), "Save");
+  return files::Join(files::DataDir(), GameConstants::SAVE_FOLDER);
 }
 
 Bytes ObjectToByteArray(const EnvelopeValue& value) {

@@ -13,6 +13,7 @@ void TriggerToastPopup::OnCreated() {
   Popup = node->Find("Popup");
   if (lumora::Node* n = node->Find("Popup/ToastMsg")) ToastMsg = n->GetComponent<ui::Text>();
   InfoPanel = node->Find("InfoPanel");
+  if (lumora::Node* n = node->Find("InfoPanel/Frame/Message")) InfoMessage = n->GetComponent<ui::Text>();
   if (lumora::Node* n = node->Find("InfoPanel/Frame/OKButton")) {
     if (auto* b = n->GetComponent<ui::Button>())
       b->onClick.Add(this, &TriggerToastPopup::OnClickOk);
@@ -46,8 +47,9 @@ lumora::Task TriggerToastPopup::ShowToaster(std::string msg) {
   IsClicked = false;
 }
 
-void TriggerToastPopup::EnableInfoPanel(std::function<void()> onOk) {
+void TriggerToastPopup::EnableInfoPanel(const std::string& message, std::function<void()> onOk) {
   onOk_ = std::move(onOk);
+  if (InfoMessage) InfoMessage->SetText(message);
   if (InfoPanel) InfoPanel->SetActive(true);
 }
 

@@ -18,6 +18,8 @@ class TriggerToastPopup : public lumora::Component {
   lumora::Ref<lumora::ui::Text> ToastMsg;
   bool IsClicked = false;
   lumora::Ref<lumora::Node> InfoPanel;
+  // The panel's text, which says what went wrong.
+  lumora::Ref<lumora::ui::Text> InfoMessage;
 
   static constexpr float kShowSeconds = 2.f;
   static constexpr float kRetryDelay = 0.5f;
@@ -25,8 +27,9 @@ class TriggerToastPopup : public lumora::Component {
 
   void SendToastMessage(const std::string& msg);
   lumora::Task ShowToaster(std::string msg);
-  // Shows the information panel; `onOk` runs kRetryDelay seconds after OK is pressed.
-  void EnableInfoPanel(std::function<void()> onOk);
+  // Shows the information panel with `message`; `onOk` runs kRetryDelay seconds after OK
+  // is pressed.
+  void EnableInfoPanel(const std::string& message, std::function<void()> onOk);
   void OnClickOk();
 
  protected:

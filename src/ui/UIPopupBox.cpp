@@ -10,6 +10,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/UiSystem.h"
 #include "ui/HardwareInputManager.h"
+#include "ui/TemplateSingleton.h"
 #include "ui/UiTemplates.h"
 
 using lumora::Engine;
@@ -18,15 +19,7 @@ namespace ui = lumora::ui;
 
 namespace {
 
-struct PopupState {
-  lumora::Ref<UIPopupBox> _instance;
-  lumora::Ref<Node> _container;
-  bool isSpawnedAlready = false;
-};
-
-PopupState& State() {
-  return singleton_support::PerRun<PopupState>();
-}
+using Shared = TemplateSingleton<UIPopupBox>;
 
 }  // namespace
 
@@ -35,39 +28,15 @@ UIPopupBox::UIPopupBox() {
 }
 
 Node* UIPopupBox::Container() {
-  PopupState& s = State();
-  if (singleton_support::IsAbsent(s._container)) {
-    Node* found = Engine::Get().FindNode("PopUpContainer");
-    if (!found) {
-      found = Node::Create("PopUpContainer");
-      found->AddComponent<DontDestroyOnLoad>();
-    }
-    s._container = found;
-  }
-  return s._container.Get();
+  return Shared::Container("PopUpContainer");
 }
 
 bool UIPopupBox::IsSpawnedAlready() {
-  return State().isSpawnedAlready;
+  return Shared::Get().isSpawnedAlready;
 }
 
 UIPopupBox* UIPopupBox::Instance() {
-  PopupState& s = State();
-  if (singleton_support::IsAbsent(s._instance)) {
-    Engine& engine = Engine::Get();
-    UIPopupBox* found = engine.FindComponent<UIPopupBox>();
-    if (!found) {
-      EnsureUiTemplates(engine);
-      if (Node* made = engine.Instantiate("PopUpBox", Container())) {
-        found = made->GetComponent<UIPopupBox>();
-        made->SetName(singleton_support::ShortTypeName<UIPopupBox>());
-      }
-    }
-    s._instance = found;
-    if (found) found->GetNode()->SetParent(Container());
-  }
-  s.isSpawnedAlready = true;
-  return s._instance.Get();
+  return Shared::Instance("PopUpBox", "PopUpContainer");
 }
 
 void UIPopupBox::OnCreated() {
@@ -92,18 +61,16 @@ void UIPopupBox::OnCreated() {
     if (auto* b = (*button)->GetComponent<ui::Button>()) b->onClick.Add(this, handler);
   }
 
-  PopupState& s = State();
-  if (s.isSpawnedAlready) {
+  if (Shared::IsDuplicate()) {
     lumora::Log::Info("Deleting duplicate");
     node->Destroy();
   }
-  s.isSpawnedAlready = true;
   if (ui::Canvas* canvas = GetCanvas()) canvas->SetSortingOrder(CriticalLayerSortingOrder);
   UIPanel::OnCreated();
 }
 
 void UIPopupBox::OnAppQuit() {
-  State()._instance.Reset();
+  Shared::Forget();
 }
 
 // --- Filling ---

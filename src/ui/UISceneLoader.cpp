@@ -6,11 +6,13 @@
 
 #include "common/DontDestroyOnLoad.h"
 #include "common/SingletonSupport.h"
+#include "platform/core/Ascii.h"
 #include "platform/core/Log.h"
 #include "platform/runtime/Engine.h"
 #include "platform/services/system/SystemActions.h"
 #include "services/AnalyticsManager.h"
 #include "ui/EScenes.h"
+#include "ui/TemplateSingleton.h"
 #include "ui/UiTemplates.h"
 
 using lumora::Engine;
@@ -19,21 +21,7 @@ namespace ui = lumora::ui;
 
 namespace {
 
-struct LoaderState {
-  bool IsSpawnedAlready = false;
-  lumora::Ref<Node> _container;
-  lumora::Ref<UISceneLoader> _instance;
-};
-
-LoaderState& State() {
-  return singleton_support::PerRun<LoaderState>();
-}
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
+using Shared = TemplateSingleton<UISceneLoader>;
 
 }  // namespace
 
@@ -42,35 +30,11 @@ UISceneLoader::UISceneLoader() : uISceneLoaderData(UISceneLoaderData::AppScenes(
 }
 
 Node* UISceneLoader::Container() {
-  LoaderState& s = State();
-  if (singleton_support::IsAbsent(s._container)) {
-    Node* found = Engine::Get().FindNode("UISceneLoaderContainer");
-    if (!found) {
-      found = Node::Create("UISceneLoaderContainer");
-      found->AddComponent<DontDestroyOnLoad>();
-    }
-    s._container = found;
-  }
-  return s._container.Get();
+  return Shared::Container("UISceneLoaderContainer");
 }
 
 UISceneLoader* UISceneLoader::Instance() {
-  LoaderState& s = State();
-  if (singleton_support::IsAbsent(s._instance)) {
-    Engine& engine = Engine::Get();
-    UISceneLoader* found = engine.FindComponent<UISceneLoader>();
-    if (!found) {
-      EnsureUiTemplates(engine);
-      if (Node* made = engine.Instantiate("UISceneLoader", Container())) {
-        found = made->GetComponent<UISceneLoader>();
-        made->SetName(singleton_support::ShortTypeName<UISceneLoader>());
-      }
-    }
-    s._instance = found;
-    if (found) found->GetNode()->SetParent(Container());
-  }
-  s.IsSpawnedAlready = true;
-  return s._instance.Get();
+  return Shared::Instance("UISceneLoader", "UISceneLoaderContainer");
 }
 
 // --- Lifecycle ---
@@ -78,24 +42,21 @@ UISceneLoader* UISceneLoader::Instance() {
 void UISceneLoader::OnCreated() {
   if (Node* n = GetNode()->Find("Loader")) Loader = n->GetComponent<ui::Image>();
   GetEngine().SceneLoaded().Add(this, &UISceneLoader::SceneWasLoaded);
-  LoaderState& s = State();
-  if (s.IsSpawnedAlready) GetNode()->Destroy();
+  if (Shared::IsDuplicate()) GetNode()->Destroy();
   if (!GetNode()->Parent()) GetNode()->MarkPersistent();
-  s.IsSpawnedAlready = true;
   UIPanel::OnCreated();
   canvas = GetNode()->GetComponent<ui::Canvas>();
   InitilizeLoader();
 }
 
 void UISceneLoader::OnDestroyed() {
-  LoaderState& s = State();
-  if (!s.IsSpawnedAlready) s._instance.Reset();
+  if (!Shared::Get().isSpawnedAlready) Shared::Forget();
   GetEngine().SceneLoaded().Remove(this, &UISceneLoader::SceneWasLoaded);
   if (_rotationSeq) _rotationSeq->Kill(false);
 }
 
 void UISceneLoader::OnAppQuit() {
-  State()._instance.Reset();
+  Shared::Forget();
 }
 
 void UISceneLoader::SceneWasLoaded(lumora::Scene& /*scene*/) {
@@ -145,6 +106,11 @@ void UISceneLoader::LoadScene(const std::string& sceneName, bool gotoMainMenu) {
     lumora::Log::Error("Scene not in the scene table: " + sceneName);
     return;
   }
+  if (!data->isAddressable && !GetEngine().HasScene(sceneName)) {
+    // In the table but never built into this app: no screen view, no loader timing.
+    lumora::Log::Error("Scene not registered: " + sceneName);
+    return;
+  }
   GetEngine().ReleaseUnusedAssets();
   isLoadingInProgress = true;
   const std::string leaving = GetEngine().ActiveScene().Name();
@@ -152,8 +118,7 @@ void UISceneLoader::LoadScene(const std::string& sceneName, bool gotoMainMenu) {
     lumora::Log::Error("label **************** :: " + data->sceneAssetName);
   } else {
     DelayStopLoader();
-    Corvane::Analytics::AnalyticsManager::LogEvent("screen_view", "selected", Lower(sceneName));
-    // An unknown scene never raises scene-loaded; do not block later loads on it.
+    Corvane::Analytics::AnalyticsManager::LogEvent("screen_view", "selected", lumora::ascii::ToLower(sceneName));
     if (!GetEngine().LoadSceneInBackground(sceneName)) isLoadingInProgress = false;
   }
   PreviousSceneName = leaving;
@@ -197,7 +162,10 @@ void UISceneLoader::NewStopLoader() {
 }
 
 void UISceneLoader::DelayStopLoader() {
-  CallAfter("NewStopLoader", kStopDelay, [this] { NewStopLoader(); });
+  lumora::Ref<UISceneLoader> self = this;
+  CallAfter("NewStopLoader", kStopDelay, [self] {
+    if (UISceneLoader* loader = self.Get()) loader->NewStopLoader();
+  });
 }
 
 void UISceneLoader::Safestop() {

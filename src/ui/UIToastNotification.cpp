@@ -6,6 +6,7 @@
 #include "common/SingletonSupport.h"
 #include "platform/core/Log.h"
 #include "platform/runtime/Engine.h"
+#include "ui/TemplateSingleton.h"
 #include "ui/UiTemplates.h"
 
 using lumora::Engine;
@@ -14,15 +15,7 @@ namespace ui = lumora::ui;
 
 namespace {
 
-struct ToastState {
-  lumora::Ref<UIToastNotification> _instance;
-  lumora::Ref<Node> _container;
-  bool isSpawnedAlready = false;
-};
-
-ToastState& State() {
-  return singleton_support::PerRun<ToastState>();
-}
+using Shared = TemplateSingleton<UIToastNotification>;
 
 std::string SecondsText(float seconds) {
   char buffer[32];
@@ -37,48 +30,22 @@ UIToastNotification::UIToastNotification() {
 }
 
 Node* UIToastNotification::Container() {
-  ToastState& s = State();
-  if (singleton_support::IsAbsent(s._container)) {
-    Node* found = Engine::Get().FindNode("ToastContainer");
-    if (!found) {
-      found = Node::Create("ToastContainer");
-      found->AddComponent<DontDestroyOnLoad>();
-    }
-    s._container = found;
-  }
-  return s._container.Get();
+  return Shared::Container("ToastContainer");
 }
 
 UIToastNotification* UIToastNotification::Instance() {
-  ToastState& s = State();
-  if (singleton_support::IsAbsent(s._instance)) {
-    Engine& engine = Engine::Get();
-    UIToastNotification* found = engine.FindComponent<UIToastNotification>();
-    if (!found) {
-      EnsureUiTemplates(engine);
-      if (Node* made = engine.Instantiate("Toast", Container())) {
-        found = made->GetComponent<UIToastNotification>();
-        made->SetName(singleton_support::ShortTypeName<UIToastNotification>());
-      }
-    }
-    s._instance = found;
-    if (found) found->GetNode()->SetParent(Container());
-  }
-  s.isSpawnedAlready = true;
-  return s._instance.Get();
+  return Shared::Instance("Toast", "ToastContainer");
 }
 
 void UIToastNotification::OnCreated() {
   if (Node* n = GetNode()->Find("Strip/ToastText")) ToastText_ = n->GetComponent<ui::Text>();
-  ToastState& s = State();
-  if (s.isSpawnedAlready) GetNode()->Destroy();
-  s.isSpawnedAlready = true;
+  if (Shared::IsDuplicate()) GetNode()->Destroy();
   if (ui::Canvas* canvas = GetCanvas()) canvas->SetSortingOrder(CriticalLayerSortingOrder);
   UIPanel::OnCreated();
 }
 
 void UIToastNotification::OnAppQuit() {
-  State()._instance.Reset();
+  Shared::Forget();
 }
 
 void UIToastNotification::TriggerToast(const std::string& text, float time) {
@@ -90,7 +57,11 @@ void UIToastNotification::TriggerToast(const std::string& text, float time) {
   }
   ActivatePanel(false);
   CancelAllCalls();
-  if (time > 0) CallAfter("KillToast", time, [this] { KillToast(); });
+  if (time <= 0) return;
+  lumora::Ref<UIToastNotification> self = this;
+  CallAfter("KillToast", time, [self] {
+    if (UIToastNotification* toast = self.Get()) toast->KillToast();
+  });
 }
 
 void UIToastNotification::KillToast() {

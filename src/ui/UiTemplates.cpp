@@ -30,12 +30,15 @@ Node* Box(const std::string& name, Node* parent, Vec2 position, Vec2 size) {
   return n;
 }
 
-ui::Image* Shape(Node* n, const std::string& sprite, lumora::Color color, bool touchTarget) {
+// Whether a shape takes touches (and so blocks what lies under it).
+enum class Touch { Passes, Taken };
+
+ui::Image* Shape(Node* n, const std::string& sprite, lumora::Color color, Touch touch) {
   auto* image = n->AddComponent<ui::Image>();
   image->sprite = ui::Sprite::Builtin(sprite);
   image->type = ui::Image::Type::Sliced;
   image->color = color;
-  image->raycastTarget = touchTarget;
+  image->raycastTarget = touch == Touch::Taken;
   return image;
 }
 
@@ -61,7 +64,7 @@ Node* CanvasRoot(const std::string& name, Node* parent) {
 Node* RoundButton(const std::string& name, Node* parent, Vec2 position, Vec2 size,
                   const std::string& sprite, lumora::Color color, const std::string& text) {
   Node* n = Box(name, parent, position, size);
-  auto* image = Shape(n, sprite, color, true);
+  auto* image = Shape(n, sprite, color, Touch::Taken);
   auto* button = n->AddComponent<ui::Button>();
   button->targetGraphic = image;
   Label(Stretch("Label", n), text, 64, lumora::render::FontStyle::Bold);
@@ -70,11 +73,11 @@ Node* RoundButton(const std::string& name, Node* parent, Vec2 position, Vec2 siz
 
 Node* BuildPopUpBox(Node* parent) {
   Node* root = CanvasRoot("PopUpBox", parent);
-  Shape(Stretch("Dim", root), "white", kDim, true);
+  Shape(Stretch("Dim", root), "white", kDim, Touch::Taken);
   Node* border = Box("Border", root, {0, 0}, {1144, 684});
-  Shape(border, "rounded_rect", kFrameBorder, false);
+  Shape(border, "rounded_rect", kFrameBorder, Touch::Passes);
   Node* frame = Box("ContainerPanel", root, {0, 0}, {1120, 660});
-  Shape(frame, "rounded_rect", kFrame, true);
+  Shape(frame, "rounded_rect", kFrame, Touch::Taken);
   Label(Box("Description", frame, {0, 90}, {960, 340}), "", 60, lumora::render::FontStyle::Normal);
   Node* picture = Box("ImageAnnouncement", frame, {0, 30}, {960, 520});
   picture->AddComponent<ui::Image>()->preserveAspect = true;
@@ -92,7 +95,7 @@ Node* BuildToast(Node* parent) {
   Node* strip = Node::Create("Strip", root);
   ui::RectTransform::Of(strip)->SetGeometry(
       {{0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 40}, {1300, 150}});
-  Shape(strip, "rounded_rect", kToast, false);
+  Shape(strip, "rounded_rect", kToast, Touch::Passes);
   Label(Box("ToastText", strip, {0, 0}, {1200, 130}), "", 52, lumora::render::FontStyle::Bold);
   root->AddComponent<UIToastNotification>();
   return root;
@@ -104,16 +107,15 @@ Node* BuildToastPopup(Node* parent) {
   root->AddComponent<ui::Canvas>()->SetSortingOrder(1000);
   root->AddComponent<ui::CanvasScaler>();
   Node* popup = Box("Popup", root, {0, TriggerToastPopup::kHiddenY}, {1400, 150});
-  Shape(popup, "rounded_rect", kStrip, false);
+  Shape(popup, "rounded_rect", kStrip, Touch::Passes);
   Label(Box("ToastMsg", popup, {0, 0}, {1300, 130}), "", 52, lumora::render::FontStyle::Bold);
 
   Node* info = Stretch("InfoPanel", root);
-  Shape(info, "white", kDim, true);
+  Shape(info, "white", kDim, Touch::Taken);
   Node* frame = Box("Frame", info, {0, 0}, {1120, 600});
-  Shape(frame, "rounded_rect", kFrame, true);
-  Label(Box("Message", frame, {0, 80}, {960, 300}),
-        "No videos yet. Connect to the internet and tap OK to try again.", 56,
-        lumora::render::FontStyle::Normal);
+  Shape(frame, "rounded_rect", kFrame, Touch::Taken);
+  // The text is set by whoever shows the panel.
+  Label(Box("Message", frame, {0, 80}, {960, 300}), "", 56, lumora::render::FontStyle::Normal);
   RoundButton("OKButton", frame, {0, -190}, {340, 140}, "rounded_rect", kYes, "OK");
   info->SetActive(false);
   root->AddComponent<TriggerToastPopup>();
@@ -129,19 +131,19 @@ Node* BuildSceneLoader(Node* parent) {
   sky->raycastTarget = true;  // nothing below reacts while the app loads
 
   Node* artwork = Box("Artwork", root, {0, 80}, {460, 460});
-  Shape(artwork, "circle", kGlow, false);
+  Shape(artwork, "circle", kGlow, Touch::Passes);
   artwork->AddComponent<ui::CanvasGroup>();
   Node* badge = Box("LoadingImage", artwork, {0, 0}, {340, 340});
-  Shape(badge, "circle", kBadge, false);
+  Shape(badge, "circle", kBadge, Touch::Passes);
   Node* letter = Box("AlphabetImage", badge, {0, 0}, {230, 230});
-  Shape(letter, "letter_A", kFrame, false)->type = ui::Image::Type::Simple;
+  Shape(letter, "letter_A", kFrame, Touch::Passes)->type = ui::Image::Type::Simple;
   artwork->AddComponent<LoadingManager>();
 
   Label(Box("Title", root, {0, -250}, {900, 120}), "Loading...", 76,
         lumora::render::FontStyle::Bold)
       ->color = kTitle;
   Node* loader = Box("Loader", root, {-360, -380}, {120, 120});
-  Shape(loader, "star", kBadge, false)->type = ui::Image::Type::Simple;
+  Shape(loader, "star", kBadge, Touch::Passes)->type = ui::Image::Type::Simple;
   root->AddComponent<UISceneLoader>();
   return root;
 }

@@ -518,6 +518,8 @@ TEST_F(AdScheduling, ARunFromStartUpToTheFirstInterstitialAndTheBannerAfterIt) {
   EXPECT_EQ(log->Count("ads<--->interstitial<--->show"), 1u);
   EXPECT_FALSE(handler_->interstitialAdsTimer.IsTimerDone(NewRemoteServices::AD_BUFFER_PERIOD));
   EXPECT_EQ(AdManager::bannerRequestCount, 5) << "the hide before the show reloads the banner";
+  // Only the hide of step 4 found a banner showing; the one before the interstitial did not.
+  EXPECT_EQ(log->Count("ads<--->banner<--->hide"), 1u);
   ASSERT_TRUE(RunUntil([&] { return manager_->isBannerAdLoaded; }));
   EXPECT_FALSE(manager_->_bannerView->IsVisible());
 

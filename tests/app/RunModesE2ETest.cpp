@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -50,6 +51,45 @@ TEST(LumoraRunModes, UnwritableDumpPathFailsWithOneLine) {
   auto result = RunProcess(args, 30);
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err.find("tree dump"), std::string::npos) << result.err;
+}
+
+// A version wipe empties the data directory, so the preference store may not live in it.
+TEST(LumoraRunModes, AConfigDirectoryInsideTheDataDirectoryIsRefusedWithOneLine) {
+  test::TempDir dir;
+  const std::string root = dir.Path();
+  std::filesystem::create_directories(root + "/shared");
+  std::filesystem::create_directory_symlink(root + "/shared", root + "/link");
+  struct Case {
+    std::string data, config;
+    bool refused;
+  } cases[] = {
+      {root + "/shared", root + "/shared", true},
+      {root + "/shared", root + "/shared/prefs", true},
+      {root + "/shared/", root + "/other/../shared", true},
+      {root + "/shared", root + "/link/prefs", true},
+      {root + "/shared/data", root + "/shared", false},
+      {root + "/a", root + "/ab", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.data + " | " + c.config);
+    std::vector<std::string> args = {LumoraBinary(), "--headless", "--virtual-clock", "--run-for",
+                                     "0.1"};
+    for (auto& a : test::IsolatedAppArgs(root))
+      args.push_back(a);
+    args[6] = c.data;  // after "--data-dir"
+    args[8] = c.config;  // after "--config-dir"
+    ASSERT_EQ(args[5], "--data-dir");
+    ASSERT_EQ(args[7], "--config-dir");
+    auto result = RunProcess(args, 30);
+    if (!c.refused) {
+      EXPECT_EQ(result.exitCode, 0) << result.err;
+      continue;
+    }
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_NE(result.err.find("is the data directory"), std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(c.config + "/preferences.db"));
+  }
 }
 
 }  // namespace

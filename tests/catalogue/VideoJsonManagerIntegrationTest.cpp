@@ -2,14 +2,20 @@
 // scene "Video" and the loader, over a fresh app data directory.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include "catalogue/VideoJsonManager.h"
 #include "platform/core/Log.h"
 #include "platform/runtime/Engine.h"
 #include "platform/runtime/Node.h"
+#include "platform/services/EngineServices.h"
 #include "platform/services/files/FileSystem.h"
 #include "platform/services/prefs/PreferenceStore.h"
 #include "services/NewRemoteServices.h"
 #include "support/AppStorage.h"
+#include "support/LoopbackServer.h"
 #include "ui/TriggerToastPopup.h"
 #include "ui/UISceneLoader.h"
 #include "ui/UiTemplates.h"
@@ -41,6 +47,16 @@ class CatalogueLoader : public ::testing::Test {
   void Write(const std::string& name, const std::string& text) {
     ASSERT_TRUE(files::CreateDirectories(Data(name).substr(0, Data(name).rfind('/'))));
     ASSERT_TRUE(files::WriteFileAtomic(Data(name), text));
+  }
+  // Runs frames until `done` holds, for at most `seconds` of real time.
+  bool RunUntil(const std::function<bool()>& done, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      engine_.RunFrame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
   }
   bool InfoPanelShown() const { return TriggerToastPopup::Instance->InfoPanel->ActiveSelf(); }
   float JsonVersion() const { return PreferenceStore::Shared().GetFloat("JsonVersion", -1); }
@@ -86,6 +102,26 @@ TEST_F(CatalogueLoader, TheVersionRuleWipesOnlyWhenTheStoredVersionIsLower) {
   }
 }
 
+// A data directory pointed at a folder that holds other files (a home directory) keeps them.
+TEST_F(CatalogueLoader, AVersionWipeRemovesOnlyWhatTheAppKeeps) {
+  ASSERT_TRUE(PreferenceStore::Shared().SetFloat("JsonVersion", 1));
+  Write("videoData.json", R"({"Rhymes":[]})");
+  Write(".videoData.json.0a1b2c3d.tmp", "partial");
+  Write("Save/Lumora.lumora", "record");
+  Write("Save/Video/clip.mp4", "video");
+  Write("MoreAppsData/MoreAppData.json", "{}");
+  Write("notes.txt", "mine");
+  Write("Documents/letter.txt", "mine too");
+  Write(".profile", "hidden");
+  manager_->FetchVideoData();
+  for (const char* gone : {"videoData.json", ".videoData.json.0a1b2c3d.tmp", "Save", "MoreAppsData"})
+    EXPECT_FALSE(files::Exists(Data(gone))) << gone;
+  for (const char* kept : {"notes.txt", "Documents/letter.txt", ".profile"})
+    EXPECT_TRUE(files::Exists(Data(kept))) << kept;
+  EXPECT_FLOAT_EQ(JsonVersion(), 2.0f);
+  EXPECT_TRUE(log_->Contains("Persistent data deleted successfully."));
+}
+
 TEST_F(CatalogueLoader, EraseContentDeletesOnlyTheVideosAndReloadsTheVideoScene) {
   ASSERT_TRUE(PreferenceStore::Shared().SetFloat("JsonVersion", 2));
   Write("videoData.json", R"({"Rhymes":[]})");
@@ -99,6 +135,30 @@ TEST_F(CatalogueLoader, EraseContentDeletesOnlyTheVideosAndReloadsTheVideoScene)
   EXPECT_TRUE(log_->Contains("Persistent data deleted successfully."));
   engine_.RunFrame();
   EXPECT_EQ(videoLoads_, 1);
+}
+
+// A download stopped while it waits (the loader's node deactivated) must not leave the
+// loader believing it is still downloading: the next fetch downloads again.
+TEST_F(CatalogueLoader, ADownloadStoppedWhileWaitingDoesNotBlockTheNextOne) {
+  lumora::EngineServices services(engine_);
+  lumora::test::LoopbackServer server;
+  ASSERT_TRUE(server.Start());
+  server.SetBody("/online.txt", "ok");
+  server.SetBody("/videoData.json", R"({"Rhymes":[{"GroupName":"A"}]})");
+  server.SetFaults("/videoData.json", lumora::test::RouteFaults{.neverAnswer = true});
+  NewRemoteServices::INTERNET_CHECK_URL = server.Url("/online.txt");
+  NewRemoteServices::VIDEO_JSON_URL = server.Url("/videoData.json");
+  ASSERT_TRUE(PreferenceStore::Shared().SetFloat("JsonVersion", 2));
+
+  manager_->FetchVideoData();
+  ASSERT_TRUE(RunUntil([&] { return server.RequestCount("/videoData.json") == 1; }, 5));
+  manager_->GetNode()->SetActive(false);  // stops the waiting task
+  manager_->GetNode()->SetActive(true);
+  server.ClearAllFaults();
+  manager_->FetchVideoData();
+  ASSERT_TRUE(RunUntil([&] { return videoLoads_ == 1; }, 5));
+  EXPECT_EQ(server.RequestCount("/videoData.json"), 2);
+  EXPECT_TRUE(files::Exists(Data("videoData.json")));
 }
 
 }  // namespace

@@ -130,10 +130,12 @@ TEST(ComponentExtensionsToggles, ActiveToggleAndBulkSetters) {
   EXPECT_EQ(CE::GetActiveToggle(group), nullptr);
   toggles[1]->SetIsOnWithoutNotify(true);
   EXPECT_EQ(CE::GetActiveToggle(group), toggles[1]);
-  EnumeratorExtensions::SetActiveToggles(toggles, false, false);
+  EnumeratorExtensions::SetActiveToggles(toggles, false,
+                                         EnumeratorExtensions::ToggleNotify::Silently);
   EXPECT_EQ(CE::GetActiveToggle(group), nullptr);
   EXPECT_EQ(changes, 0);
-  EnumeratorExtensions::SetActiveToggles({toggles[2]}, true, true);
+  EnumeratorExtensions::SetActiveToggles({toggles[2]}, true,
+                                         EnumeratorExtensions::ToggleNotify::CallHandlers);
   EXPECT_EQ(changes, 1);
   std::vector<lumora::ui::Selectable*> controls(toggles.begin(), toggles.end());
   EnumeratorExtensions::SetActiveInteractables(controls, false);

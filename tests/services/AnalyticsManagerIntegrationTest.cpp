@@ -96,7 +96,7 @@ TEST(CategoryAnalayticsDataTest, CountsScenesAndFindsTheLeastOpened) {
   EXPECT_EQ(list[2].sceneOpened, 1);
   // Each change is kept in the preference, in member order.
   EXPECT_NE(lumora::PreferenceStore::Shared()
-                .GetString(CategoryAnalayticsData::kPreferenceKey)
+                .GetString(GameConstants::CATEGORIES_ANALYTICS_DATA)
                 .find(R"({"sceneOpened":3,"sceneName":"Video"})"),
             std::string::npos);
 }

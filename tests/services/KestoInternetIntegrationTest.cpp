@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/core/Log.h"
 #include "platform/runtime/Engine.h"
 #include "services/NewRemoteServices.h"
 #include "support/LoopbackServer.h"
@@ -67,6 +68,28 @@ TEST_F(KestoInternetTest, EveryKindOfFailureCountsAsOffline) {
     EXPECT_FALSE(internet_->currentInternetConnection) << url;
   }
   EXPECT_EQ(changes_.size(), 2 * offline.size());
+}
+
+TEST_F(KestoInternetTest, AnOfflineVerdictLogsItsReasonOnceWhileItStaysTheSame) {
+  lumora::ScopedLogCapture log;
+  lumora::Log::SetEnabled(true);
+  const std::string missing = server_.Url("/missing");
+  EXPECT_FALSE(Read(missing));
+  EXPECT_FALSE(Read(missing));
+  auto warnings = [&] {
+    size_t n = 0;
+    for (const auto& line : log->Lines())
+      n += line.level == lumora::LogLevel::Warning && line.text.starts_with("Offline: ");
+    return n;
+  };
+  EXPECT_EQ(warnings(), 1u);
+  EXPECT_TRUE(log->Contains(lumora::LogLevel::Warning, missing));
+  EXPECT_TRUE(log->Contains(lumora::LogLevel::Warning, "404"));
+  // Another reason is logged, and so is the same one again after a time online.
+  EXPECT_FALSE(Read("http://127.0.0.1:1/"));
+  EXPECT_TRUE(Read(server_.Url("/online.txt")));
+  EXPECT_FALSE(Read(missing));
+  EXPECT_EQ(warnings(), 3u);
 }
 
 TEST_F(KestoInternetTest, HandlersSeeTheNewStatusAndARedirectCountsAsOnline) {

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <memory>
 #include <thread>
 
@@ -87,6 +89,7 @@ class Launch {
   lumora::ui::UiSystem& ui() { return *ui_; }
   bool ReachedVideo() const { return reachedVideo_; }
   bool LoaderShownAtVideo() const { return loaderShownAtVideo_; }
+  std::string InfoText() const { return TriggerToastPopup::Instance->InfoMessage->GetText(); }
   bool InfoPanelShown() const {
     return TriggerToastPopup::Instance && TriggerToastPopup::Instance->InfoPanel &&
            TriggerToastPopup::Instance->InfoPanel->ActiveSelf();
@@ -207,13 +210,25 @@ TEST_F(StartupJourney, FirstLaunchOnlineCachesTheCatalogueAndReachesVideo) {
   const auto keys = lumora::cloud::CrashReporter::Shared().CustomKeys();
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys[0].second, "video");
-  // The config request carried the environment id and the empty attributes.
+  // One config request, carrying the environment id and the empty attributes: each of the
+  // five fields exactly once.
+  ASSERT_EQ(server_.RequestCount("/config"), 1);
   for (const auto& request : server_.Requests()) {
     if (request.path != "/config") continue;
-    EXPECT_NE(request.query.find("environmentId=" +
-                                 Settings::Global().GetString("REMOTE_CONFIG_ENVIRONMENT_ID")),
-              std::string::npos);
-    EXPECT_NE(request.query.find("level=0"), std::string::npos);
+    std::map<std::string, std::vector<std::string>> fields;
+    std::istringstream query(request.query);
+    for (std::string pair; std::getline(query, pair, '&');) {
+      const size_t eq = pair.find('=');
+      fields[pair.substr(0, eq)].push_back(eq == std::string::npos ? "" : pair.substr(eq + 1));
+    }
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {"environmentId", {Settings::Global().GetString("REMOTE_CONFIG_ENVIRONMENT_ID")}},
+        {"expansionFlag", {"false"}},
+        {"level", {"0"}},
+        {"score", {"0"}},
+        {"appVersion", {""}},
+    };
+    EXPECT_EQ(fields, expected) << request.query;
   }
 }
 
@@ -239,6 +254,7 @@ TEST_F(StartupJourney, FirstLaunchOfflineShowsTheInfoPanelAndEachConfirmationTri
   GoOffline();
   Launch launch;
   ASSERT_TRUE(launch.RunUntil([&] { return launch.InfoPanelShown(); }));
+  EXPECT_EQ(launch.InfoText(), VideoJsonManager::kOfflineMessage);
   EXPECT_FALSE(lumora::PlatformServices::Shared().IsInitialized());
   EXPECT_TRUE(log_->Contains("No settings loaded this session; using default values."));
   EXPECT_FLOAT_EQ(PreferenceStore::Shared().GetFloat("JsonVersion"), 0.1f);
@@ -373,6 +389,11 @@ TEST_F(StartupJourney, AFailedDownloadWhileOnlineShowsTheInfoPanelAndRetries) {
       {"http error",
        [](LoopbackServer& s) { s.SetFaults("/videoData.json", RouteFaults{.status = 500}); }},
       {"unparsable", [](LoopbackServer& s) { s.SetBody("/videoData.json", "<html>oops</html>"); }},
+      // One member of the wrong type rejects the whole document.
+      {"wrong type",
+       [](LoopbackServer& s) {
+         s.SetBody("/videoData.json", R"({"Rhymes":[{"VideosList":[{"isFree":"yes"}]}]})");
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -382,6 +403,7 @@ TEST_F(StartupJourney, AFailedDownloadWhileOnlineShowsTheInfoPanelAndRetries) {
     Launch launch;
     ASSERT_TRUE(launch.RunUntil([&] { return launch.InfoPanelShown(); }));
     EXPECT_TRUE(log_->Contains(lumora::LogLevel::Error, "Error: "));
+    EXPECT_EQ(launch.InfoText(), VideoJsonManager::kServerFailedMessage);
     EXPECT_FALSE(files::Exists(CachePath()));  // nothing cached that did not parse
 
     server_.ClearAllFaults();

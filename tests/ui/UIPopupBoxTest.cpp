@@ -241,8 +241,9 @@ TEST_F(DialogTest, InformationPanelOkRunsItsActionHalfASecondLaterOnce) {
   TriggerToastPopup* strip = root->GetComponent<TriggerToastPopup>();
   bench_.Frame();
   std::vector<double> fetchedAt;
-  strip->EnableInfoPanel([&] { fetchedAt.push_back(bench_.engine().UnscaledTime()); });
+  strip->EnableInfoPanel("Offline", [&] { fetchedAt.push_back(bench_.engine().UnscaledTime()); });
   EXPECT_TRUE(strip->InfoPanel->ActiveSelf());
+  EXPECT_EQ(strip->InfoMessage->GetText(), "Offline");
   Node* ok = strip->InfoPanel->Find("Frame/OKButton");
   bench_.ui().ForceUpdateCanvases();
   bench_.Tap(ui::RectTransform::Find(ok)->WorldRect().Center());

@@ -4,6 +4,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/services/system/SystemActions.h"
+#include "services/AnalyticsManager.h"
 #include "support/UiFixture.h"
 #include "ui/LoadingManager.h"
 #include "ui/UISceneLoader.h"
@@ -89,6 +90,24 @@ TEST_F(SceneLoaderTest, ScenesOutsideTheTableOrDeliveredSeparatelyAreNotLoaded) 
   loader_->LoadStoreToMain();
   EXPECT_EQ(Active(), "MainMenu") << "at once";
   EXPECT_FALSE(loader_->isLoadingInProgress);
+}
+
+TEST_F(SceneLoaderTest, ATableSceneThatIsNotRegisteredLogsNoViewAndSchedulesNothing) {
+  Corvane::Analytics::AnalyticsManager::isCloudServicesInitialized = true;
+  loader_->uISceneLoaderData.sceneDetails.push_back({"Lost", {"Lost", "", false}});
+  loader_->LoadScene("Lost", false);
+  EXPECT_TRUE(logs_->Contains(lumora::LogLevel::Error, "Scene not registered: Lost"));
+  EXPECT_FALSE(logs_->Contains("screen_view"));
+  EXPECT_FALSE(loader_->HasPendingCalls());
+  EXPECT_FALSE(loader_->isLoadingInProgress);
+  EXPECT_EQ(loader_->PreviousSceneName, "");
+  // A registered scene still loads, and its view is logged.
+  loader_->LoadScene("Video", false);
+  EXPECT_TRUE(logs_->Contains("screen_view<--->selected<--->video"));
+  EXPECT_TRUE(loader_->HasPendingCalls());
+  Corvane::Analytics::AnalyticsManager::isCloudServicesInitialized = false;
+  bench_.Frame();
+  EXPECT_EQ(Active(), "Video");
 }
 
 TEST_F(SceneLoaderTest, QuittingInsteadOfLoading) {

@@ -9,6 +9,8 @@
 // blending the width and height ratios by `matchWidthOrHeight` (1 = match height).
 //
 // Thread: main only. Root canvases register themselves with the UI system while enabled.
+// Rect() is the canvas node's own rect transform (valid as long as the canvas);
+// WorldCamera() is held weakly and reads null once the camera is destroyed.
 #pragma once
 
 #include <vector>

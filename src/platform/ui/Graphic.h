@@ -5,7 +5,8 @@
 // Sprite: a region of an in-memory image with nine-slice borders, shared between images.
 //
 // Thread: main only. A graphic keeps the texture it last drew with, so textures in use
-// survive "release unused assets" and the rest are purged.
+// survive "release unused assets" and the rest are purged. Rect() is the rect transform of
+// the graphic's own node: valid for as long as the graphic itself.
 #pragma once
 
 #include <memory>

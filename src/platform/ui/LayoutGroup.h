@@ -2,6 +2,7 @@
 // (vertical) or a grid. They run in the UI system's layout pass, before drawing and on
 // UiSystem::ForceUpdateCanvases(); a disabled group leaves its children where they are,
 // which freezes a layout. Children are anchored at the group's top-left corner.
+// Main thread only. Rect() is the group's own rect transform: valid as long as the group.
 #pragma once
 
 #include <vector>

@@ -7,6 +7,11 @@
 // layout pass (every frame before drawing, or UiSystem::ForceUpdateCanvases) re-derives the
 // positions of all rectangles from their parents. A direct move of the node's local
 // position (a tween, ChangeX) is folded into the anchored position at the next sync.
+//
+// The parts' getters (GetGraphic(), GetCanvas(), ...) return components of this same node,
+// which deregister when they are destroyed: null or alive, never dangling, and valid until
+// that part goes. ParentRect() is the parent node's rect transform: valid while the node
+// keeps that parent. Hold a Ref to keep any of them across frames.
 #pragma once
 
 #include <array>

@@ -6,6 +6,10 @@
 //
 // OnBeginDrag is virtual so that lists built on a scroll view can react to a drag starting;
 // overrides call the base.
+//
+// Thread: main only. Content() and Viewport() point at rect transforms of other nodes; the
+// scroll view holds them weakly, so they read null once those nodes are destroyed. A
+// returned pointer is good for the current frame: keep a Ref<RectTransform> across frames.
 #pragma once
 
 #include "platform/runtime/Event.h"

@@ -1,6 +1,7 @@
 // Selectable: the base of the controls. A control reacts only while it is interactable:
 // its own flag and every opacity group above it. Its optional target graphic is tinted
-// with the normal, pressed or disabled colour.
+// with the normal, pressed or disabled colour. Main thread only. Rect() is the control's own
+// rect transform: valid for as long as the control.
 #pragma once
 
 #include "platform/runtime/Component.h"

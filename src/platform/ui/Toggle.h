@@ -2,6 +2,8 @@
 // onValueChanged with its new state; SetIsOnWithoutNotify changes it silently. Its graphic
 // (a check mark) is enabled only while it is on. In a group at most one toggle is on; when
 // the group does not allow switching off, clicking the toggle that is on leaves it on.
+// Main thread only. Group() is held weakly: null once the group is destroyed, and good for
+// the current frame (keep a Ref across frames).
 #pragma once
 
 #include <vector>

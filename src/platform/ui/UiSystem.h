@@ -10,7 +10,9 @@
 // laid out again when they come into view, and always by ForceUpdateCanvases).
 //
 // Thread: main only. Lifecycle: one per engine, created after it and destroyed before it;
-// Current() is the live one. The renderer is owned by the system.
+// Current() is the live one. The renderer is owned by the system. HitTest() and
+// ResolvePath() return nodes of the scene graph: valid until that node is destroyed (at the
+// end of a frame at the earliest), so use them at once or keep a Ref.
 #pragma once
 
 #include <memory>

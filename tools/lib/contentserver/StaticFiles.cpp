@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/core/Ascii.h"
+
 namespace lumora {
 namespace {
 
@@ -120,9 +122,7 @@ std::string ContentTypeFor(std::string_view path) {
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
     return "application/octet-stream";
   }
-  std::string ext(path.substr(dot));
-  for (auto& c : ext)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string ext = ascii::ToLower(path.substr(dot));
   for (const auto& [known, type] : kTypes) {
     if (ext == known) return std::string(type);
   }

@@ -86,6 +86,20 @@ void SyncDirectory(const std::string& dir) {
 
 }  // namespace
 
+bool IsSameOrInside(const std::string& inner, const std::string& outer) {
+  std::error_code ec;
+  const auto in = std::filesystem::weakly_canonical(inner, ec);
+  if (ec) return false;
+  const auto out = std::filesystem::weakly_canonical(outer, ec);
+  if (ec) return false;
+  auto i = in.begin();
+  for (auto o = out.begin(); o != out.end(); ++o, ++i) {
+    if (o->empty()) continue;  // a trailing separator
+    if (i == in.end() || *i != *o) return false;
+  }
+  return true;
+}
+
 AppDirectories ResolveAppDirectories(const std::string& dataOverride,
                                      const std::string& configOverride) {
   AppDirectories dirs;

@@ -30,6 +30,8 @@ AppDirectories ResolveAppDirectories(const std::string& dataOverride = {},
                                      const std::string& configOverride = {});
 // Sets the directories the app uses and creates them when missing.
 Status SetAppDirectories(const AppDirectories& dirs);
+// Whether `inner` is `outer` or lies under it, after resolving links, "." and "..".
+bool IsSameOrInside(const std::string& inner, const std::string& outer);
 // The directories last set, or the resolved defaults when none were set.
 const std::string& DataDir();
 const std::string& ConfigDir();

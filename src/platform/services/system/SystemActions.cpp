@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/Ascii.h"
 #include "platform/core/Log.h"
 #include "platform/services/settings/Settings.h"
 
@@ -47,7 +48,7 @@ std::string Scheme(std::string_view url) {
   for (char& c : scheme) {
     const auto u = static_cast<unsigned char>(c);
     if (!std::isalnum(u) && c != '+' && c != '-' && c != '.') return {};
-    c = static_cast<char>(std::tolower(u));
+    c = ascii::ToLower(c);
   }
   return scheme;
 }
