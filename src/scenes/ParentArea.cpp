@@ -128,7 +128,8 @@ Handler* HoldButton(const std::string& name, Node* row, float x, Color color, co
   auto* target = n->AddComponent<ui::Image>();
   target->color = {1, 1, 1, 0};
   Paint(Box("Icon", n, {0, 0}, {96, 96}), icon, kWhite)->type = ui::Image::Type::Simple;
-  Node* ring = Box("HoldRing", n, {0, 0}, {kHoldButtonSize + 40, kHoldButtonSize + 40});
+  // Within the top bar's spacing, so a neighbour never covers it.
+  Node* ring = Box("HoldRing", n, {0, 0}, {kHoldButtonSize + 28, kHoldButtonSize + 28});
   auto* ringImage = Paint(ring, "hold_ring_00", kRing);
   ringImage->type = ui::Image::Type::Simple;
   ring->SetActive(false);

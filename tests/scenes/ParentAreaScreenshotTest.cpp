@@ -120,8 +120,8 @@ TEST_F(ParentAreaShots, HoldButtonsShowTheRingAndTheMessageWhileHeld) {
   bench_.engine().Advance(1.0);
   const render::Image held = Shot("holding");
   // Half way: the ring covers the right side of the button and not yet the left.
-  ExpectColour(held, settings + Vec2{88, 0}, render::Rgb8(255, 213, 79), "ring, right side");
-  ExpectColour(held, settings + Vec2{-88, 0}, kBackground, "no ring on the left yet");
+  ExpectColour(held, settings + Vec2{84, 0}, render::Rgb8(255, 213, 79), "ring, right side");
+  ExpectColour(held, settings + Vec2{-84, 0}, kBackground, "no ring on the left yet");
   const Color message = At(held, Centre(area_.holdMessage.Get()) + Vec2{-350, 0});
   EXPECT_LT(message.r, 0.25f) << "the dark hold message";
   EXPECT_GT(message.b, 0.4f) << "the dark hold message";
