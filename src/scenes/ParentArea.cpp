@@ -320,6 +320,17 @@ void BuildMoreAppsIcon(Node* slot, ParentArea& area, const ParentAreaHooks& hook
 
 }  // namespace
 
+void OfferTimedPanel() {
+  if (PopupManager* manager = PopupManager::Instance.Get()) manager->CheckTimerIsDoneOrNot();
+}
+
+void ShowMoreAppsWhenOnline(Node* moreAppsSlot, const std::function<bool()>& isOnline) {
+  if (!moreAppsSlot || !isOnline || !isOnline()) return;
+  moreAppsSlot->SetActive(true);
+  JsonManager* promotion = JsonManager::Instance.Get();
+  if (promotion && !promotion->DataIsLoaded) promotion->InIt();
+}
+
 ParentAreaHooks AppParentHooks() {
   ParentAreaHooks hooks;
   hooks.sounds = AppSoundList();

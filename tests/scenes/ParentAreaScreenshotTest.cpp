@@ -203,3 +203,27 @@ TEST_F(ParentAreaShots, TheCrossPromotionFadesInWithItsPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ParentAreaShots, TheReturnFromAVideoOffersAPanelAndBringsTheIconBack) {
+  NewRemoteServices::RATEUS_BUFFER_TIME = 0;
+  scenes::OfferTimedPanel();
+  EXPECT_TRUE(area_.popups->RateUsPanel->ActiveSelf());
+  NewRemoteServices::RATEUS_BUFFER_TIME = 780;
+
+  // A video hid the slot; back online, it shows again, and a promotion that never loaded
+  // loads now.
+  Node* slot = area_.moreAppsButton->Parent();
+  slot->SetActive(false);
+  area_.promotion->DataIsLoaded = false;
+  scenes::ShowMoreAppsWhenOnline(slot, [] { return false; });
+  EXPECT_FALSE(slot->ActiveSelf()) << "offline: stays hidden";
+  scenes::ShowMoreAppsWhenOnline(slot, [] { return true; });
+  EXPECT_TRUE(slot->ActiveSelf());
+  EXPECT_TRUE(area_.promotion->IsBusy());
+  ASSERT_TRUE(RunUntil([&] { return !area_.promotion->IsBusy(); }));
+  EXPECT_TRUE(area_.promotion->DataIsLoaded);
+}
+
+}  // namespace
