@@ -12,6 +12,9 @@ namespace {
 constexpr double kHeadlessDemoSeconds = 30;
 
 bool HasDisplay() {
+  // SDL's offscreen driver makes windows without any display.
+  if (const char* driver = std::getenv("SDL_VIDEODRIVER"); driver && std::string(driver) == "offscreen")
+    return true;
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
     const char* value = std::getenv(name);
     if (value != nullptr && *value != '\0') return true;

@@ -250,15 +250,6 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   trigger->iconBar = bar;
   trigger->Watch(scroller);
 
-  // The parents' corner: three hold buttons in the bar's left slot, the more-apps icon in
-  // its right slot; presses wait while a video is open, and a hold stops the gallery's drag.
-  ParentAreaHooks hooks = AppParentHooks();
-  hooks.isVideoPanelOpened = [] { return VideoPanelSignals::isVideoPanelOpened; };
-  Ref<ui::ScrollView> scrollerRef(scroller);
-  hooks.setScrollerEnabled = [scrollerRef](bool enabled) {
-    if (scrollerRef) scrollerRef->SetEnabled(enabled);
-  };
-  BuildParentArea(top.left, top.right, hooks);
 
   system->Gallery = gallery;
   system->content = content;
@@ -290,6 +281,15 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   coordinator->ShowBanner = [] {
     if (auto* ads = Assets::KestoAds::KestoAdsHandler::Instance.Get()) ads->ShowBanner();
   };
+
+  // The parents' corner in the top bar's slots.
+  ParentAreaHooks parentHooks = AppParentHooks();
+  parentHooks.isVideoPanelOpened = [] { return VideoPanelSignals::isVideoPanelOpened; };
+  Ref<ui::ScrollView> galleryScroller(scroller);
+  parentHooks.setScrollerEnabled = [galleryScroller](bool on) {
+    if (galleryScroller) galleryScroller->SetEnabled(on);
+  };
+  BuildParentArea(top.left, top.right, parentHooks);
 
   Ref<UIPanel> gridPanel(grid.panel);
   top.heart->onClick.Add([gridPanel] {

@@ -52,7 +52,9 @@ TEST(LumoraDemo, ServesTheSampleLibraryInProcessAndExitsZero) {
 
 TEST(LumoraDemo, WithoutADisplayRunsHeadlessAndSaysSo) {
   auto result = RunProcess(
-      {"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", LumoraBinary(), "--demo"}, 120);
+      {"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER",
+       LumoraBinary(), "--demo"},
+      120);
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_NE(result.err.find("demo: no display found, running headless for 30 seconds of app time"),
             std::string::npos)

@@ -34,6 +34,13 @@ std::vector<SettingSpec> BuiltInSettings() {
        std::string("auto"),
        "network reachability: auto (ask the system), reachable or unreachable",
        {"auto", "reachable", "unreachable"}},
+      // --- Downloads ---
+      {"DOWNLOAD_RETRY_COUNT", S::Int, std::int64_t{5},
+       "retries of a cached download after a transient failure without progress"},
+      {"DOWNLOAD_RETRY_BACKOFF", S::Float, 1.0,
+       "seconds before the first retry of a cached download; each later one waits twice as long"},
+      {"DOWNLOAD_RETRY_BACKOFF_MAX", S::Float, 30.0,
+       "the longest wait before a retry of a cached download"},
       // --- Remote services ---
       {"REMOTE_CONFIG_URL", S::String, std::string("https://services.lumora.example/config"),
        "address of the remote configuration document"},
