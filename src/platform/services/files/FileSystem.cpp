@@ -243,17 +243,26 @@ Status DeleteFile(const std::string& path) {
   return Success();
 }
 
-Status DeleteDirectory(const std::string& path) {
+namespace {
+
+// remove_all stops with "no such file" when an entry vanishes while it walks the tree (a
+// worker's temporary file renamed or deleted meanwhile); what vanished is gone, which is
+// what was asked, so the walk is taken again.
+std::error_code RemoveTree(const std::string& path) {
   std::error_code ec;
-  // An entry that another thread removes or adds meanwhile (a cancelled download dropping
-  // its temporary file) stops remove_all with ENOENT or ENOTEMPTY; another pass takes the rest.
-  for (int pass = 0; pass < 5; ++pass) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
     ec.clear();
     std::filesystem::remove_all(path, ec);
-    if (!ec || (ec.value() != ENOENT && ec.value() != ENOTEMPTY)) break;
+    if (ec != std::errc::no_such_file_or_directory) return ec;
   }
-  if (ec && !Exists(path)) return Success();
-  if (ec) return Error{"cannot delete directory " + path + ": " + Describe(ec.value())};
+  return std::filesystem::exists(path) ? ec : std::error_code{};
+}
+
+}  // namespace
+
+Status DeleteDirectory(const std::string& path) {
+  if (std::error_code ec = RemoveTree(path))
+    return Error{"cannot delete directory " + path + ": " + Describe(ec.value())};
   return Success();
 }
 
@@ -261,9 +270,8 @@ Status EmptyDirectory(const std::string& path) {
   auto names = ListDirectory(path);
   if (!names) return names.error();
   for (const std::string& name : *names) {
-    std::error_code ec;
-    std::filesystem::remove_all(Join(path, name), ec);
-    if (ec) return Error{"cannot delete " + Join(path, name) + ": " + Describe(ec.value())};
+    if (std::error_code ec = RemoveTree(Join(path, name)))
+      return Error{"cannot delete " + Join(path, name) + ": " + Describe(ec.value())};
   }
   return Success();
 }

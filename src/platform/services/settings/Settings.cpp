@@ -21,6 +21,15 @@ std::vector<SettingSpec> BuiltInSettings() {
       // --- Sound ---
       {"AUDIO_MASTER_VOLUME", S::Float, 1.0,
        "0..1, the volume of every sound and the music (values outside are clamped)"},
+      // --- Demo ---
+      {"DEMO_PORT", S::Int, std::int64_t{47617},
+       "port of the --demo content server; kept from run to run so the cached catalogue's "
+       "addresses stay valid (0, or a busy port: any free port)"},
+      // --- Screen ---
+      {"WINDOW_WIDTH", S::Int, std::int64_t{0},
+       "width of the window, or of the screen in headless runs; 0: 1280 (headless 1920)"},
+      {"WINDOW_HEIGHT", S::Int, std::int64_t{0},
+       "height of the window, or of the screen in headless runs; 0: 720 (headless 1080)"},
       // --- Network ---
       {"HTTP_CONNECT_TIMEOUT", S::Float, 10.0, "seconds to establish an HTTP connection"},
       {"HTTP_STALL_TIMEOUT", S::Float, 20.0,
