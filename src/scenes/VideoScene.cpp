@@ -20,6 +20,7 @@
 #include "playback/VideoPlayerDataManager.h"
 #include "playback/VideoPlayerManager.h"
 #include "scenes/ParentArea.h"
+#include "scenes/VideoPanelView.h"
 #include "scenes/SceneAudio.h"
 #include "scenes/SceneBuilding.h"
 #include "scenes/VideoArt.h"
@@ -320,21 +321,11 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   trigger->iconBar = bar;
   trigger->Watch(scroller);
 
-  // The icon bar's sounds ("OnClick" when a tap turns an icon on).
-  auto* sceneSounds = Node::Create("SceneSounds")->AddComponent<AudioController>();
-  sceneSounds->audioData = AppSoundList();
-  Ref<AudioController> soundsRef(sceneSounds);
-  SubCategoryScrollView::PlaySound = [soundsRef](const std::string& tag) {
-    if (soundsRef) soundsRef->TriggerAudio(tag);
-  };
 
   system->Gallery = gallery;
   system->content = content;
   system->ScrollerContent = content;
   Ref<VideoPlayerDataManager> coordinatorRef(coordinator);
-  system->PlaySound = [soundsRef](const std::string& tag) {
-    if (soundsRef) soundsRef->TriggerAudio(tag);
-  };
   Ref<AudioController> coordinatorSounds(sounds);
   system->StopAudio = [coordinatorSounds] {
     if (coordinatorSounds) coordinatorSounds->StopAudio();
@@ -373,7 +364,19 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   parentHooks.setScrollerEnabled = [galleryScroller](bool on) {
     if (galleryScroller) galleryScroller->SetEnabled(on);
   };
-  BuildParentArea(top.left, top.right, parentHooks);
+  ParentArea parents = BuildParentArea(top.left, top.right, parentHooks);
+  // The icon bar and the root panel click through the popup manager's audio controller.
+  Ref<AudioController> popupSounds =
+      parents.popups ? parents.popups->audioController : Ref<AudioController>(sounds);
+  SubCategoryScrollView::PlaySound = [popupSounds](const std::string& tag) {
+    if (popupSounds) popupSounds->TriggerAudio(tag);
+  };
+  system->PlaySound = SubCategoryScrollView::PlaySound;
+
+  // The video panel on its parked node, with the player and the scene around it.
+  VideoPanelView panelView = BuildVideoPanelView(videoPanel);
+  ConnectPlayer(panelView, *player);
+  ConnectVideoScene(panelView, *system, *coordinator, sounds);
 
   Ref<UIPanel> gridPanel(grid.panel);
   top.heart->onClick.Add([gridPanel] {

@@ -52,6 +52,14 @@ Node* VideoItem(Node* parent, bool filmstrip) {
                     {0, 0}, kCardSize, {0, 1});
   // The whole card takes the tap, its middle included, where the frame halves meet.
   AddImage(item, "white", Color{1, 1, 1, 0});
+  if (filmstrip) {
+    // The video panel colours a filmstrip item's child at position 1 to mark the video that
+    // plays: a rim behind the card, so the whole card is outlined.
+    Stretch("Backing", item);
+    auto* rim = AddImage(Stretch("Highlight", item, -12), "rounded_rect", kWhite);
+    rim->type = ui::Image::Type::Sliced;
+    rim->raycastTarget = false;
+  }
   ThumbnailHelper::Parts parts;
   auto frame = [&](const char* name, const char* sprite, int origin) {
     Node* n = Stretch(name, item);

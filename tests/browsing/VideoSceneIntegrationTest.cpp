@@ -14,6 +14,7 @@
 #include "platform/services/system/SystemActions.h"
 #include "platform/ui/Toggle.h"
 #include "playback/ThumbnailHelper.h"
+#include "playback/VideoPanel.h"
 #include "playback/VideoPanelSignals.h"
 #include "playback/VideoPlayerDataManager.h"
 #include "storage/LocalDataManager.h"
@@ -464,13 +465,9 @@ INSTANTIATE_TEST_SUITE_P(BothOrders, VideoSceneBack, ::testing::Bool());
 TEST_F(VideoScene, BackBeforeTheVideoPanelOpensCancelsTheOpen) {
   Load({1});
   auto* system = bench_.engine().FindComponent<VideoSystemPanel>();
-  Node* parked = bench_.ui().ResolvePath("VideoCanvas/VideoSystem/VideoPanel");
-  ASSERT_EQ(parked, nullptr) << "the parked place is inactive";
-  Node* panelNode = Node::Create("StandInPanel", bench_.ui().ResolvePath("VideoCanvas/VideoSystem"));
-  UIPanel::Settings settings;
-  settings.isActiveOnStart = false;
-  auto* panel = panelNode->AddComponent<UIPanel>(settings);
-  system->VideoPanel = panel;
+  auto* panel = bench_.engine().FindComponent<VideoPanel>();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(system->VideoPanel == panel) << "the video panel sits on its parked place";
   int cancelled = 0;
   system->OnPendingOpenCancelled.Add([&] { ++cancelled; });
   system->ReadyVideoPlayer("a.mp4", {}, {}, "Group 0");

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/core/Log.h"
+#include "platform/core/NumberRange.h"
 #include "platform/services/files/FileSystem.h"
 #include "platform/services/settings/Settings.h"
 
@@ -567,7 +568,7 @@ void MediaPlayer::Poll() {
 void MediaPlayer::WaitForActivity(double timeoutSeconds) {
   if (deferredError_ || (renderThread_ && renderThread_->HasFrame())) return;
   std::unique_lock lock(wakeup_->mutex);
-  wakeup_->cv.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
+  wakeup_->cv.wait_for(lock, SecondsToDuration(timeoutSeconds),
                        [&] { return wakeup_->signalled; });
   wakeup_->signalled = false;
 }
