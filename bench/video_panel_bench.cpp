@@ -97,6 +97,9 @@ void BM_VideoPanelFrame720pSoftware(benchmark::State& state) {
     return;
   }
   engine.RunFrames(30);
+  // While media is open the engine's clock paces frames to its rate itself; the bench paces
+  // them instead, so that a frame's time is its own work.
+  engine.SetFrameRate(1000);
   int uploads = 0, frames = 0;
   double worst = 0, total = 0;
   auto next = std::chrono::steady_clock::now();

@@ -215,7 +215,8 @@ void VideoPanel::Highlight(const std::vector<VideoData>& relatedVideoData,
 
 // --- The downloaded videos of the group ---
 
-std::vector<DownloadedVideos> VideoPanel::CachedVideosOf(const std::vector<VideoData>& group) const {
+std::vector<DownloadedVideos> VideoPanel::CachedVideosOf(
+    const std::vector<VideoData>& group) const {
   std::vector<DownloadedVideos> cached;
   for (const VideoData& video : group) {
     if (FileManager::IsFileDownloaded(video.VideoUrl)) cached.emplace_back(video, group);

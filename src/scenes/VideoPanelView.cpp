@@ -7,21 +7,25 @@
 #include "audio/BackgroundMusicManager.h"
 #include "browsing/SubCategoryScrollView.h"
 #include "browsing/VideoSystemPanel.h"
-#include "playback/ThumbnailHelper.h"
-#include "playback/VideoPlayerDataManager.h"
-#include "scenes/ParentArea.h"
-#include "scenes/VideoScene.h"
-#include "services/KestoInternet.h"
 #include "platform/core/Log.h"
 #include "platform/runtime/Node.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollView.h"
+#include "playback/ThumbnailHelper.h"
+#include "playback/VideoPlayerDataManager.h"
+#include "scenes/ParentArea.h"
+#include "scenes/SceneBuilding.h"
+#include "scenes/VideoScene.h"
+#include "services/KestoInternet.h"
 
 namespace scenes {
 namespace {
 
+using build::Centred;
+using build::Rect;
+using build::Stretch;
 using lumora::Color;
 using lumora::Node;
 using lumora::Ref;
@@ -45,36 +49,17 @@ constexpr float kShelfHeight = 380;
 constexpr float kShelfRestY = -120;
 constexpr int kShelfUpY = 10;
 
-Node* Place(const std::string& name, Node* parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot,
-            Vec2 position, Vec2 size) {
-  Node* node = Node::Create(name, parent);
-  ui::RectTransform::Of(node)->SetGeometry({anchorMin, anchorMax, pivot, position, size});
-  return node;
-}
-
-Node* Stretch(const std::string& name, Node* parent) {
-  return Place(name, parent, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
-}
-
-Node* Centred(const std::string& name, Node* parent, Vec2 position, Vec2 size) {
-  return Place(name, parent, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, position, size);
-}
-
+// A picture that stretches by its nine slices.
 ui::Image* Paint(Node* node, const char* sprite, Color color, bool touchTarget = false) {
-  auto* image = node->AddComponent<ui::Image>();
-  image->sprite = ui::Sprite::Builtin(sprite);
+  auto* image = build::AddImage(node, sprite, color);
   image->type = ui::Image::Type::Sliced;
-  image->color = color;
   image->raycastTarget = touchTarget;
   return image;
 }
 
+// One line of bold text.
 ui::Text* Write(Node* node, const std::string& text, int size, Color color) {
-  auto* label = node->AddComponent<ui::Text>();
-  label->SetText(text);
-  label->fontSize = size;
-  label->fontStyle = lumora::render::FontStyle::Bold;
-  label->color = color;
+  auto* label = build::AddText(node, text, size, color);
   label->wrap = false;
   return label;
 }
@@ -88,10 +73,11 @@ ui::Image* Fill(Node* node, Color color, bool touchTarget) {
 }
 
 // A round button with a white picture in it.
-ui::Button* RoundButton(const std::string& name, Node* parent, Node*& face, Color color,
-                        float size, const char* icon, float iconSize) {
+ui::Button* RoundButton(const char* name, Node* parent, Node*& face, Color color, float size,
+                        const char* icon, float iconSize) {
   face = Node::Create(name, parent);
-  ui::RectTransform::Of(face)->SetGeometry({{0.5f, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0, 0}, {size, size}});
+  ui::RectTransform::Of(face)->SetGeometry(
+      {{0.5f, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0, 0}, {size, size}});
   auto* image = Paint(face, "circle", color, true);
   auto* button = face->AddComponent<ui::Button>();
   button->targetGraphic = image;
@@ -122,25 +108,25 @@ void BuildControls(VideoPanelView& view, Node* root) {
   Paint(Centred("Right", view.pauseIcon, {22, 0}, {30, 92}), "rounded_rect", kWhite);
   view.playIcon->SetActive(false);
 
-  Node* seek = Place("SeekRow", bar, {0.5f, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0, 480}, {1600, 120});
+  Node* seek = Rect("SeekRow", bar, {0.5f, 0}, {0.5f, 0}, {0, 480}, {1600, 120}, {0.5f, 0.5f});
   // A soft shade keeps the times readable over a bright picture.
   Paint(seek, "rounded_rect", Rgb8(0, 0, 0, 110));
-  view.currentTime = Write(Place("CurrentTime", seek, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {20, 0},
-                                 {190, 80}),
-                           "00:00", 44, kWhite);
-  view.totalTime = Write(Place("TotalTime", seek, {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-20, 0},
-                               {190, 80}),
-                         "00:00", 44, kWhite);
+  view.currentTime =
+      Write(Rect("CurrentTime", seek, {0, 0.5f}, {0, 0.5f}, {20, 0}, {190, 80}, {0, 0.5f}), "00:00",
+            44, kWhite);
+  view.totalTime =
+      Write(Rect("TotalTime", seek, {1, 0.5f}, {1, 0.5f}, {-20, 0}, {190, 80}, {1, 0.5f}), "00:00",
+            44, kWhite);
   Node* track = Centred("Slider", seek, {0, 0}, {1140, 120});
   // The whole 120 px row takes the press; the pill drawn in it is the track.
   auto* hit = track->AddComponent<ui::Image>();
   hit->color = Rgb8(0, 0, 0, 0);
-  Paint(Place("Track", track, {0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0, 28}), "pill", kTrack);
-  Node* fillArea = Place("FillArea", track, {0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0, 28});
-  Node* fill = Place("Fill", fillArea, {0, 0}, {0, 1}, {0, 0.5f}, {0, 0}, {0, 0});
+  Paint(Rect("Track", track, {0, 0.5f}, {1, 0.5f}, {0, 0}, {0, 28}, {0.5f, 0.5f}), "pill", kTrack);
+  Node* fillArea = Rect("FillArea", track, {0, 0.5f}, {1, 0.5f}, {0, 0}, {0, 28}, {0.5f, 0.5f});
+  Node* fill = Rect("Fill", fillArea, {0, 0}, {0, 1}, {0, 0}, {0, 0}, {0, 0.5f});
   Paint(fill, "pill", kFill);
   Node* handleArea = Stretch("HandleArea", track);
-  Node* handle = Place("Handle", handleArea, {0, 0.5f}, {0, 0.5f}, {0.5f, 0.5f}, {0, 0}, {72, 72});
+  Node* handle = Rect("Handle", handleArea, {0, 0.5f}, {0, 0.5f}, {0, 0}, {72, 72}, {0.5f, 0.5f});
   Paint(handle, "circle", kWhite);
   view.seekSlider = track->AddComponent<ui::Slider>();
   view.seekSlider->targetGraphic = hit;
@@ -158,19 +144,19 @@ void BuildControls(VideoPanelView& view, Node* root) {
 void BuildFilmStrip(VideoPanelView& view, Node* root) {
   Node* stripNode = Stretch("FilmStrip", root);
   stripNode->AddComponent<ui::CanvasGroup>();
-  Node* backdrop = Place("BG_Black_Image", stripNode, {0, 0}, {1, 0}, {0.5f, 0}, {0, 0},
-                         {0, kShelfHeight + kShelfRestY + 40});
+  Node* backdrop = Rect("BG_Black_Image", stripNode, {0, 0}, {1, 0}, {0, 0},
+                        {0, kShelfHeight + kShelfRestY + 40}, {0.5f, 0});
   Fill(backdrop, kBackdrop, true);
 
-  Node* container = Place("Container", stripNode, {0, 0}, {1, 0}, {0.5f, 0}, {0, kShelfRestY},
-                          {0, kShelfHeight});
+  Node* container =
+      Rect("Container", stripNode, {0, 0}, {1, 0}, {0, kShelfRestY}, {0, kShelfHeight}, {0.5f, 0});
   Fill(container, kShelf, true);
-  Node* scrollNode = Place("Scroll", container, {0, 0}, {1, 1}, {0, 0.5f}, {0, 0}, {-170, -20});
+  Node* scrollNode = Rect("Scroll", container, {0, 0}, {1, 1}, {0, 0}, {-170, -20}, {0, 0.5f});
   auto* scrollImage = Paint(scrollNode, "white", Rgb8(255, 255, 255, 0), true);
   auto* scroll = scrollNode->AddComponent<ui::ScrollView>();
   scroll->horizontal = true;
   scroll->vertical = false;
-  Node* content = Place("Content", scrollNode, {0, 0}, {0, 1}, {0, 0.5f}, {0, 0}, {0, 0});
+  Node* content = Rect("Content", scrollNode, {0, 0}, {0, 1}, {0, 0}, {0, 0}, {0, 0.5f});
   auto* row = content->AddComponent<ui::HorizontalLayoutGroup>();
   row->spacing = 30;
   row->padding.left = 30;
@@ -236,7 +222,7 @@ void ConnectPlayer(const VideoPanelView& view, VideoPlayerManager& player) {
   player.bufferPanel = view.buffering;
   player.currentTimeText = view.currentTime;
   player.totalTimeText = view.totalTime;
-  if (player.mediaPlayer) view.video->SetSurface(player.mediaPlayer->Surface());
+  if (player.mediaPlayer) player.ShowVideoIn(*view.video);
   view.seekBar->videoPlayerDataManager = &player;
   view.seekBar->playerListenerObject = player.GetNode();
   auto* mark = view.playPause->GetNode()->AddComponent<PlayPauseMark>();
@@ -333,7 +319,8 @@ void ConnectVideoScene(const VideoPanelView& view, VideoSystemPanel& system,
   links.PlayVideo = [coordinatorRef](const std::string& url) {
     if (coordinatorRef) coordinatorRef->PlayVideo(url);
   };
-  links.PlayOfflineVideo = [coordinatorRef](const VideoData& v, const std::vector<VideoData>& group) {
+  links.PlayOfflineVideo = [coordinatorRef](const VideoData& v,
+                                            const std::vector<VideoData>& group) {
     if (coordinatorRef) coordinatorRef->PlayOfflineVideo(v, nullptr, group, true);
   };
   links.IsFavorite = [coordinatorRef](const VideoData& v) {
@@ -359,10 +346,12 @@ void ConnectVideoScene(const VideoPanelView& view, VideoSystemPanel& system,
     return !t || t->IsReady();
   };
   links.StopMusic = [] {
-    if (auto* music = lumora::Engine::Get().FindComponent<BackgroundMusicManager>()) music->StopAudio();
+    if (auto* music = lumora::Engine::Get().FindComponent<BackgroundMusicManager>())
+      music->StopAudio();
   };
   links.ResumeMusic = [] {
-    if (auto* music = lumora::Engine::Get().FindComponent<BackgroundMusicManager>()) music->PlayAudio();
+    if (auto* music = lumora::Engine::Get().FindComponent<BackgroundMusicManager>())
+      music->PlayAudio();
   };
   links.PlaySound = [soundsRef](const std::string& tag) {
     if (soundsRef) soundsRef->TriggerAudio(tag);

@@ -59,9 +59,11 @@ TEST_F(VideoControlsTest, ShowsAfterItsDelayAndHidesAtTheEndOfEachRequestsOwnPer
   };
   const std::vector<Case> cases = {
       {"one show", {{0, true}}, {{0.15, false}, {0.25, true}, {4.15, true}, {4.25, false}}},
-      {"a hide inside the delay cancels the show", {{0, true}, {0.1, false}},
+      {"a hide inside the delay cancels the show",
+       {{0, true}, {0.1, false}},
        {{0.25, false}, {1, false}}},
-      {"two shows a second apart: the first hides the bar", {{0, true}, {1, true}},
+      {"two shows a second apart: the first hides the bar",
+       {{0, true}, {1, true}},
        {{4.15, true}, {4.25, false}, {5.15, false}}},
       {"a hide while shown", {{0, true}, {1, false}}, {{0.5, true}, {1.05, false}, {4.25, false}}},
   };
@@ -111,7 +113,8 @@ TEST_F(VideoControlsTest, FullScreenSwitchesFitTheVideoAndMoveTheBackButton) {
 class FilmStripControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Node* panelNode = bench_.Rect("VideoPanel", nullptr, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    Node* panelNode =
+        bench_.Rect("VideoPanel", nullptr, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
     panel_ = panelNode->AddComponent<UIPanel>();
     Node* bar = bench_.Rect("FilmStrip", panelNode, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
     backdrop_ = bench_.Rect("Backdrop", bar, {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 320});

@@ -33,8 +33,10 @@ class SeekBarTest : public ::testing::Test {
     seek_ = sliderNode->AddComponent<SeekBarController>();
     seek_->videoPlayerDataManager = player_;
     seek_->playerListenerObject = playerNode;
-    seek_->currentTimeText = bench_.Box("Now", nullptr, {-600, 0}, {150, 60})->AddComponent<ui::Text>();
-    seek_->totalTimeText = bench_.Box("Total", nullptr, {600, 0}, {150, 60})->AddComponent<ui::Text>();
+    seek_->currentTimeText =
+        bench_.Box("Now", nullptr, {-600, 0}, {150, 60})->AddComponent<ui::Text>();
+    seek_->totalTimeText =
+        bench_.Box("Total", nullptr, {600, 0}, {150, 60})->AddComponent<ui::Text>();
     player_->slider = slider_;
     bench_.Frame();
 
@@ -51,8 +53,9 @@ class SeekBarTest : public ::testing::Test {
   // Screen x of a fraction of the slider.
   static float X(float fraction) { return 960 - 500 + 1000 * fraction; }
   int Seeks() const {
-    return static_cast<int>(std::count_if(fake_->calls.begin(), fake_->calls.end(),
-                                          [](const std::string& c) { return c.starts_with("seek"); }));
+    return static_cast<int>(
+        std::count_if(fake_->calls.begin(), fake_->calls.end(),
+                      [](const std::string& c) { return c.starts_with("seek"); }));
   }
 
   lumora::test::AppStorage storage_;

@@ -157,7 +157,11 @@ TEST_F(VideoPanelTest, StepsWrapOnceThroughTheGroupOrItsDownloadedVideos) {
       {"from the last, next is the first", false, {}, 4, {+1}, {"stream 0"}},
       {"from the first, previous is the last", false, {}, 0, {-1}, {"stream 4"}},
       {"a cached video plays from its file", false, {2}, 1, {+1}, {"local 2"}},
-      {"downloaded at 1, 3 and 4", true, {1, 3, 4}, 3, {+1, +1, -1},
+      {"downloaded at 1, 3 and 4",
+       true,
+       {1, 3, 4},
+       3,
+       {+1, +1, -1},
        {"offline 4", "offline 1", "offline 4"}},
       {"a single downloaded video replays", true, {2}, 2, {+1, -1}, {"offline 2", "offline 2"}},
       {"nothing downloaded plays nothing", true, {}, 2, {+1, -1}, {"", ""}},
@@ -374,9 +378,8 @@ TEST_F(VideoPanelTest, BackLeavesTheVideoInOrderAndTheItemsHearOfItAFrameLater) 
   VideoPanelSignals::isVideoPanelOpened = true;
   panel_->PressBack();
   EXPECT_FALSE(VideoPanelSignals::isVideoPanelOpened);
-  EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"timed panel", "stop player",
-                                                   "enable ui", "hide banner", "group bar",
-                                                   "more apps"}));
+  EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"timed panel", "stop player", "enable ui",
+                                                   "hide banner", "group bar", "more apps"}));
   EXPECT_EQ(controller_->mPanelStack.size(), 1u);
   EXPECT_EQ(controller_->mPanelStack.back().mPanel.Get(), gallery_);
   bench_.Frame();
@@ -436,13 +439,13 @@ TEST_F(VideoPanelTest, AVideoOpenedAgainWhileThePanelHidesKeepsPlaying) {
 // --- Next, previous, keys ---
 
 TEST_F(VideoPanelTest, NextHidesBothBarsAndShowsThemHalfASecondLater) {
-  Node* controlsNode = bench_.Rect("Controls", panel_->GetNode(), {0, 0}, {1, 1}, {0.5f, 0.5f},
-                                   {0, 0}, {0, 0});
+  Node* controlsNode =
+      bench_.Rect("Controls", panel_->GetNode(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
   Node* bar = bench_.Rect("Bar", controlsNode, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
   auto* controls = controlsNode->AddComponent<VideoControls>();
-  auto* strip = bench_.Rect("FilmStrip", panel_->GetNode(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0},
-                            {0, 0})
-                    ->AddComponent<FilmStripController>();
+  auto* strip =
+      bench_.Rect("FilmStrip", panel_->GetNode(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0})
+          ->AddComponent<FilmStripController>();
   panel_->_controls = controls;
   panel_->filmStripController = strip;
   const auto group = Group("bars", 3);

@@ -43,7 +43,8 @@ class VideoPanelViewTest : public ::testing::Test {
     scenes::RegisterVideoArt(0);
     scenes::RegisterVideoTemplates(bench_.engine());
     controller_ = bench_.canvas()->AddComponent<UIViewController>();
-    Node* galleryNode = bench_.Rect("Gallery", nullptr, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    Node* galleryNode =
+        bench_.Rect("Gallery", nullptr, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
     auto* paint = galleryNode->AddComponent<ui::Image>();
     paint->sprite = ui::Sprite::Builtin("white");
     paint->color = render::Rgb8(250, 200, 60);
@@ -109,8 +110,8 @@ TEST_F(VideoPanelViewTest, OpenThePanelCoversTheGalleryWithItsControlsAndFilmstr
   ExpectNear(At(shot, {960 - 320 - 50, 650}), render::Rgb8(124, 77, 255), "previous button");
   ExpectNear(At(shot, {960 + 320 + 50, 650}), render::Rgb8(124, 77, 255), "next button");
   // Every target a child presses is at least 120 px across.
-  for (lumora::Component* c : std::vector<lumora::Component*>{view_.back, view_.previous, view_.next,
-                                                      view_.playPause, view_.seekSlider}) {
+  for (lumora::Component* c : std::vector<lumora::Component*>{
+           view_.back, view_.previous, view_.next, view_.playPause, view_.seekSlider}) {
     auto size = ui::RectTransform::Find(c->GetNode())->WorldRect().Size();
     EXPECT_GE(std::min(size.x, size.y), 120.f) << c->GetNode()->Name();
   }

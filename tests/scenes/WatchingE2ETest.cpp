@@ -64,8 +64,8 @@ class WatchingRun : public ::testing::Test {
     ASSERT_EQ(Run("6 quit\n", 8).exitCode, 0);
     const lumora::files::AppDirectories previous{lumora::files::DataDir(),
                                                  lumora::files::ConfigDir()};
-    ASSERT_TRUE(lumora::files::SetAppDirectories(
-        {(root_ / "data").string(), (root_ / "config").string()}));
+    ASSERT_TRUE(
+        lumora::files::SetAppDirectories({(root_ / "data").string(), (root_ / "config").string()}));
     lumora::PreferenceStore::CloseShared();
     ASSERT_TRUE(lumora::PreferenceStore::OpenShared((root_ / "config/preferences.db").string()));
     {
@@ -85,12 +85,21 @@ class WatchingRun : public ::testing::Test {
                                   std::vector<std::string> extra = {}) {
     const fs::path file = root_ / "script.txt";
     std::ofstream(file) << script;
-    std::vector<std::string> args = {LumoraBinary(), "--headless", "--virtual-clock", "--run-for",
-                                     std::to_string(runFor), "--data-dir",
-                                     (root_ / "data").string(), "--config-dir",
-                                     (root_ / "config").string(), "--settings",
-                                     (root_ / "settings.json").string(), "--script", file.string(),
-                                     "--log-file", (root_ / "log.txt").string()};
+    std::vector<std::string> args = {LumoraBinary(),
+                                     "--headless",
+                                     "--virtual-clock",
+                                     "--run-for",
+                                     std::to_string(runFor),
+                                     "--data-dir",
+                                     (root_ / "data").string(),
+                                     "--config-dir",
+                                     (root_ / "config").string(),
+                                     "--settings",
+                                     (root_ / "settings.json").string(),
+                                     "--script",
+                                     file.string(),
+                                     "--log-file",
+                                     (root_ / "log.txt").string()};
     args.insert(args.end(), extra.begin(), extra.end());
     fs::remove(root_ / "log.txt");
     return RunProcess(args, 180);
@@ -184,22 +193,20 @@ TEST_F(WatchingRun, DownloadsOnAChildDownloadsWatchesStepsSwipesAndGoesBack) {
   const std::string dir = root_.string() + "/";
   const std::string first = std::string(kItems) + "Video_0";
   const std::string second = std::string(kItems) + "Video_1";
-  const auto result = Run("8 tap " + first + "\n" +                 // downloads, does not play
-                              "8.2 tap " + second + "\n" +          // a second download
-                              "9 dump " + dir + "downloading.json\n" +
-                              "16 tap " + first + "\n" +            // plays from the cache
-                              "18.5 screenshot " + dir + "playing.png\n" +
-                              "18.6 dump " + dir + "playing.json\n" +
-                              "19 key right\n" +                    // the next downloaded video
-                              "21 key left\n" +                     // and back to the first
-                              "22 swipe 960 300 960 800 0.3\n" +   // the filmstrip slides up
-                              "23 screenshot " + dir + "filmstrip.png\n" +
-                              "23.1 dump " + dir + "filmstrip.json\n" +
-                              "30 key back\n" +                     // after autoplay stepped on
-                              "31.5 screenshot " + dir + "gallery.png\n" +
-                              "31.6 dump " + dir + "gallery.json\n" +
-                              "32 quit\n",
-                          40);
+  // Steps are 4 s apart, so that each new video shows its first frame even on a slow build.
+  const auto result = Run("8 tap " + first + "\n" +         // downloads, does not play
+                              "8.2 tap " + second + "\n" +  // a second download
+                              "9 dump " + dir + "downloading.json\n" + "16 tap " + first +
+                              "\n" +  // plays from the cache
+                              "18.5 screenshot " + dir + "playing.png\n" + "18.6 dump " + dir +
+                              "playing.json\n" + "20 key right\n" +  // the next downloaded video
+                              "24 key left\n" +                      // and back to the first
+                              "25 swipe 960 300 960 800 0.3\n" +     // the filmstrip slides up
+                              "26 screenshot " + dir + "filmstrip.png\n" + "26.1 dump " + dir +
+                              "filmstrip.json\n" + "34 key back\n" +  // after autoplay stepped on
+                              "35.5 screenshot " + dir + "gallery.png\n" + "35.6 dump " + dir +
+                              "gallery.json\n" + "36 quit\n",
+                          45);
   ASSERT_EQ(result.exitCode, 0) << result.err;
 
   // The first taps download with progress, and play nothing.
@@ -242,11 +249,8 @@ TEST_F(WatchingRun, DownloadsOffAVideoStreamsAndOfflineTheChildIsTold) {
   FirstLaunch(false);
   const std::string dir = root_.string() + "/";
   const std::string item = std::string(kItems) + "Video_2";
-  auto result = Run("8 tap " + item + "\n" +
-                        "11 screenshot " + dir + "streaming.png\n" +
-                        "11.1 key back\n" +
-                        "12.5 dump " + dir + "back.json\n" +
-                        "13 quit\n",
+  auto result = Run("8 tap " + item + "\n" + "11 screenshot " + dir + "streaming.png\n" +
+                        "11.1 key back\n" + "12.5 dump " + dir + "back.json\n" + "13 quit\n",
                     20);
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const auto onScreen = LogMatches(R"(Video on screen: (\S+))");
@@ -282,10 +286,9 @@ TEST_F(WatchingRun, ABrokenCachedCopyIsDeletedByItsErrorAndDownloadedAgain) {
   std::ofstream(cached[0], std::ios::trunc) << std::string(4096, 'x');
 
   const std::string dir = root_.string() + "/";
-  const auto result = Run("8 tap " + item + "\n" +        // the broken copy fails to play
-                              "11 dump " + dir + "failed.json\n" +
-                              "11.5 key back\n" +
-                              "13 tap " + item + "\n" +   // the next tap downloads again
+  const auto result = Run("8 tap " + item + "\n" +  // the broken copy fails to play
+                              "11 dump " + dir + "failed.json\n" + "11.5 key back\n" + "13 tap " +
+                              item + "\n" +  // the next tap downloads again
                               "24 quit\n",
                           30);
   ASSERT_EQ(result.exitCode, 0) << result.err;

@@ -53,7 +53,9 @@ class FakePlayback : public lumora::MediaPlayback {
     calls.push_back("close");
     open = playing = paused = false;
   }
-  void Seek(double seconds) override { calls.push_back("seek " + std::to_string(std::lround(seconds))); }
+  void Seek(double seconds) override {
+    calls.push_back("seek " + std::to_string(std::lround(seconds)));
+  }
   void SeekToFrame(int64_t frame) override { calls.push_back("frame " + std::to_string(frame)); }
   bool IsOpen() const override { return open; }
   bool IsPlaying() const override { return playing; }
