@@ -51,8 +51,11 @@ void HoldButtonHandler::OnPointerExit(lumora::ui::PointerEventData&) {
 void HoldButtonHandler::Press() {
   if (!IsActiveAndEnabled() || !IsInteractable() || IsPressIgnored()) return;
   PopupManager::PlayClick();
-  // A new press replaces the hold and the message of an earlier one.
-  messageTask_.Stop();
+  // A new press replaces the hold and the message of an earlier one, on this button or on
+  // another sharing the message, so an older message cannot end this one early.
+  for (HoldButtonHandler* other : GetEngine().FindComponents<HoldButtonHandler>()) {
+    if (other->HoldMsgPanel == HoldMsgPanel) other->messageTask_.Stop();
+  }
   DelayToHoldTheButtonRef.Stop();
   messageTask_ = StartTask(MessageTask());
   holdStartedAt_ = GetEngine().Time();

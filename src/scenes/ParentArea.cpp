@@ -23,6 +23,7 @@
 #include "promotion/PromoIconManger.h"
 #include "promotion/SettingsButtonHandler.h"
 #include "scenes/ParentIcons.h"
+#include "scenes/SceneBuilding.h"
 #include "scenes/SceneAudio.h"
 #include "services/KestoInternet.h"
 #include "ui/UIAnimator.h"
@@ -52,34 +53,23 @@ constexpr Color kDimPanel = Rgb8(20, 16, 48, 150);
 // the canvas, which is 2520 reference units at 21:9 (4000 holds up to 3.7:1).
 constexpr float kListShownX = 0, kListHiddenX = 4000;
 
+using build::AddText;
+using build::Centred;
+
 Node* Box(const std::string& name, Node* parent, Vec2 position, Vec2 size) {
-  Node* n = Node::Create(name, parent);
-  ui::RectTransform::Of(n)->SetGeometry({{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, position, size});
-  return n;
+  return Centred(name.c_str(), parent, position, size);
 }
 
 Node* Stretch(const std::string& name, Node* parent) {
-  Node* n = Node::Create(name, parent);
-  ui::RectTransform::Of(n)->SetGeometry({{0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {}});
-  return n;
+  return build::Stretch(name.c_str(), parent);
 }
 
+// A tinted built-in shape that stretches by its nine slices.
 ui::Image* Paint(Node* n, const std::string& sprite, Color color, bool touchTarget = false) {
-  auto* image = n->AddComponent<ui::Image>();
-  image->sprite = ui::Sprite::Builtin(sprite);
+  auto* image = build::AddImage(n, sprite.c_str(), color);
   image->type = ui::Image::Type::Sliced;
-  image->color = color;
   image->raycastTarget = touchTarget;
   return image;
-}
-
-ui::Text* Write(Node* n, const std::string& text, int size, Color color) {
-  auto* label = n->AddComponent<ui::Text>();
-  label->SetText(text);
-  label->fontSize = size;
-  label->color = color;
-  label->fontStyle = lumora::render::FontStyle::Bold;
-  return label;
 }
 
 // A pill button with a label; its click runs `action`.
@@ -89,7 +79,7 @@ ui::Button* PillButton(const std::string& name, Node* parent, Vec2 position, Vec
   auto* image = Paint(n, "rounded_rect", color, true);
   auto* button = n->AddComponent<ui::Button>();
   button->targetGraphic = image;
-  Write(Stretch("Label", n), text, 52, kWhite);
+  AddText(Stretch("Label", n), text, 52, kWhite);
   button->onClick.Add(std::move(action));
   return button;
 }
@@ -99,7 +89,7 @@ ui::Button* CloseButton(Node* parent, Vec2 position, std::function<void()> actio
   auto* image = Paint(n, "circle", ui_style::kClose, true);
   auto* button = n->AddComponent<ui::Button>();
   button->targetGraphic = image;
-  Write(Stretch("Label", n), "X", 60, kWhite);
+  AddText(Stretch("Label", n), "X", 60, kWhite);
   button->onClick.Add(std::move(action));
   return button;
 }
@@ -138,7 +128,8 @@ Handler* HoldButton(const std::string& name, Node* row, float x, Color color, co
   auto* target = n->AddComponent<ui::Image>();
   target->color = {1, 1, 1, 0};
   Paint(Box("Icon", n, {0, 0}, {96, 96}), icon, kWhite)->type = ui::Image::Type::Simple;
-  Node* ring = Box("HoldRing", n, {0, 0}, {kHoldButtonSize + 40, kHoldButtonSize + 40});
+  // Within the top bar's spacing, so a neighbour never covers it.
+  Node* ring = Box("HoldRing", n, {0, 0}, {kHoldButtonSize + 28, kHoldButtonSize + 28});
   auto* ringImage = Paint(ring, "hold_ring_00", kRing);
   ringImage->type = ui::Image::Type::Simple;
   ring->SetActive(false);
@@ -157,7 +148,7 @@ Node* BuildHoldMessage(Node* canvas) {
   ui::RectTransform::Of(message)->SetGeometry(
       {{0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -200}, {820, 150}});
   Paint(message, "rounded_rect", ui_style::kToast);
-  Write(Stretch("Text", message), "Keep holding\xE2\x80\xA6", 64, kWhite);
+  AddText(Stretch("Text", message), "Keep holding\xE2\x80\xA6", 64, kWhite);
   message->SetActive(false);
   return message;
 }
@@ -168,7 +159,7 @@ Popup* BuildSettingsPopup(Node* canvas, const ParentAreaHooks& hooks) {
   popup->closeBy = EPopupClose::Hide;
   popup->eraseContent = hooks.eraseDownloads;
   Node* card = Card("Card", root, {1160, 760});
-  Write(Box("Title", card, {0, 290}, {900, 110}), "For grown-ups", 76, kTitle);
+  AddText(Box("Title", card, {0, 290}, {900, 110}), "For grown-ups", 76, kTitle);
   Ref<Popup> ref(popup);
   auto call = [ref](void (Popup::*method)()) {
     return [ref, method] {
@@ -210,7 +201,7 @@ Node* BuildRateUsPanel(Node* canvas, const Ref<PopupManager>& manager) {
   Paint(Stretch("Dim", root), "white", kDimPanel, true);
   Node* card = Card("Card", root, {1100, 660});
   Stars(card, 160);
-  Write(Box("Question", card, {0, -10}, {1000, 120}), "Do you like Lumora?", 80, kTitle);
+  AddText(Box("Question", card, {0, -10}, {1000, 120}), "Do you like Lumora?", 80, kTitle);
   PillButton("RateButton", card, {0, -200}, {460, 140}, kAppsGreen, "Rate us", [manager] {
     if (manager) manager->OnClickRateUsButton();
   });
@@ -228,7 +219,7 @@ Node* BuildCrossPromoPanel(Node* canvas, const Ref<PopupManager>& manager,
   container->AddComponent<ui::CanvasGroup>()->alpha = 0;
   Paint(Stretch("Dim", container), "white", kDimPanel, true);
   Node* card = Card("Card", container, {1100, 760});
-  Write(Box("Title", card, {0, 300}, {1000, 100}), "Try our other apps!", 66, kTitle);
+  AddText(Box("Title", card, {0, 300}, {1000, 100}), "Try our other apps!", 66, kTitle);
   Node* picture = Box("Picture", card, {0, 20}, {800, 450});
   auto* image = picture->AddComponent<ui::Image>();
   image->preserveAspect = true;
@@ -272,7 +263,7 @@ UIAnimator* BuildMoreAppsPanel(Node* canvas, Node*& items, const Ref<PromoIconMa
   Paint(Stretch("Dim", root), "white", kDimPanel, true);
   Node* sheet = Box("Sheet", root, {0, -40}, {1700, 620});
   Paint(sheet, "rounded_rect", kTitle, true);
-  Write(Box("Title", sheet, {0, 230}, {1200, 110}), "More apps for you", 72, kWhite);
+  AddText(Box("Title", sheet, {0, 230}, {1200, 110}), "More apps for you", 72, kWhite);
   items = Box("Items", sheet, {0, -50}, {1560, 300});
   auto* row = items->AddComponent<ui::HorizontalLayoutGroup>();
   row->spacing = 40;
@@ -329,6 +320,17 @@ void BuildMoreAppsIcon(Node* slot, ParentArea& area, const ParentAreaHooks& hook
 
 }  // namespace
 
+void OfferTimedPanel() {
+  if (PopupManager* manager = PopupManager::Instance.Get()) manager->CheckTimerIsDoneOrNot();
+}
+
+void ShowMoreAppsWhenOnline(Node* moreAppsSlot, const std::function<bool()>& isOnline) {
+  if (!moreAppsSlot || !isOnline || !isOnline()) return;
+  moreAppsSlot->SetActive(true);
+  JsonManager* promotion = JsonManager::Instance.Get();
+  if (promotion && !promotion->DataIsLoaded) promotion->InIt();
+}
+
 ParentAreaHooks AppParentHooks() {
   ParentAreaHooks hooks;
   hooks.sounds = AppSoundList();
@@ -348,9 +350,7 @@ ParentArea BuildParentArea(Node* holdSlot, Node* iconSlot, const ParentAreaHooks
   RegisterParentIcons();
   RegisterMoreAppsItem();
   ParentArea area;
-  Node* canvas = Stretch(kParentCanvasName, nullptr);
-  canvas->AddComponent<ui::Canvas>()->SetSortingOrder(kParentSortingOrder);
-  canvas->AddComponent<ui::CanvasScaler>();
+  Node* canvas = build::Canvas(kParentCanvasName, kParentSortingOrder);
   area.canvas = canvas;
 
   // The scene may have made the manager's place already.

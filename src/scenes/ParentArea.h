@@ -57,6 +57,12 @@ ParentAreaHooks AppParentHooks();
 ParentArea BuildParentArea(lumora::Node* holdSlot, lumora::Node* iconSlot,
                            const ParentAreaHooks& hooks);
 
+// The return from a video (the video panel's back): at most one timed panel, rate-us first.
+void OfferTimedPanel();
+// The same return: the more-apps icon's slot shows again when online, and the promotion
+// loads when it has not yet in this scene (an offline start, a failed fetch).
+void ShowMoreAppsWhenOnline(lumora::Node* moreAppsSlot, const std::function<bool()>& isOnline);
+
 // The names the scene's nodes carry (scripts and tests find them by path).
 inline constexpr const char* kParentCanvasName = "ParentCanvas";
 inline constexpr const char* kMoreAppsItemTemplate = "MoreAppsItem";

@@ -15,8 +15,7 @@
 #include "platform/ui/ScrollView.h"
 #include "playback/ThumbnailHelper.h"
 #include "playback/VideoPlayerDataManager.h"
-#include "promotion/JsonManager.h"
-#include "promotion/PopupManager.h"
+#include "scenes/ParentArea.h"
 #include "scenes/SceneBuilding.h"
 #include "scenes/VideoScene.h"
 #include "services/KestoInternet.h"
@@ -366,17 +365,11 @@ void ConnectVideoScene(const VideoPanelView& view, VideoSystemPanel& system,
   links.SwitchOnGroupBar = [] {
     if (auto* icons = SubCategoryScrollView::Instance.Get()) icons->SwitchOn();
   };
-  links.OfferTimedPanel = [] {
-    if (auto* popups = PopupManager::Instance.Get()) popups->CheckTimerIsDoneOrNot();
-  };
+  links.OfferTimedPanel = OfferTimedPanel;
   links.ShowMoreAppsWhenOnline = [] {
     auto* icons = SubCategoryScrollView::Instance.Get();
-    if (!icons || !icons->MoreAppsButton || !KestoInternet::Instance()->Status()) return;
-    Node* button = icons->MoreAppsButton.Get();
-    button->SetActive(true);
-    JsonManager* promotion = button->GetComponent<JsonManager>();
-    if (!promotion) promotion = JsonManager::Instance.Get();
-    if (promotion && !promotion->DataIsLoaded) promotion->InIt();
+    if (!icons) return;
+    ShowMoreAppsWhenOnline(icons->MoreAppsButton.Get(), [] { return KestoInternet::Instance()->Status(); });
   };
 }
 

@@ -202,6 +202,21 @@ TEST(HoldButtons, AShortTouchKeepsTheMessageAndTheScrollerForTheWholeDuration) {
   EXPECT_FALSE(s.settings->SettingsPanelIsOpened);
 }
 
+TEST(HoldButtons, ASecondButtonsMessageIsNotEndedByTheFirstOnes) {
+  HoldScene s;
+  s.bench.Tap(kSettingsAt);
+  s.Seconds(1);
+  s.bench.Press(kExitAt);
+  s.Seconds(1.2);  // past the end of the settings button's message
+  EXPECT_TRUE(s.message->ActiveSelf());
+  EXPECT_FALSE(s.scrollerEnabled);
+  s.bench.Release(kExitAt);
+  s.Seconds(1);
+  EXPECT_FALSE(s.message->ActiveSelf());
+  EXPECT_TRUE(s.scrollerEnabled);
+  EXPECT_FALSE(lumora::system::QuitRequested());
+}
+
 TEST(HoldButtons, DisablingMidHoldCancelsAndPutsTheScrollerBack) {
   HoldScene s;
   s.bench.Press(kExitAt);

@@ -1,7 +1,13 @@
 // Erasing the downloaded videos from the settings popup while a video is still downloading:
-// the running batch is cancelled first, so it cannot put the erased video back.
+// the running batch is cancelled first, so it cannot put the erased video back. The answer
+// of the running download is held by the server until the erase has run, and every wait is
+// on a condition, so a slow machine only makes it take longer.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
 #include "cache/FileManager.h"
@@ -18,7 +24,6 @@
 namespace {
 
 namespace files = lumora::files;
-using lumora::test::RouteFaults;
 
 TEST(EraseDownloads, ARunningVideoDownloadIsCancelledBeforeTheFolderGoes) {
   lumora::test::ServiceHarness harness;
@@ -30,14 +35,21 @@ TEST(EraseDownloads, ARunningVideoDownloadIsCancelledBeforeTheFolderGoes) {
   harness.GetEngine().RegisterScene("Video", [&](lumora::Scene&) { ++reloads; });
   lumora::Node::Create("Catalogue")->AddComponent<VideoJsonManager>();
 
-  // One video already downloaded, another on its way (slowly).
+  // One video already downloaded; the other's answer waits until the test lets it go.
   auto& server = harness.Server();
   server.SetBody("/v/done.mp4", std::string(2000, 'd'));
-  server.SetBody("/v/slow.mp4", std::string(200000, 's'));
-  RouteFaults slow;
-  slow.bytesPerSecond = 100000;
-  server.SetFaults("/v/slow.mp4", slow);
-  const std::string done = server.Url("/v/done.mp4"), running = server.Url("/v/slow.mp4");
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool asked = false, release = false, answered = false;
+  server.SetHandler("/v/held.mp4", [&](const httplib::Request&, httplib::Response& res) {
+    std::unique_lock lock(mutex);
+    asked = true;
+    changed.notify_all();
+    changed.wait_for(lock, std::chrono::seconds(30), [&] { return release; });
+    res.set_content(std::string(20000, 'h'), "video/mp4");
+    answered = true;
+  });
+  const std::string done = server.Url("/v/done.mp4"), held = server.Url("/v/held.mp4");
   lumora::Node* owner = lumora::Node::Create("Item");
   int completed = 0;
   std::vector<EFailureReason> failures;
@@ -45,24 +57,42 @@ TEST(EraseDownloads, ARunningVideoDownloadIsCancelledBeforeTheFolderGoes) {
   auto onDone = [&](const std::optional<PathList>&) { ++completed; };
   FileManager* cache = FileManager::Instance();
   cache->GetVideo(onDone, owner, onFail, nullptr, false, {done});
-  ASSERT_TRUE(harness.RunUntil([&] { return completed == 1; }));
+  ASSERT_TRUE(harness.RunUntil([&] { return completed == 1; }, 60));
   ASSERT_TRUE(FileManager::IsFileDownloaded(done));
-  cache->GetVideo(onDone, owner, onFail, nullptr, false, {running});
-  ASSERT_TRUE(harness.RunUntil([&] { return server.RequestCount("/v/slow.mp4") > 0; }));
-  harness.GetEngine().Advance(0.3);
+  cache->GetVideo(onDone, owner, onFail, nullptr, false, {held});
+  ASSERT_TRUE(harness.RunUntil(
+      [&] {
+        std::lock_guard lock(mutex);
+        return asked;
+      },
+      60));
   ASSERT_FALSE(FileManager::CurrentDownloads().empty()) << "still downloading";
 
   scenes::AppParentHooks().eraseDownloads();
-  EXPECT_TRUE(FileManager::CurrentDownloads().empty());
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  changed.notify_all();
+  // The server has sent the held answer, no batch is left (cancelled, or gone on to the
+  // end) and the scene has loaded again: a batch that went on has stored its video by now.
+  ASSERT_TRUE(harness.RunUntil(
+      [&] {
+        std::lock_guard lock(mutex);
+        return answered && reloads >= 1 && FileManager::CurrentDownloads().empty() &&
+               harness.Client().RunningCount() == 0;
+      },
+      60))
+      << answered << " " << reloads << " " << FileManager::CurrentDownloads().size() << " "
+      << harness.Client().RunningCount();
   EXPECT_EQ(failures, std::vector<EFailureReason>{EFailureReason::SELF});
-  // Long enough for the old transfer to have finished had it gone on.
-  harness.RunUntil([] { return false; }, 2.5);
+  harness.GetEngine().RunFrames(30);
   EXPECT_FALSE(FileManager::IsFileDownloaded(done));
-  EXPECT_FALSE(FileManager::IsFileDownloaded(running)) << "an erased video came back";
+  EXPECT_FALSE(FileManager::IsFileDownloaded(held)) << "an erased video came back";
   const std::string folder = files::Join(Utilities::SavePath(), "Video");
-  EXPECT_FALSE(files::Exists(folder) && !files::ListDirectory(folder)->empty());
+  auto left = files::ListDirectory(folder);
+  EXPECT_TRUE(!left || left->empty()) << "files left in " << folder;
   EXPECT_EQ(completed, 1);
-  EXPECT_GE(reloads, 1) << "the video scene loads again";
   FileManager::SetHttpClient(nullptr);
 }
 

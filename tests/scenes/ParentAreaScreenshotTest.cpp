@@ -120,8 +120,8 @@ TEST_F(ParentAreaShots, HoldButtonsShowTheRingAndTheMessageWhileHeld) {
   bench_.engine().Advance(1.0);
   const render::Image held = Shot("holding");
   // Half way: the ring covers the right side of the button and not yet the left.
-  ExpectColour(held, settings + Vec2{73, 0}, render::Rgb8(255, 213, 79), "ring, right side");
-  ExpectColour(held, settings + Vec2{-73, 0}, kBackground, "no ring on the left yet");
+  ExpectColour(held, settings + Vec2{68, 0}, render::Rgb8(255, 213, 79), "ring, right side");
+  ExpectColour(held, settings + Vec2{-68, 0}, kBackground, "no ring on the left yet");
   const Color message = At(held, Centre(area_.holdMessage.Get()) + Vec2{-350, 0});
   EXPECT_LT(message.r, 0.25f) << "the dark hold message";
   EXPECT_GT(message.b, 0.4f) << "the dark hold message";
@@ -200,6 +200,30 @@ TEST_F(ParentAreaShots, TheCrossPromotionFadesInWithItsPicture) {
   ASSERT_TRUE(RunUntil([&] { return group->alpha == 1; }));
   const render::Image shot = Shot("cross-promo");
   ExpectColour(shot, Centre(container->Find("Card/Picture")), kPicture, "the promoted app");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ParentAreaShots, TheReturnFromAVideoOffersAPanelAndBringsTheIconBack) {
+  NewRemoteServices::RATEUS_BUFFER_TIME = 0;
+  scenes::OfferTimedPanel();
+  EXPECT_TRUE(area_.popups->RateUsPanel->ActiveSelf());
+  NewRemoteServices::RATEUS_BUFFER_TIME = 780;
+
+  // A video hid the slot; back online, it shows again, and a promotion that never loaded
+  // loads now.
+  Node* slot = area_.moreAppsButton->Parent();
+  slot->SetActive(false);
+  area_.promotion->DataIsLoaded = false;
+  scenes::ShowMoreAppsWhenOnline(slot, [] { return false; });
+  EXPECT_FALSE(slot->ActiveSelf()) << "offline: stays hidden";
+  scenes::ShowMoreAppsWhenOnline(slot, [] { return true; });
+  EXPECT_TRUE(slot->ActiveSelf());
+  EXPECT_TRUE(area_.promotion->IsBusy());
+  ASSERT_TRUE(RunUntil([&] { return !area_.promotion->IsBusy(); }));
+  EXPECT_TRUE(area_.promotion->DataIsLoaded);
 }
 
 }  // namespace
