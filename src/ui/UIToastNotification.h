@@ -12,7 +12,9 @@ class UIToastNotification : public UIPanel {
  public:
   UIToastNotification();
 
-  static UIToastNotification* Instance();
+  // Found or made on first use (ui/TemplateSingleton.h); the pointer stays valid until the
+  // object is destroyed, so keep a Ref across frames.
+    static UIToastNotification* Instance();
   static lumora::Node* Container();
 
   lumora::ui::Text* GetToastText() const { return ToastText_.Get(); }
