@@ -57,8 +57,10 @@ NewRemoteServices::NewRemoteServices()
 }
 
 void NewRemoteServices::ResetToBuiltInDefaults() {
-  for (const FloatKey& key : kFloatKeys) *key.field = key.builtIn;
-  for (const StringKey& key : kStringKeys) *key.field = Setting(key.name);
+  for (const FloatKey& key : kFloatKeys)
+    *key.field = key.builtIn;
+  for (const StringKey& key : kStringKeys)
+    *key.field = Setting(key.name);
   PROMO_URL = Setting(kPromoUrl);
 }
 

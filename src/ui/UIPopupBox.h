@@ -32,7 +32,7 @@ class UIPopupBox : public UIPanel {
 
   // Found or made on first use (ui/TemplateSingleton.h); the pointer stays valid until the
   // object is destroyed, so keep a Ref across frames.
-    static UIPopupBox* Instance();
+  static UIPopupBox* Instance();
   static lumora::Node* Container();
   static bool IsSpawnedAlready();
 

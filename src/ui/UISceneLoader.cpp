@@ -118,7 +118,8 @@ void UISceneLoader::LoadScene(const std::string& sceneName, bool gotoMainMenu) {
     lumora::Log::Error("label **************** :: " + data->sceneAssetName);
   } else {
     DelayStopLoader();
-    Corvane::Analytics::AnalyticsManager::LogEvent("screen_view", "selected", lumora::ascii::ToLower(sceneName));
+    Corvane::Analytics::AnalyticsManager::LogEvent("screen_view", "selected",
+                                                   lumora::ascii::ToLower(sceneName));
     if (!GetEngine().LoadSceneInBackground(sceneName)) isLoadingInProgress = false;
   }
   PreviousSceneName = leaving;

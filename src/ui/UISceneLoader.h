@@ -23,7 +23,7 @@ class UISceneLoader : public UIPanel {
 
   // Found or made on first use (ui/TemplateSingleton.h); the pointer stays valid until the
   // object is destroyed, so keep a Ref across frames.
-    static UISceneLoader* Instance();
+  static UISceneLoader* Instance();
 
   float DelayFactor = 0.1f;
   lumora::Ref<lumora::ui::Image> Loader;

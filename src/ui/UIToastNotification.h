@@ -14,7 +14,7 @@ class UIToastNotification : public UIPanel {
 
   // Found or made on first use (ui/TemplateSingleton.h); the pointer stays valid until the
   // object is destroyed, so keep a Ref across frames.
-    static UIToastNotification* Instance();
+  static UIToastNotification* Instance();
   static lumora::Node* Container();
 
   lumora::ui::Text* GetToastText() const { return ToastText_.Get(); }

@@ -114,7 +114,8 @@ TEST_F(CatalogueLoader, AVersionWipeRemovesOnlyWhatTheAppKeeps) {
   Write("Documents/letter.txt", "mine too");
   Write(".profile", "hidden");
   manager_->FetchVideoData();
-  for (const char* gone : {"videoData.json", ".videoData.json.0a1b2c3d.tmp", "Save", "MoreAppsData"})
+  for (const char* gone :
+       {"videoData.json", ".videoData.json.0a1b2c3d.tmp", "Save", "MoreAppsData"})
     EXPECT_FALSE(files::Exists(Data(gone))) << gone;
   for (const char* kept : {"notes.txt", "Documents/letter.txt", ".profile"})
     EXPECT_TRUE(files::Exists(Data(kept))) << kept;
