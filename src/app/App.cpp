@@ -13,7 +13,6 @@
 #include "platform/services/RemoteServices.h"
 #include "platform/ui/InputScript.h"
 #include "platform/ui/UiSystem.h"
-#include "playback/VideoPlayerManager.h"
 #include "scenes/AppScenes.h"
 
 namespace lumora {
@@ -44,8 +43,6 @@ AppAudio StartAudio(Engine& engine, bool headless) {
   out.audio->AttachTo(engine);
   out.audio->SetMasterVolume(static_cast<float>(Settings::Global().GetFloat("AUDIO_MASTER_VOLUME")));
   FileManager::SetAudio(out.audio.get());
-  // The player's sound goes to the same device, and nowhere when there is none.
-  VideoPlayerManager::SetAudioDeviceAvailable(out.audio->HasDevice());
   auto library = SoundLibrary::Load(*out.audio);
   if (!library) {
     Log::Error("the app's sounds could not be made: " + library.message());

@@ -9,6 +9,7 @@
 #include "common/SingletonSupport.h"
 #include "platform/core/Log.h"
 #include "platform/runtime/Node.h"
+#include "platform/services/audio/Audio.h"
 #include "platform/services/files/FileSystem.h"
 #include "platform/services/media/MediaPlayer.h"
 #include "platform/ui/Button.h"
@@ -37,6 +38,9 @@ bool IsNetworkAddress(const std::string& source) {
 
 // The real player, polled by the engine; the null one when libmpv cannot start.
 std::unique_ptr<lumora::MediaPlayback> CreatePlayer(lumora::Engine& engine, bool audioDevice) {
+  // The app's audio has a device (never in a headless run): the video's sound goes there too.
+  const lumora::Audio* audio = lumora::Audio::Current();
+  audioDevice = audioDevice || (audio && audio->HasDevice());
   auto created = lumora::MediaPlayer::Create(lumora::MediaOptionsFromSettings(audioDevice));
   if (!created) {
     lumora::Log::Error("no video player: " + created.message());

@@ -24,6 +24,7 @@
 #include "platform/services/media/MediaPlayback.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Slider.h"
+#include "platform/ui/VideoImage.h"
 #include "playback/IPlayer.h"
 #include "playback/VideoContentTypes.h"
 #include "ui/UIPanel.h"
@@ -38,9 +39,9 @@ class VideoPlayerManager : public lumora::Component, public IPlayer {
 
   // The instance created first, while it exists; a later one takes its place after that.
   static VideoPlayerManager* Instance();
-  // Whether the app's audio has a real device; video sound goes to it only then (setting
-  // MEDIA_AUDIO_OUTPUT "auto"). The app sets it before the video scene is built; headless
-  // runs leave it false.
+  // Video sound goes to the system's device when the app's audio (Audio::Current()) has
+  // one, or when this is set before the video scene is built (setting MEDIA_AUDIO_OUTPUT
+  // "auto"); a headless run has neither.
   static void SetAudioDeviceAvailable(bool available) { audioDeviceAvailable_ = available; }
 
   // --- Set by the scene ---
@@ -95,6 +96,10 @@ class VideoPlayerManager : public lumora::Component, public IPlayer {
   void ResetTimeVariables();
   // Releases unused assets, then leaves the video panel if it is shown.
   void BackVideoList();
+
+  // Shows this player's frames in `image` (the video panel's picture); nothing is drawn
+  // there without a player that renders frames.
+  void ShowVideoIn(lumora::ui::VideoImage& image) { image.SetSurface(mediaPlayer->Surface()); }
 
   // Sound: the sound layer's switch reaches video sounds through SetMute.
   void SetMute(bool muted);

@@ -5,6 +5,7 @@
 #include "browsing/GroupThumbnailController.h"
 #include "browsing/SubCategoryScrollView.h"
 #include "browsing/ThumbnailTrigger.h"
+#include "audio/AudioController.h"
 #include "browsing/VideoSystemPanel.h"
 #include "catalogue/VideoJsonManager.h"
 #include "platform/ui/Button.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/Toggle.h"
 #include "playback/VideoPanelSignals.h"
 #include "playback/VideoPlayerDataManager.h"
+#include "scenes/ParentArea.h"
 #include "scenes/SceneAudio.h"
 #include "scenes/SceneBuilding.h"
 #include "scenes/VideoArt.h"
@@ -41,6 +43,9 @@ namespace ui = lumora::ui;
 constexpr Color kWhite{1, 1, 1, 1};
 constexpr float kTopBarHeight = 200;
 constexpr float kTopBarSlot = 150;
+// Three round hold buttons of the bar's height, side by side.
+constexpr float kHoldButtonSpacing = 20;
+constexpr float kHoldButtonsWidth = 3 * kTopBarSlot + 2 * kHoldButtonSpacing;
 
 ThumbnailAnimatorData CharacterData() {
   ThumbnailAnimatorData data;
@@ -144,6 +149,7 @@ Grid BuildVideoGrid(Node* parent) {
 
 struct TopBar {
   Node* root;
+  Node* left;
   Node* icons;
   Node* right;
   ui::Button* heart;
@@ -153,10 +159,10 @@ TopBar BuildTopBar(Node* canvas) {
   TopBar bar{};
   bar.root = Rect("TopBar", canvas, {0, 1}, {1, 1}, {0, 0}, {0, kTopBarHeight}, {0.5f, 1});
   // The parent area's slots: three hold buttons on the left, the more-apps icon on the right.
-  Node* left = Rect("Left", bar.root, {0, 0.5f}, {0, 0.5f}, {30, 0}, {3 * 120 + 2 * 16, kTopBarSlot},
+  Node* left = bar.left = Rect("Left", bar.root, {0, 0.5f}, {0, 0.5f}, {30, 0}, {kHoldButtonsWidth, kTopBarSlot},
                     {0, 0.5f});
   auto* holds = left->AddComponent<ui::HorizontalLayoutGroup>();
-  holds->spacing = 16;
+  holds->spacing = kHoldButtonSpacing;
   holds->childAlignment = ui::ChildAlignment::MiddleLeft;
   bar.right = Rect("Right", bar.root, {1, 0.5f}, {1, 0.5f}, {-30, 0}, {kTopBarSlot, kTopBarSlot},
                    {1, 0.5f});
@@ -165,7 +171,7 @@ TopBar BuildTopBar(Node* canvas) {
 
   bar.icons = Rect("Icons", bar.root, {0, 0}, {1, 1}, {0, 0}, {0, 0});
   auto* icons = ui::RectTransform::Of(bar.icons);
-  icons->SetOffsetMin({450, 0});
+  icons->SetOffsetMin({30 + kHoldButtonsWidth + 40, 0});
   icons->SetOffsetMax({-370, 0});
   auto* view = bar.icons->AddComponent<ui::ScrollView>();
   view->horizontal = true;
@@ -201,7 +207,6 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   Node* coordinatorNode = Node::Create("VideoPlayerDataManager");
   auto* coordinator = coordinatorNode->AddComponent<VideoPlayerDataManager>();
   Node::Create("VideoPlayer");
-  Node::Create("PopupManager");
 
   Node* canvas = build::Canvas("VideoCanvas");
   AddImage(Stretch("Background", canvas), "gradient_sky", kWhite);
@@ -245,6 +250,26 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   auto* trigger = galleryNode->AddComponent<ThumbnailTrigger>();
   trigger->iconBar = bar;
   trigger->Watch(scroller);
+
+  // The parents' corner: three hold buttons in the bar's left slot, the more-apps icon in
+  // its right slot; presses wait while a video is open, and a hold stops the gallery's drag.
+  auto* parentSounds = Node::Create("ParentSounds")->AddComponent<AudioController>();
+  parentSounds->audioData = AppSoundList();
+  ParentAreaHooks hooks = AppParentHooks();
+  hooks.isVideoPanelOpened = [] { return VideoPanelSignals::isVideoPanelOpened; };
+  Ref<ui::ScrollView> scrollerRef(scroller);
+  hooks.setScrollerEnabled = [scrollerRef](bool enabled) {
+    if (scrollerRef) scrollerRef->SetEnabled(enabled);
+  };
+  Ref<AudioController> soundsRef(parentSounds);
+  hooks.playClick = [soundsRef](std::function<void()> onComplete) {
+    if (soundsRef) {
+      soundsRef->TriggerAudio("OnClick", std::move(onComplete));
+    } else if (onComplete) {
+      onComplete();
+    }
+  };
+  BuildParentArea(top.left, top.right, hooks);
 
   system->Gallery = gallery;
   system->content = content;

@@ -76,7 +76,8 @@ class FakePlayback : public lumora::MediaPlayback {
   void SetVolume(double) override {}
   double Volume() const override { return 1; }
   void SetEventHandler(EventHandler handler) override { handler_ = std::move(handler); }
-  std::shared_ptr<lumora::VideoSurface> Surface() const override { return nullptr; }
+  std::shared_ptr<lumora::VideoSurface> Surface() const override { return surface; }
+  std::shared_ptr<lumora::VideoSurface> surface;
 
  private:
   EventHandler handler_;
@@ -331,6 +332,14 @@ TEST_F(PlayerFixture, PlaysOnlyStreamsAndCachedVideosAndDeletesOnlyTheCachesOwnC
   player().SetVideoPath("file://" + cached);
   fake_->Raise(MediaEventType::Error, MediaErrorCode::EndedEarly);
   EXPECT_FALSE(lumora::files::Exists(cached)) << "a broken cached copy is deleted";
+}
+
+TEST_F(PlayerFixture, ShowsTheFramesOfItsPlayerInAVideoImage) {
+  auto* image = bench_.Box("Picture", nullptr, {0, 0}, {640, 360})->AddComponent<lumora::ui::VideoImage>();
+  auto surface = std::make_shared<lumora::VideoSurface>();
+  fake_->surface = surface;
+  player_->ShowVideoIn(*image);
+  EXPECT_EQ(image->Surface(), surface);
 }
 
 TEST(VideoPlayerManagerNull, WithoutAPlayerEveryOperationIsHarmless) {

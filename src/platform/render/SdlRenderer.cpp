@@ -9,17 +9,32 @@ namespace {
 
 class SdlTexture : public Texture {
  public:
-  SdlTexture(SDL_Texture* texture, int w, int h, std::shared_ptr<bool> rendererAlive)
-      : Texture(w, h), texture_(texture), rendererAlive_(std::move(rendererAlive)) {}
+  enum class Pixels { WithAlpha, Opaque };
+  SdlTexture(SDL_Texture* texture, int w, int h, std::shared_ptr<bool> rendererAlive,
+             Pixels pixels = Pixels::WithAlpha)
+      : Texture(w, h),
+        texture_(texture),
+        rendererAlive_(std::move(rendererAlive)),
+        opaque_(pixels == Pixels::Opaque) {}
   // A texture held past its renderer was already freed with it.
   ~SdlTexture() override {
     if (*rendererAlive_) SDL_DestroyTexture(texture_);
   }
   SDL_Texture* Get() const { return texture_; }
+  // Opaque pixels drawn at full opacity are copied, not blended: the same picture for
+  // less work.
+  void SetOpacity(Uint8 alpha) {
+    if (!opaque_) return;
+    const SDL_BlendMode mode = alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+    if (mode != mode_) SDL_SetTextureBlendMode(texture_, mode);
+    mode_ = mode;
+  }
 
  private:
   SDL_Texture* texture_;
   std::shared_ptr<bool> rendererAlive_;
+  bool opaque_;
+  SDL_BlendMode mode_ = SDL_BLENDMODE_BLEND;
 };
 
 // The bytes B, G, R, unused read as one 32-bit pixel.
@@ -48,6 +63,12 @@ Result<std::unique_ptr<SdlRenderer>> SdlRenderer::CreateWindowed(const WindowOpt
   if (!self->window_) return Error{std::string("cannot open a window: ") + SDL_GetError()};
   uint32_t rendererFlags =
       options.kind == RendererKind::Accelerated ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE;
+  // The software renderer's pixels go to the window as they are. Left to itself, SDL would
+  // present them through an OpenGL texture, which without a GPU is a second software
+  // renderer doing the same work again.
+  if (options.kind == RendererKind::Software) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
   if (options.vsync) rendererFlags |= SDL_RENDERER_PRESENTVSYNC;
   self->renderer_ = SDL_CreateRenderer(self->window_, -1, rendererFlags);
   if (!self->renderer_ && options.kind == RendererKind::Accelerated) {
@@ -117,9 +138,11 @@ void SdlRenderer::FillRect(const RectF& dst, Color color) {
 
 void SdlRenderer::DrawTexture(Texture& texture, const RectF& src, const RectF& dst, Color tint) {
   if (dst.Empty() || tint.a <= 0) return;
-  SDL_Texture* t = static_cast<SdlTexture&>(texture).Get();
+  auto& sdlTexture = static_cast<SdlTexture&>(texture);
+  SDL_Texture* t = sdlTexture.Get();
   SDL_SetTextureColorMod(t, ToByte(tint.r), ToByte(tint.g), ToByte(tint.b));
   SDL_SetTextureAlphaMod(t, ToByte(tint.a));
+  sdlTexture.SetOpacity(ToByte(tint.a));
   SDL_Rect s{static_cast<int>(src.x), static_cast<int>(src.y), static_cast<int>(src.width),
              static_cast<int>(src.height)};
   SDL_FRect d = ToSdl(dst, OutputSize().y);
@@ -171,7 +194,7 @@ std::shared_ptr<Texture> SdlRenderer::MakeStreamingTexture(int width, int height
   if (!t) return nullptr;
   // The pixels are opaque; blending lets the alpha of the groups above fade them.
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-  return std::make_shared<SdlTexture>(t, width, height, alive_);
+  return std::make_shared<SdlTexture>(t, width, height, alive_, SdlTexture::Pixels::Opaque);
 }
 
 Status SdlRenderer::Upload(Texture& texture, const Bgr0Pixels& pixels) {

@@ -42,13 +42,15 @@ render::Texture* VideoImage::TextureFor(render::Renderer& renderer, const VideoF
 }
 
 void VideoImage::Draw(render::Renderer& renderer, const RectF& box, float, float alpha) {
-  const Color tint = Tint(alpha);
-  if (tint.a <= 0 || box.Empty()) return;
-  const Color bars{barColor.r, barColor.g, barColor.b, barColor.a * alpha};
-  if (surface_) {
+  // The player learns the size even while the picture is faded out, so that the first
+  // frame of a fade-in comes at the right size.
+  if (surface_ && !box.Empty()) {
     surface_->SetBox(static_cast<int>(std::lround(box.width)),
                      static_cast<int>(std::lround(box.height)));
   }
+  const Color tint = Tint(alpha);
+  if (tint.a <= 0 || box.Empty()) return;
+  const Color bars{barColor.r, barColor.g, barColor.b, barColor.a * alpha};
   const VideoFrame* frame = surface_ && surface_->frame.serial != 0 ? &surface_->frame : nullptr;
   render::Texture* texture = frame ? TextureFor(renderer, *frame) : nullptr;
   if (!texture) {

@@ -39,8 +39,10 @@ TEST(LumoraPlay, PrintsEachEventWithItsTimeAndExitsAtTheEnd) {
     auto result = test::RunProcess(args, 20);
     ASSERT_EQ(result.exitCode, 0) << result.err;
     auto lines = Lines(result.out);
-    ASSERT_EQ(lines.size(), 3u) << result.out;
-    const char* expected[] = {"started", "first_frame", "finished"};
+    // A window also tells when the first frame reached the screen.
+    std::vector<std::string> expected = {"started", "first_frame", "finished"};
+    if (window) expected.insert(expected.begin() + 2, "drawn");
+    ASSERT_EQ(lines.size(), expected.size()) << result.out;
     double previous = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
       EXPECT_EQ(lines[i]["event"], expected[i]);
@@ -49,7 +51,7 @@ TEST(LumoraPlay, PrintsEachEventWithItsTimeAndExitsAtTheEnd) {
       previous = t;
     }
     EXPECT_LT(lines[1]["t"].get<double>(), 3.0);
-    EXPECT_GT(lines[2]["t"].get<double>(), 1.8);
+    EXPECT_GT(lines.back()["t"].get<double>(), 1.8);
   }
 }
 

@@ -235,9 +235,11 @@ TEST(MediaPlayerEvents, FramesRenderIntoTheBufferWithRisingSerial) {
   Harness player(options);
   player->Open(Fixture("clip_2s.mp4"));
   ASSERT_TRUE(player.RunUntilEvent(MediaEventType::FirstFrameReady, 5));
-
   const VideoFrame& frame = player->Frame();
-  EXPECT_EQ(frame.width, 640);
+  EXPECT_GT(frame.serial, 0u);
+
+  // With no box to fit, frames take the video's own size once libmpv has told it.
+  ASSERT_TRUE(player.RunUntil([&] { return frame.width == 640; }, 3));
   EXPECT_EQ(frame.height, 360);
   EXPECT_GE(frame.stride, 640 * 4);
   ASSERT_GE(frame.pixels.size(), static_cast<size_t>(frame.stride) * 360);
@@ -253,6 +255,12 @@ TEST(MediaPlayerEvents, FramesRenderIntoTheBufferWithRisingSerial) {
 
   // New frames keep coming at the clip's rate (15 in half a second).
   EXPECT_TRUE(player.RunUntil([&] { return frame.serial > first + 5; }, 3));
+
+  // Nothing of a closed source stays on show.
+  player->Close();
+  EXPECT_EQ(frame.serial, 0u);
+  player.RunFor(0.1);
+  EXPECT_EQ(frame.serial, 0u);
 }
 
 TEST(MediaPlayerEvents, AFileUrlPlaysThePathItNames) {
@@ -274,8 +282,10 @@ TEST(MediaPlayerEvents, FramesAreRenderedToFitTheSurfaceBox) {
   surface->SetBox(320, 320);
   player->Open(Fixture("clip_6s.mp4"));
   ASSERT_TRUE(player.RunUntilEvent(MediaEventType::FirstFrameReady, 5));
+  // The first frame may fill the box, when it comes before libmpv has told the size.
   EXPECT_EQ(surface->frame.width, 320);
-  EXPECT_EQ(surface->frame.height, 180);
+  ASSERT_TRUE(player.RunUntil([&] { return surface->frame.height == 180; }, 3));
+  EXPECT_EQ(surface->frame.width, 320);
 
   // A new box takes effect from the next frame on, and the buffers settle at it.
   surface->SetBox(1280, 100);

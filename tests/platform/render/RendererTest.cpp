@@ -7,21 +7,14 @@
 #include "platform/render/FontLibrary.h"
 #include "platform/render/NullRenderer.h"
 #include "platform/render/SdlRenderer.h"
+#include "support/Pixels.h"
 #include "support/TempDir.h"
 
 namespace lumora::render {
 namespace {
 
-// Pixels are read with rows from the top; the renderer's y axis points up.
-Color PixelAt(const Image& image, int x, int yUp) {
-  return image.Get(x, image.height - 1 - yUp);
-}
-
-void ExpectColor(Color actual, Color expected, const char* where) {
-  EXPECT_NEAR(actual.r, expected.r, 0.02) << where;
-  EXPECT_NEAR(actual.g, expected.g, 0.02) << where;
-  EXPECT_NEAR(actual.b, expected.b, 0.02) << where;
-}
+using test::ExpectColor;
+using test::PixelAt;
 
 TEST(SdlRenderer, WindowOnOffscreenDriverDrawsRectsTexturesAndClipsWithYUp) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);

@@ -5,23 +5,20 @@
 #include <gtest/gtest.h>
 
 #include "platform/services/media/MediaPlayer.h"
+#include "platform/ui/CanvasGroup.h"
 #include "platform/ui/VideoImage.h"
+#include "support/Pixels.h"
 #include "support/TempDir.h"
 #include "support/UiFixture.h"
 
 namespace lumora::ui {
 namespace {
 
-Color PixelAt(const render::Image& image, int x, int yUp) {
-  return image.Get(x, image.height - 1 - yUp);
-}
+using test::ExpectColor;
+using test::PixelAt;
 
 // Video colours pass through YUV: allow a few steps.
-void ExpectColor(Color actual, Color expected, const char* where) {
-  EXPECT_NEAR(actual.r, expected.r, 0.06) << where;
-  EXPECT_NEAR(actual.g, expected.g, 0.06) << where;
-  EXPECT_NEAR(actual.b, expected.b, 0.06) << where;
-}
+constexpr float kVideo = 0.06f;
 
 TEST(VideoImagePlayback, AHeadlessScreenshotShowsTheClipLetterboxedInItsBox) {
   test::UiBench bench;
@@ -44,25 +41,39 @@ TEST(VideoImagePlayback, AHeadlessScreenshotShowsTheClipLetterboxedInItsBox) {
   });
   player.Open(std::string(LUMORA_MEDIA_FIXTURES) + "/halves_3s.mp4");
 
-  // Frames after the first are rendered at the size the graphic is shown at.
+  // Once the video's size is known, frames are rendered at the size they are shown at.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!(ready && player.Frame().width == 960) && std::chrono::steady_clock::now() < deadline) {
+  while (!(ready && player.Frame().height == 540) && std::chrono::steady_clock::now() < deadline) {
     bench.Frame();
   }
   ASSERT_TRUE(ready);
-  ASSERT_EQ(player.Frame().width, 960);
-  EXPECT_EQ(player.Frame().height, 540);
+  ASSERT_EQ(player.Frame().height, 540);
+  EXPECT_EQ(player.Frame().width, 960);
 
   test::TempDir dir;
   ASSERT_TRUE(bench.ui().Screenshot(dir.File("video.png")));
   auto shot = render::LoadImageFile(dir.File("video.png"));
   ASSERT_TRUE(shot) << shot.message();
-  ExpectColor(PixelAt(*shot, 700, 540), render::Rgb8(255, 0, 0), "left half: red");
-  ExpectColor(PixelAt(*shot, 1200, 540), render::Rgb8(0, 0, 255), "right half: blue");
-  ExpectColor(PixelAt(*shot, 700, 275), render::Rgb8(255, 0, 0), "bottom row of the frame");
-  ExpectColor(PixelAt(*shot, 700, 230), render::Rgb8(0, 0, 0), "bar below");
-  ExpectColor(PixelAt(*shot, 1200, 850), render::Rgb8(0, 0, 0), "bar above");
-  ExpectColor(PixelAt(*shot, 300, 540), bench.ui().clearColor, "outside the box");
+  ExpectColor(PixelAt(*shot, 700, 540), render::Rgb8(255, 0, 0), "left half: red", kVideo);
+  ExpectColor(PixelAt(*shot, 1200, 540), render::Rgb8(0, 0, 255), "right half: blue", kVideo);
+  ExpectColor(PixelAt(*shot, 700, 275), render::Rgb8(255, 0, 0), "bottom row of the frame", kVideo);
+  ExpectColor(PixelAt(*shot, 700, 230), render::Rgb8(0, 0, 0), "bar below", kVideo);
+  ExpectColor(PixelAt(*shot, 1200, 850), render::Rgb8(0, 0, 0), "bar above", kVideo);
+  ExpectColor(PixelAt(*shot, 300, 540), bench.ui().clearColor, "outside the box", kVideo);
+
+  // Half faded by a group above: frame and bars halfway to what lies underneath.
+  Node* panel = bench.Box("Panel", nullptr, {0, 0}, {1920, 1080});
+  node->SetParent(panel);
+  panel->AddComponent<CanvasGroup>()->alpha = 0.5f;
+  bench.Frame();
+  ASSERT_TRUE(bench.ui().Screenshot(dir.File("faded.png")));
+  auto faded = render::LoadImageFile(dir.File("faded.png"));
+  ASSERT_TRUE(faded) << faded.message();
+  const Color clear = bench.ui().clearColor;
+  ExpectColor(PixelAt(*faded, 700, 540), {(1 + clear.r) / 2, clear.g / 2, clear.b / 2, 1},
+              "faded red", kVideo);
+  ExpectColor(PixelAt(*faded, 700, 230), {clear.r / 2, clear.g / 2, clear.b / 2, 1}, "faded bar",
+              kVideo);
 }
 
 }  // namespace

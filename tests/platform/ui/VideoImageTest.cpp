@@ -5,11 +5,15 @@
 #include "platform/render/SdlRenderer.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/VideoImage.h"
+#include "support/Pixels.h"
 #include "support/TempDir.h"
 #include "support/UiFixture.h"
 
 namespace lumora::ui {
 namespace {
+
+using test::ExpectColor;
+using test::PixelAt;
 
 using render::Rgb8;
 
@@ -98,17 +102,6 @@ TEST(VideoImageLayout, LetterboxKeepsTheAspectAndCentres) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(VideoImage::Letterbox(c.box, c.w, c.h), c.expected);
   }
-}
-
-// Pixels are read with rows from the top; the UI's y axis points up.
-Color PixelAt(const render::Image& image, int x, int yUp) {
-  return image.Get(x, image.height - 1 - yUp);
-}
-
-void ExpectColor(Color actual, Color expected, const char* where) {
-  EXPECT_NEAR(actual.r, expected.r, 0.02) << where;
-  EXPECT_NEAR(actual.g, expected.g, 0.02) << where;
-  EXPECT_NEAR(actual.b, expected.b, 0.02) << where;
 }
 
 TEST(VideoImageDrawing, FrameSitsBetweenBarsAndFadesWithItsGroup) {

@@ -37,8 +37,13 @@ enum PropertyId : uint64_t {
   kTimePos,
   kDuration,
   kFps,
-  kPausedForCache
+  kPausedForCache,
+  kDisplayWidth,
+  kDisplayHeight,
 };
+
+// The size a frame is rendered at when neither the video's size nor a box is known yet.
+constexpr int64_t kFallbackSize[2] = {1280, 720};
 
 // Frames are never made larger than this on a side, whatever the video or the box says.
 constexpr int64_t kMaxFrameSide = 16384;
@@ -174,6 +179,22 @@ class MediaPlayer::RenderThread {
     return readyNew_;
   }
 
+  // Main thread: forgets a finished frame that nobody has taken yet.
+  void Discard() {
+    std::lock_guard lock(mutex_);
+    readyNew_ = false;
+  }
+
+  // Main thread: the video's display size, from libmpv's property events.
+  void SetVideoSize(int64_t width, int64_t height) {
+    {
+      std::lock_guard lock(mutex_);
+      videoWidth_ = width;
+      videoHeight_ = height;
+    }
+    cv_.notify_one();
+  }
+
  private:
   void Run() {
     for (;;) {
@@ -195,30 +216,44 @@ class MediaPlayer::RenderThread {
     }
   }
 
-  // The video's display size fitted into the surface's box, aspect kept.
-  bool FrameSize(int& width, int& height) {
+  // The video's display size fitted into the surface's box, aspect kept. Until the size is
+  // known, the whole box, or kFallbackSize without one: libmpv letterboxes the picture
+  // into whatever it is given.
+  // NOTE: the size comes from the main thread. Asking libmpv for it here would wait for
+  // its core, which waits for this very frame before it goes on: 0.2 s lost on every first
+  // frame.
+  void FrameSize(int& width, int& height) {
     int64_t w = 0;
     int64_t h = 0;
-    mpv_get_property(mpv_, "dwidth", MPV_FORMAT_INT64, &w);
-    mpv_get_property(mpv_, "dheight", MPV_FORMAT_INT64, &h);
-    if (w <= 0 || h <= 0 || w > kMaxFrameSide || h > kMaxFrameSide) return false;
+    {
+      std::lock_guard lock(mutex_);
+      w = videoWidth_;
+      h = videoHeight_;
+    }
     const int boxW = surface_->boxWidth.load(std::memory_order_relaxed);
     const int boxH = surface_->boxHeight.load(std::memory_order_relaxed);
-    if (boxW > 0 && boxH > 0) {
+    const bool known = w > 0 && h > 0 && w <= kMaxFrameSide && h <= kMaxFrameSide;
+    const bool box = boxW > 0 && boxH > 0;
+    if (known && box) {
       const double scale = std::min(static_cast<double>(boxW) / static_cast<double>(w),
                                     static_cast<double>(boxH) / static_cast<double>(h));
-      w = std::clamp<int64_t>(std::llround(static_cast<double>(w) * scale), 1, kMaxFrameSide);
-      h = std::clamp<int64_t>(std::llround(static_cast<double>(h) * scale), 1, kMaxFrameSide);
+      w = std::llround(static_cast<double>(w) * scale);
+      h = std::llround(static_cast<double>(h) * scale);
+    } else if (box) {
+      w = boxW;
+      h = boxH;
+    } else if (!known) {
+      w = kFallbackSize[0];
+      h = kFallbackSize[1];
     }
-    width = static_cast<int>(w);
-    height = static_cast<int>(h);
-    return true;
+    width = static_cast<int>(std::clamp<int64_t>(w, 1, kMaxFrameSide));
+    height = static_cast<int>(std::clamp<int64_t>(h, 1, kMaxFrameSide));
   }
 
   bool Render() {
     int width = 0;
     int height = 0;
-    if (!FrameSize(width, height)) return false;
+    FrameSize(width, height);
     if (width != back_.width || height != back_.height) {
       back_.width = width;
       back_.height = height;
@@ -257,6 +292,8 @@ class MediaPlayer::RenderThread {
   bool update_ = false;
   bool quit_ = false;
   bool readyNew_ = false;
+  int64_t videoWidth_ = 0;
+  int64_t videoHeight_ = 0;
   VideoFrame back_;   // the render thread's own
   VideoFrame ready_;  // under the lock
   uint64_t serial_ = 0;
@@ -346,6 +383,8 @@ Status MediaPlayer::Init() {
   mpv_observe_property(mpv_, kDuration, "duration", MPV_FORMAT_DOUBLE);
   mpv_observe_property(mpv_, kFps, "container-fps", MPV_FORMAT_DOUBLE);
   mpv_observe_property(mpv_, kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
+  mpv_observe_property(mpv_, kDisplayWidth, "dwidth", MPV_FORMAT_INT64);
+  mpv_observe_property(mpv_, kDisplayHeight, "dheight", MPV_FORMAT_INT64);
   mpv_set_wakeup_callback(mpv_, &Wakeup::OnEvents, wakeup_.get());
 
   if (options_.video == VideoOutput::Frames) {
@@ -379,6 +418,7 @@ void MediaPlayer::Command(std::initializer_list<const char*> args) {
 
 void MediaPlayer::Open(std::string_view source) {
   if (state_ != State::Closed) Close();
+  ClearFrame();
   source_ = files::PathFromFileUrl(source);
   deferredError_.reset();
   paused_ = false;
@@ -447,7 +487,15 @@ void MediaPlayer::Close() {
   eofReached_ = false;
   time_ = 0;
   duration_ = 0;
+  ClearFrame();
   UpdateActivity();
+}
+
+void MediaPlayer::ClearFrame() {
+  if (!surface_) return;
+  // The buffers stay for the next source; only the picture goes.
+  surface_->frame.serial = 0;
+  renderThread_->Discard();
 }
 
 void MediaPlayer::Seek(double seconds) {
@@ -633,6 +681,14 @@ void MediaPlayer::HandleProperty(const mpv_event& event) {
       break;
     case kPausedForCache:
       pausedForCache_ = present && *static_cast<int*>(property->data) != 0;
+      break;
+    case kDisplayWidth:
+      displayWidth_ = present ? *static_cast<int64_t*>(property->data) : 0;
+      if (renderThread_) renderThread_->SetVideoSize(displayWidth_, displayHeight_);
+      break;
+    case kDisplayHeight:
+      displayHeight_ = present ? *static_cast<int64_t*>(property->data) : 0;
+      if (renderThread_) renderThread_->SetVideoSize(displayWidth_, displayHeight_);
       break;
     default:
       break;

@@ -18,8 +18,10 @@
 // unreachable server or a stalled stream time out after the network time-out.
 //
 // Frames: with VideoOutput::Frames a render thread of the player converts each new frame
-// to "bgr0" at the size of the surface's box, off the frame loop, and Poll() swaps the
-// finished one into the surface; no frame is allocated while the size stays.
+// to "bgr0" at the size it is shown (the video fitted into the surface's box), off the
+// frame loop, and Poll() swaps the finished one into the surface; no frame is allocated
+// while the size stays. The first frame of a source comes before libmpv has said the
+// video's size: it fills the box (1280x720 without one), letterboxed by libmpv.
 //
 // Ownership: Frame() refers into the surface and stays valid until the next Poll().
 // Errors: Create() returns an error when libmpv cannot start; every later failure arrives
@@ -47,8 +49,8 @@ struct mpv_event;
 namespace lumora {
 
 // The options the settings MEDIA_NETWORK_TIMEOUT, MEDIA_VIDEO_OUTPUT and
-// MEDIA_AUDIO_OUTPUT give. Sound goes to a device only when the app's own audio has one
-// (`appAudioHasDevice`, Audio::HasDevice()) or the setting asks for it; never headless.
+// MEDIA_AUDIO_OUTPUT give. With "auto" sound goes to the device only when the app's own
+// audio has one (`appAudioHasDevice`, Audio::HasDevice()), so a headless run plays none.
 MediaPlayerOptions MediaOptionsFromSettings(bool appAudioHasDevice);
 
 class MediaPlayer : public MediaPlayback {
@@ -98,7 +100,8 @@ class MediaPlayer : public MediaPlayback {
   // tests that run without a frame loop.
   void WaitForActivity(double timeoutSeconds);
 
-  // The newest frame; empty (serial 0) with VideoOutput::None.
+  // The newest frame of the open source; serial 0 before its first frame, after Close()
+  // and with VideoOutput::None.
   const VideoFrame& Frame() const { return surface_ ? surface_->frame : noFrame_; }
 
  private:
@@ -114,6 +117,8 @@ class MediaPlayer : public MediaPlayback {
   void HandleProperty(const mpv_event& event);
   void CheckEnd();
   void TakeFrame();
+  // Open() and Close() leave no picture of the previous source in the surface.
+  void ClearFrame();
   bool HasVideoTrack() const;
   void Raise(MediaEvent event);
   void RaiseError(MediaErrorCode code, std::string message);
@@ -146,6 +151,8 @@ class MediaPlayer : public MediaPlayback {
   double time_ = 0;
   double duration_ = 0;
   double fps_ = 0;
+  int64_t displayWidth_ = 0;
+  int64_t displayHeight_ = 0;
   std::optional<MediaEvent> deferredError_;  // raised on the next Poll()
 
   std::shared_ptr<VideoSurface> surface_;

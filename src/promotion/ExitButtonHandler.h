@@ -1,0 +1,9 @@
+// ExitButtonHandler: the hold button that quits the app.
+#pragma once
+
+#include "promotion/HoldButtonHandler.h"
+
+class ExitButtonHandler : public HoldButtonHandler {
+ protected:
+  void OnHoldComplete() override;
+};

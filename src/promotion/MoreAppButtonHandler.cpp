@@ -1,0 +1,8 @@
+#include "promotion/MoreAppButtonHandler.h"
+
+#include "promotion/LinkOpener.h"
+#include "services/NewRemoteServices.h"
+
+void MoreAppButtonHandler::OnHoldComplete() {
+  promotion::OpenLink(NewRemoteServices::MORE_APPS_URL);
+}

@@ -1,0 +1,48 @@
+// PopupManager: the timed panels offered when the user comes back from a video — rate-us
+// after RATEUS_BUFFER_TIME, the cross-promotion after PROMO_POPUP_BUFFER_TIME when online,
+// at most one per return and rate-us first — and the click sound of the parents' corner.
+// One per video scene: its timers start when it first becomes active and die with it.
+// Main thread only.
+#pragma once
+
+#include <functional>
+
+#include "common/Timer.h"
+#include "platform/runtime/Component.h"
+#include "platform/runtime/Object.h"
+
+// Plays the click sound and runs `onComplete` when it has finished (at once when there is
+// no sound to play). The scene gives the manager the audio controller's trigger.
+using ClickSound = std::function<void(std::function<void()> onComplete)>;
+
+class PopupManager : public lumora::Component {
+ public:
+  // Set when the manager first becomes active.
+  static inline lumora::Ref<PopupManager> Instance;
+
+  lumora::Ref<lumora::Node> CrossPromoPanel;
+  lumora::Ref<lumora::Node> RateUsPanel;
+  Timer RateUsTimer;
+  Timer CrossPromoTimer;
+  // The shared click sound ("OnClick"); empty plays nothing.
+  ClickSound audioController;
+  // The connectivity check; empty counts as offline.
+  std::function<bool()> isOnline;
+
+  // Plays the click through the scene's manager; without one `onComplete` runs at once.
+  static void PlayClick(std::function<void()> onComplete = {});
+
+  // Called each time the user goes back from the video panel.
+  void CheckTimerIsDoneOrNot();
+  void OpenRateUsPanel();
+  void OpenCrossPromo();
+  void OnClickRateUsButton();
+  void CloseRateUsPanel();
+  void CloseCrossPromo();
+
+  static constexpr double kCloseDelay = 0.5;
+
+ protected:
+  void OnFirstActive() override;
+  void OnDestroyed() override;
+};

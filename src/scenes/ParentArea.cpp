@@ -1,0 +1,387 @@
+#include "scenes/ParentArea.h"
+
+#include <memory>
+#include <string>
+
+#include "catalogue/VideoJsonManager.h"
+#include "platform/render/BuiltinImages.h"
+#include "platform/runtime/Engine.h"
+#include "platform/runtime/Tween.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/LayoutGroup.h"
+#include "platform/ui/RectTransform.h"
+#include "promotion/CrossPromoManager.h"
+#include "promotion/ExitButtonHandler.h"
+#include "promotion/JsonManager.h"
+#include "promotion/MoreAppButtonHandler.h"
+#include "promotion/OtherAppsPromoUIManger.h"
+#include "promotion/Popup.h"
+#include "promotion/PromoIconManger.h"
+#include "promotion/SettingsButtonHandler.h"
+#include "scenes/ParentIcons.h"
+#include "services/KestoInternet.h"
+#include "ui/UIAnimator.h"
+#include "ui/UiTemplates.h"
+
+namespace scenes {
+namespace {
+
+using lumora::Color;
+using lumora::Node;
+using lumora::Ref;
+using lumora::Vec2;
+using lumora::render::Rgb8;
+namespace ui = lumora::ui;
+
+constexpr Color kSettingsBlue = Rgb8(41, 151, 255);
+constexpr Color kExitRed = Rgb8(255, 94, 98);
+constexpr Color kAppsGreen = Rgb8(67, 189, 92);
+constexpr Color kRing = Rgb8(255, 213, 79);
+constexpr Color kWhite{1, 1, 1, 1};
+constexpr Color kCard = Rgb8(255, 251, 240);
+constexpr Color kTitle = Rgb8(63, 46, 140);
+constexpr Color kStar = Rgb8(255, 193, 7);
+constexpr Color kPink = Rgb8(240, 98, 146);
+constexpr Color kDimPanel = Rgb8(20, 16, 48, 150);
+constexpr float kHoldButtonSize = 150;
+// Hidden wholly off the right edge, so none of it covers the screen.
+constexpr float kListShownX = 0, kListHiddenX = 2000;
+
+Node* Box(const std::string& name, Node* parent, Vec2 position, Vec2 size) {
+  Node* n = Node::Create(name, parent);
+  ui::RectTransform::Of(n)->SetGeometry({{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, position, size});
+  return n;
+}
+
+Node* Stretch(const std::string& name, Node* parent) {
+  Node* n = Node::Create(name, parent);
+  ui::RectTransform::Of(n)->SetGeometry({{0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {}});
+  return n;
+}
+
+ui::Image* Paint(Node* n, const std::string& sprite, Color color, bool touchTarget = false) {
+  auto* image = n->AddComponent<ui::Image>();
+  image->sprite = ui::Sprite::Builtin(sprite);
+  image->type = ui::Image::Type::Sliced;
+  image->color = color;
+  image->raycastTarget = touchTarget;
+  return image;
+}
+
+ui::Text* Write(Node* n, const std::string& text, int size, Color color) {
+  auto* label = n->AddComponent<ui::Text>();
+  label->SetText(text);
+  label->fontSize = size;
+  label->color = color;
+  label->fontStyle = lumora::render::FontStyle::Bold;
+  return label;
+}
+
+// A pill button with a label; its click runs `action`.
+ui::Button* PillButton(const std::string& name, Node* parent, Vec2 position, Vec2 size,
+                       Color color, const std::string& text, std::function<void()> action) {
+  Node* n = Box(name, parent, position, size);
+  auto* image = Paint(n, "rounded_rect", color, true);
+  auto* button = n->AddComponent<ui::Button>();
+  button->targetGraphic = image;
+  Write(Stretch("Label", n), text, 52, kWhite);
+  button->onClick.Add(std::move(action));
+  return button;
+}
+
+ui::Button* CloseButton(Node* parent, Vec2 position, std::function<void()> action) {
+  Node* n = Box("CloseButton", parent, position, {120, 120});
+  auto* image = Paint(n, "circle", ui_style::kClose, true);
+  auto* button = n->AddComponent<ui::Button>();
+  button->targetGraphic = image;
+  Write(Stretch("Label", n), "X", 60, kWhite);
+  button->onClick.Add(std::move(action));
+  return button;
+}
+
+// A card with a bright border, the look of the app's dialogs.
+Node* Card(const std::string& name, Node* parent, Vec2 size) {
+  Paint(Box(name + "Border", parent, {0, 0}, size + Vec2{28, 28}), "rounded_rect",
+        ui_style::kFrameBorder);
+  Node* card = Box(name, parent, {0, 0}, size);
+  Paint(card, "rounded_rect", kCard, true);
+  return card;
+}
+
+// A white copy of a built-in shape tinted with `color` (the default more-apps icon).
+std::shared_ptr<const lumora::render::Image> Tinted(const char* name, Color color) {
+  auto source = lumora::render::BuiltinImages::Shared().Find(name);
+  if (!source) return nullptr;
+  auto out = std::make_shared<lumora::render::Image>(*source);
+  for (int y = 0; y < out->height; ++y) {
+    for (int x = 0; x < out->width; ++x) {
+      const Color c = out->Get(x, y);
+      out->Set(x, y, {color.r, color.g, color.b, c.a});
+    }
+  }
+  return out;
+}
+
+template <typename Handler>
+Handler* HoldButton(const std::string& name, Node* row, float x, Color color, const char* icon,
+                    const ParentArea& area, const ParentAreaHooks& hooks) {
+  Node* n = Box(name, row, {x, 0}, {kHoldButtonSize, kHoldButtonSize});
+  Paint(Box("Rim", n, {0, 0}, {kHoldButtonSize + 12, kHoldButtonSize + 12}), "circle", kWhite);
+  auto* face = Paint(Box("Face", n, {0, 0}, {kHoldButtonSize, kHoldButtonSize}), "circle", color);
+  (void)face;
+  // The button's own rectangle takes the touch; the pictures above it do not.
+  auto* target = n->AddComponent<ui::Image>();
+  target->color = {1, 1, 1, 0};
+  Paint(Box("Icon", n, {0, 0}, {96, 96}), icon, kWhite)->type = ui::Image::Type::Simple;
+  Node* ring = Box("HoldRing", n, {0, 0}, {kHoldButtonSize + 40, kHoldButtonSize + 40});
+  auto* ringImage = Paint(ring, "hold_ring_00", kRing);
+  ringImage->type = ui::Image::Type::Simple;
+  ring->SetActive(false);
+  auto* handler = n->AddComponent<Handler>();
+  handler->targetGraphic = face;
+  handler->HoldMsgPanel = area.holdMessage;
+  handler->HoldRing = ringImage;
+  handler->HoldRingFrames = HoldRingSprites();
+  handler->isVideoPanelOpened = hooks.isVideoPanelOpened;
+  handler->setScrollerEnabled = hooks.setScrollerEnabled;
+  return handler;
+}
+
+Node* BuildHoldMessage(Node* canvas) {
+  Node* message = Node::Create("HoldMessage", canvas);
+  ui::RectTransform::Of(message)->SetGeometry(
+      {{0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -200}, {820, 150}});
+  Paint(message, "rounded_rect", ui_style::kToast);
+  Write(Stretch("Text", message), "Keep holding\xE2\x80\xA6", 64, kWhite);
+  message->SetActive(false);
+  return message;
+}
+
+Popup* BuildSettingsPopup(Node* canvas, const ParentAreaHooks& hooks) {
+  Node* root = Stretch("SettingsPopup", canvas);
+  auto* popup = root->AddComponent<Popup>();
+  popup->closeBy = EPopupClose::Hide;
+  popup->eraseContent = hooks.eraseDownloads;
+  Node* card = Card("Card", root, {1160, 760});
+  Write(Box("Title", card, {0, 290}, {900, 110}), "For grown-ups", 76, kTitle);
+  Ref<Popup> ref(popup);
+  auto call = [ref](void (Popup::*method)()) {
+    return [ref, method] {
+      if (ref) (ref.Get()->*method)();
+    };
+  };
+  const Vec2 size{470, 130};
+  PillButton("RateUsButton", card, {-260, 130}, size, kStar, "Rate us", call(&Popup::RateUsCall));
+  PillButton("PrivacyButton", card, {260, 130}, size, kSettingsBlue, "Privacy",
+             call(&Popup::PrivacyCall));
+  PillButton("MoreAppsButton", card, {-260, -40}, size, kAppsGreen, "More apps",
+             call(&Popup::MoreAppsCall));
+  PillButton("EraseButton", card, {260, -40}, size, kPink, "Erase downloads",
+             call(&Popup::OnClickEraseContent));
+  PillButton("QuitButton", card, {0, -210}, size, kExitRed, "Quit",
+             call(&Popup::QuitApplication));
+  // The hidden log switch: a clear square in the bottom-left corner of the card.
+  Node* hidden = Box("LogSwitch", card, {-520, -320}, {110, 110});
+  auto* mark = Paint(hidden, "rounded_rect", {1, 1, 1, 0}, true);
+  auto* button = hidden->AddComponent<ui::Button>();
+  button->onClick.Add([ref, image = Ref<ui::Image>(mark)] {
+    if (ref) ref->OnLogEnableClick(image.Get());
+  });
+  root->SetActive(false);
+  return popup;
+}
+
+// The five stars of the rate-us panel, the middle one biggest.
+void Stars(Node* parent, float y) {
+  const float sizes[] = {110, 130, 150, 130, 110};
+  for (int i = 0; i < 5; ++i) {
+    Node* star = Box("Star" + std::to_string(i), parent, {(i - 2) * 160.0f, y}, {sizes[i], sizes[i]});
+    Paint(star, "star", kStar)->type = ui::Image::Type::Simple;
+  }
+}
+
+Node* BuildRateUsPanel(Node* canvas, const Ref<PopupManager>& manager) {
+  Node* root = Stretch("RateUsPanel", canvas);
+  Paint(Stretch("Dim", root), "white", kDimPanel, true);
+  Node* card = Card("Card", root, {1100, 660});
+  Stars(card, 160);
+  Write(Box("Question", card, {0, -10}, {1000, 120}), "Do you like Lumora?", 80, kTitle);
+  PillButton("RateButton", card, {0, -200}, {460, 140}, kAppsGreen, "Rate us", [manager] {
+    if (manager) manager->OnClickRateUsButton();
+  });
+  CloseButton(card, {500, 280}, [manager] {
+    if (manager) manager->CloseRateUsPanel();
+  });
+  root->SetActive(false);
+  return root;
+}
+
+Node* BuildCrossPromoPanel(Node* canvas, const Ref<PopupManager>& manager,
+                           const ParentAreaHooks& hooks) {
+  Node* root = Stretch("CrossPromoPanel", canvas);
+  Node* container = Stretch("Container", root);
+  container->AddComponent<ui::CanvasGroup>()->alpha = 0;
+  Paint(Stretch("Dim", container), "white", kDimPanel, true);
+  Node* card = Card("Card", container, {1100, 760});
+  Write(Box("Title", card, {0, 300}, {1000, 100}), "Try our other apps!", 66, kTitle);
+  Node* picture = Box("Picture", card, {0, 20}, {800, 450});
+  auto* image = picture->AddComponent<ui::Image>();
+  image->preserveAspect = true;
+  auto* cross = root->AddComponent<CrossPromoManager>();
+  cross->CrossPromoImage = image;
+  cross->Container = container;
+  cross->isOnline = hooks.isOnline;
+  Ref<CrossPromoManager> crossRef(cross);
+  PillButton("YesButton", card, {0, -290}, {460, 130}, kAppsGreen, "Let's see!", [crossRef] {
+    if (crossRef) crossRef->OnClickYes();
+  });
+  CloseButton(card, {500, 330}, [manager] {
+    if (manager) manager->CloseCrossPromo();
+  });
+  root->SetActive(false);
+  return root;
+}
+
+void RegisterMoreAppsItem() {
+  auto& engine = lumora::Engine::Get();
+  if (engine.HasTemplate(kMoreAppsItemTemplate)) return;
+  engine.RegisterTemplate(kMoreAppsItemTemplate, [](Node* parent) {
+    Node* item = Box("MoreAppsItem", parent, {0, 0}, {480, 290});
+    Paint(item, "rounded_rect", kWhite, true);
+    auto* entry = item->AddComponent<OtherAppsPromoUIManger>();
+    Node* picture = Box("Picture", item, {0, 0}, {448, 252});
+    auto* raw = picture->AddComponent<ui::RawImage>();
+    raw->color = Rgb8(225, 215, 250);
+    raw->raycastTarget = false;
+    entry->PromoImage = raw;
+    entry->Button = item->AddComponent<ui::Button>();
+    return item;
+  });
+}
+
+// The list of apps, sliding in from the right; its "show" parameter moves it.
+UIAnimator* BuildMoreAppsPanel(Node* canvas, Node*& items, const Ref<PromoIconManger>& icon) {
+  Node* root = Node::Create("MoreAppsPanel", canvas);
+  auto* rect = ui::RectTransform::Of(root);
+  rect->SetGeometry({{0, 0}, {1, 1}, {0.5f, 0.5f}, {kListHiddenX, 0}, {}});
+  Paint(Stretch("Dim", root), "white", kDimPanel, true);
+  Node* sheet = Box("Sheet", root, {0, -40}, {1700, 620});
+  Paint(sheet, "rounded_rect", kTitle, true);
+  Write(Box("Title", sheet, {0, 230}, {1200, 110}), "More apps for you", 72, kWhite);
+  items = Box("Items", sheet, {0, -50}, {1560, 300});
+  auto* row = items->AddComponent<ui::HorizontalLayoutGroup>();
+  row->spacing = 40;
+  row->childAlignment = ui::ChildAlignment::MiddleCenter;
+  CloseButton(sheet, {790, 250}, [icon] {
+    if (icon) icon->HidePanel();
+  });
+  auto* animator = root->AddComponent<UIAnimator>();
+  Ref<ui::RectTransform> slide(rect);
+  auto moveTo = [slide](float x) {
+    return [slide, x]() -> std::shared_ptr<lumora::Tween> {
+      if (!slide) return nullptr;
+      auto tween = lumora::TweenVec2(
+          slide.Get(), [slide] { return slide ? slide->AnchoredPosition() : Vec2{}; },
+          [slide](Vec2 p) {
+            if (slide) slide->SetAnchoredPosition(p);
+          },
+          {x, 0}, 0.35);
+      tween->SetEase(lumora::Ease::OutCubic);
+      return tween;
+    };
+  };
+  animator->AddState("Shown", moveTo(kListShownX));
+  animator->AddState("Hidden", moveTo(kListHiddenX));
+  animator->AddBool(PromoIconManger::kShowParameter, "Shown", "Hidden");
+  return animator;
+}
+
+void BuildMoreAppsIcon(Node* slot, ParentArea& area, const ParentAreaHooks& hooks) {
+  Node* button = Box("MoreAppsIcon", slot, {0, 0}, {170, 170});
+  Node* holder = Stretch("PromoIcon", button);
+  auto* icon = holder->AddComponent<PromoIconManger>();
+  Node* face = Stretch("Icon", holder);
+  Paint(face, "rounded_rect", kWhite, true);
+  auto* tap = face->AddComponent<ui::Button>();
+  Ref<PromoIconManger> iconRef(icon);
+  tap->onClick.Add([iconRef] {
+    if (iconRef) iconRef->ShowPanel();
+  });
+  Node* thumb = Box("Thumbnail", face, {0, 0}, {140, 140});
+  auto* raw = thumb->AddComponent<ui::RawImage>();
+  raw->raycastTarget = false;
+  icon->Thumbnail = raw;
+  icon->DefaultIcon = Tinted(kAppsIcon, kTitle);
+  face->SetActive(false);
+  auto* manager = button->AddComponent<JsonManager>();
+  manager->PromoIconManger_ = icon;
+  manager->ItemPrefab = kMoreAppsItemTemplate;
+  manager->isOnline = hooks.isOnline;
+  area.moreAppsButton = button;
+  area.promotion = manager;
+  area.icon = icon;
+}
+
+}  // namespace
+
+ParentAreaHooks AppParentHooks() {
+  ParentAreaHooks hooks;
+  hooks.isOnline = [] {
+    KestoInternet* internet = KestoInternet::Instance();
+    return internet && internet->Status();
+  };
+  hooks.eraseDownloads = [] {
+    if (VideoJsonManager* catalogue = VideoJsonManager::Instance.Get()) catalogue->EraseContentData();
+  };
+  return hooks;
+}
+
+ParentArea BuildParentArea(Node* holdSlot, Node* iconSlot, const ParentAreaHooks& hooks) {
+  RegisterParentIcons();
+  RegisterMoreAppsItem();
+  ParentArea area;
+  Node* canvas = Stretch(kParentCanvasName, nullptr);
+  canvas->AddComponent<ui::Canvas>()->SetSortingOrder(kParentSortingOrder);
+  canvas->AddComponent<ui::CanvasScaler>();
+  area.canvas = canvas;
+
+  auto* manager = Node::Create("PopupManager")->AddComponent<PopupManager>();
+  manager->audioController = hooks.playClick;
+  manager->isOnline = hooks.isOnline;
+  area.popups = manager;
+
+  area.holdMessage = BuildHoldMessage(canvas);
+  const float step = kHoldButtonSize + 40;
+  area.settings = HoldButton<SettingsButtonHandler>("SettingsButton", holdSlot, -step, kSettingsBlue,
+                                                    kGearIcon, area, hooks);
+  area.exit = HoldButton<ExitButtonHandler>("ExitButton", holdSlot, 0, kExitRed, kDoorIcon, area, hooks);
+  area.moreApps = HoldButton<MoreAppButtonHandler>("MoreAppButton", holdSlot, step, kAppsGreen,
+                                                   kAppsIcon, area, hooks);
+
+  BuildMoreAppsIcon(iconSlot, area, hooks);
+  Node* items = nullptr;
+  UIAnimator* list = BuildMoreAppsPanel(canvas, items, area.icon);
+  area.icon->MoreAppsPanel = list;
+  area.promotion->ItemParent = items;
+
+  manager->RateUsPanel = BuildRateUsPanel(canvas, manager);
+  manager->CrossPromoPanel = BuildCrossPromoPanel(canvas, manager, hooks);
+
+  Popup* settings = BuildSettingsPopup(canvas, hooks);
+  area.settingsPopup = settings;
+  area.settings->SettingsPanel = settings->GetNode();
+  Ref<SettingsButtonHandler> handler = area.settings;
+  if (Node* close = settings->GetNode()->Find("Card")) {
+    CloseButton(close, {530, 330}, [handler] {
+      if (handler) handler->CloseSettingPanel();
+    });
+  }
+  // The hold message draws above the popups.
+  area.holdMessage->SetAsLastSibling();
+  return area;
+}
+
+}  // namespace scenes

@@ -1,0 +1,60 @@
+// The parents' corner of the video scene, built in code: the three hold buttons (settings,
+// exit, more apps), the more-apps icon with its sliding list, the settings popup, the
+// rate-us and cross-promotion panels, the hold message and the PopupManager. The popups and
+// panels sit on their own canvas above the scene's (so the timed panels also draw above the
+// video panel while it leaves) and below the loading screen.
+//
+// What the corner needs from the rest of the app comes in as actions, wired by the scene.
+#pragma once
+
+#include <functional>
+
+#include "platform/runtime/Node.h"
+#include "platform/runtime/Object.h"
+#include "promotion/PopupManager.h"
+
+class SettingsButtonHandler;
+class ExitButtonHandler;
+class MoreAppButtonHandler;
+class JsonManager;
+class PromoIconManger;
+class Popup;
+
+namespace scenes {
+
+inline constexpr int kParentSortingOrder = 50;
+
+struct ParentAreaHooks {
+  std::function<bool()> isVideoPanelOpened;     // presses are ignored while true
+  std::function<void(bool)> setScrollerEnabled;  // the category scroller, off while held
+  std::function<bool()> isOnline;                // the connectivity check
+  ClickSound playClick;                          // the shared "OnClick"
+  std::function<void()> eraseDownloads;          // cancel the video downloads, delete, reload
+};
+
+struct ParentArea {
+  lumora::Ref<lumora::Node> canvas;
+  lumora::Ref<SettingsButtonHandler> settings;
+  lumora::Ref<ExitButtonHandler> exit;
+  lumora::Ref<MoreAppButtonHandler> moreApps;
+  lumora::Ref<lumora::Node> moreAppsButton;  // the icon's button (JsonManager)
+  lumora::Ref<JsonManager> promotion;
+  lumora::Ref<PromoIconManger> icon;
+  lumora::Ref<Popup> settingsPopup;
+  lumora::Ref<PopupManager> popups;
+  lumora::Ref<lumora::Node> holdMessage;
+};
+
+// The hooks of the app's video scene: connectivity, erasing the downloaded videos.
+ParentAreaHooks AppParentHooks();
+
+// Builds the hold buttons into `holdSlot` (a row, left to right), the more-apps icon into
+// `iconSlot` and the rest on a canvas of its own.
+ParentArea BuildParentArea(lumora::Node* holdSlot, lumora::Node* iconSlot,
+                           const ParentAreaHooks& hooks);
+
+// The names the scene's nodes carry (scripts and tests find them by path).
+inline constexpr const char* kParentCanvasName = "ParentCanvas";
+inline constexpr const char* kMoreAppsItemTemplate = "MoreAppsItem";
+
+}  // namespace scenes

@@ -1,0 +1,121 @@
+// The parents' corner in the running app: the demo library on loopback, headless, on the
+// virtual clock, driven by an input script.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "support/Process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lumora::test::LumoraBinary;
+using lumora::test::RunProcess;
+
+constexpr const char* kSettings = "VideoCanvas/TopBar/Left/SettingsButton";
+constexpr const char* kExit = "VideoCanvas/TopBar/Left/ExitButton";
+
+class ParentAreaRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("lumora-parent-e2e-" + std::to_string(getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  lumora::test::ProcessResult Run(const std::string& script, double runFor) {
+    const fs::path file = root_ / "script.txt";
+    std::ofstream(file) << script;
+    return RunProcess({LumoraBinary(), "--demo", "--headless", "--virtual-clock", "--run-for",
+                       std::to_string(runFor), "--data-dir", (root_ / "data").string(),
+                       "--config-dir", (root_ / "config").string(), "--script", file.string(),
+                       "--dump-tree", (root_ / "exit.json").string()},
+                      180);
+  }
+  nlohmann::json Dump(const std::string& name) const {
+    std::ifstream in(root_ / name);
+    return nlohmann::json::parse(in, nullptr, false);
+  }
+  // The first node named `name` anywhere in a dump.
+  static const nlohmann::json* Find(const nlohmann::json& node, const std::string& name) {
+    if (node.value("name", "") == name) return &node;
+    if (!node.contains("children")) return nullptr;
+    for (const auto& child : node["children"]) {
+      if (const auto* found = Find(child, name)) return found;
+    }
+    return nullptr;
+  }
+  static const nlohmann::json* FindIn(const nlohmann::json& dump, const std::string& name) {
+    for (const auto& root : dump["roots"]) {
+      if (const auto* found = Find(root, name)) return found;
+    }
+    return nullptr;
+  }
+
+  fs::path root_;
+};
+
+TEST_F(ParentAreaRun, HoldingSettingsThenEraseDeletesTheDownloadsAndReloadsTheScene) {
+  // A first run leaves the app's data as a launch does; then a downloaded video appears.
+  ASSERT_EQ(Run("1 quit\n", 5).exitCode, 0);
+  const fs::path video = root_ / "data" / "Save" / "Video" / "downloaded.mp4";
+  fs::create_directories(video.parent_path());
+  std::ofstream(video) << "not really a video";
+
+  const std::string dir = root_.string() + "/";
+  const auto result = Run(std::string("14 tap ") + kSettings + "\n" +                     //
+                              "16.5 dump " + dir + "after-tap.json\n" +                      //
+                              "17 hold " + kSettings + " 2.2\n" +                           //
+                              "19.5 dump " + dir + "settings.json\n" +                       //
+                              "19.6 tap ParentCanvas/SettingsPopup/Card/EraseButton\n" +    //
+                              "30 dump " + dir + "reloaded.json\n" +                         //
+                              "30.1 quit\n",
+                          40);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+
+  // A tap opens nothing.
+  const auto afterTap = Dump("after-tap.json");
+  ASSERT_FALSE(afterTap.is_discarded());
+  const auto* popup = FindIn(afterTap, "SettingsPopup");
+  ASSERT_NE(popup, nullptr);
+  EXPECT_FALSE((*popup)["active"].get<bool>());
+
+  // The hold opens the popup over its dimming layer.
+  const auto settings = Dump("settings.json");
+  ASSERT_FALSE(settings.is_discarded()) << result.err;
+  popup = FindIn(settings, "SettingsPopup");
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE((*popup)["activeInHierarchy"].get<bool>());
+  EXPECT_NE(FindIn(settings, "PopupBackground"), nullptr);
+
+  // Erase: the downloads are gone and the video scene loads again, its popup closed.
+  EXPECT_FALSE(fs::exists(video));
+  EXPECT_FALSE(fs::exists(video.parent_path()));
+  const auto reloaded = Dump("reloaded.json");
+  ASSERT_FALSE(reloaded.is_discarded());
+  EXPECT_EQ(reloaded["activeScene"], "Video");
+  popup = FindIn(reloaded, "SettingsPopup");
+  ASSERT_NE(popup, nullptr);
+  EXPECT_FALSE((*popup)["active"].get<bool>());
+  EXPECT_EQ(FindIn(reloaded, "PopupBackground"), nullptr);
+}
+
+TEST_F(ParentAreaRun, ATapOnExitStaysAndAHoldQuits) {
+  const auto result = Run(std::string("14 tap ") + kExit + "\n" +  //
+                              "17 hold " + kExit + " 2.2\n" +     //
+                              "30 quit\n",
+                          40);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const auto exit = Dump("exit.json");
+  ASSERT_FALSE(exit.is_discarded());
+  // Quit at the end of the hold, not at the tap and not at the script's own quit.
+  EXPECT_GT(exit["time"].get<double>(), 19.0);
+  EXPECT_LT(exit["time"].get<double>(), 19.5);
+}
+
+}  // namespace
