@@ -150,7 +150,7 @@ void VideoJsonManager::ProcessVideoData(const VideoCollection& collection) {
   LogCatalogue(collection);
   UISceneLoader* loader = UISceneLoader::Instance();
   loader->NewStartLoader();
-  loader->LoadScene(GetDescription(EScenes::Video), false);
+  loader->LoadScene(GetDescription(EScenes::Video), UISceneLoader::ESceneLoad::Load);
   OnCatalogueProcessed.Invoke();
 }
 
@@ -163,7 +163,7 @@ void VideoJsonManager::EraseContentData() {
   Log::Info("Persistent data deleted successfully.");
   UISceneLoader* loader = UISceneLoader::Instance();
   loader->NewStartLoader();
-  loader->LoadScene(GetDescription(EScenes::Video), false);
+  loader->LoadScene(GetDescription(EScenes::Video), UISceneLoader::ESceneLoad::Load);
 }
 
 void VideoJsonManager::GetScrollerSnapValues(const lumora::Node& content) {
