@@ -12,6 +12,9 @@ namespace {
 constexpr double kHeadlessDemoSeconds = 30;
 
 bool HasDisplay() {
+  // SDL's offscreen driver makes windows without any display.
+  if (const char* driver = std::getenv("SDL_VIDEODRIVER"); driver && std::string(driver) == "offscreen")
+    return true;
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
     const char* value = std::getenv(name);
     if (value != nullptr && *value != '\0') return true;
@@ -63,9 +66,24 @@ Result<std::unique_ptr<DemoSession>> StartDemo(Options& options, const DemoPlace
   std::fprintf(stderr, "demo: sample library in %s\n", places.library.c_str());
   if (auto made = EnsureSampleLibrary(places.library); !made) return Error{made.message()};
 
+  // The cached catalogue, the cache's file names and the favourites all hold the server's
+  // address, so the demo keeps one port across runs and takes any free one only when it is busy.
   ContentServerOptions serverOptions;
   serverOptions.root = places.library;
-  auto server = ContentServer::Start(std::move(serverOptions));
+  // The registry takes the command line's settings only after the demo has started, so a
+  // `--set DEMO_PORT=N` is read here (the last one wins, as it will there).
+  std::int64_t port = settings.GetInt("DEMO_PORT");
+  for (const auto& [name, value] : options.settingOverrides) {
+    if (name == "DEMO_PORT") port = std::strtoll(value.c_str(), nullptr, 10);
+  }
+  serverOptions.port = port > 0 && port < 65536 ? static_cast<int>(port) : 0;
+  auto server = ContentServer::Start(serverOptions);
+  if (!server && serverOptions.port != 0) {
+    std::fprintf(stderr, "demo: port %d is busy (%s), taking a free one\n", serverOptions.port,
+                 server.message().c_str());
+    serverOptions.port = 0;
+    server = ContentServer::Start(serverOptions);
+  }
   if (!server) return Error{"demo: " + server.message()};
   const std::string baseUrl = (*server)->baseUrl();
   std::fprintf(stderr, "demo: content server listening on %s\n", baseUrl.c_str());

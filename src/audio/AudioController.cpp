@@ -1,5 +1,7 @@
 #include "audio/AudioController.h"
 
+#include <algorithm>
+
 #include "audio/AudioEnvironment.h"
 #include "platform/core/Log.h"
 #include "platform/runtime/Node.h"
@@ -22,11 +24,10 @@ void AudioController::TriggerAudio(const std::string& tag, std::function<void()>
   lumora::Log::Info("audio1:" + tag);
   // Cut-off: with two or more tagged entries every trigger first stops what plays,
   // whether or not the new sound will play.
-  if (audioData) {
-    const auto& files = audioData->audioFiles;
-    for (size_t i = 1; i < files.size(); ++i) {
-      if (!files[i].CustomTriggerTag.empty()) AudioSource()->Stop();
-    }
+  if (audioData && audioData->audioFiles.size() > 1 &&
+      std::any_of(audioData->audioFiles.begin() + 1, audioData->audioFiles.end(),
+                  [](const AudioComponent& entry) { return !entry.CustomTriggerTag.empty(); })) {
+    AudioSource()->Stop();
   }
   const AudioComponent* entry = Resolve(tag);
   if (!entry || !AudioEnvironment::IsLayerOn(EAudioLayer::Sound)) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 
 #include "audio/SoundNames.h"
 
@@ -14,30 +13,36 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int kTableSize = 4096;
 
 // One period of a sine, with one extra entry so that interpolation never wraps.
-const std::array<float, kTableSize + 1>& SineTable() {
-  static const auto table = [] {
-    std::array<float, kTableSize + 1> t{};
-    for (int i = 0; i <= kTableSize; ++i)
-      t[i] = static_cast<float>(std::sin(2 * kPi * i / kTableSize));
-    return t;
-  }();
-  return table;
+const std::array<float, kTableSize + 1> kSineTable = [] {
+  std::array<float, kTableSize + 1> t{};
+  for (int i = 0; i <= kTableSize; ++i)
+    t[i] = static_cast<float>(std::sin(2 * kPi * i / kTableSize));
+  return t;
+}();
+
+// Sine of `phase` in turns, 0 <= phase < 1.
+inline float Sine(float phase) {
+  const float position = phase * kTableSize;
+  const int i = std::min(static_cast<int>(position), kTableSize - 1);
+  const float f = position - static_cast<float>(i);
+  return kSineTable[i] + (kSineTable[i + 1] - kSineTable[i]) * f;
+}
+inline float Sine(double phase) {
+  return Sine(static_cast<float>(phase));
 }
 
-// Sine of `phase` in turns (0..1).
-inline float Sine(double phase) {
-  const auto& table = SineTable();
-  const double position = (phase - std::floor(phase)) * kTableSize;
-  const int i = static_cast<int>(position);
-  const float f = static_cast<float>(position - i);
-  return table[i] + (table[i + 1] - table[i]) * f;
+// Moves `phase` on by `step` (0 <= step < 1) and keeps it in 0..1.
+inline void Turn(double& phase, double step) {
+  phase += step;
+  if (phase >= 1) phase -= 1;
 }
 
 // A raised-cosine ramp from 0 to 1 over 0..1: no corner where it starts or ends.
 inline float Smooth(float x) {
   if (x <= 0) return 0;
   if (x >= 1) return 1;
-  return 0.5f - 0.5f * std::cos(static_cast<float>(kPi) * x);
+  // 0.5 - 0.5 cos(pi x), with cos(pi x) = sin(2 pi (x / 2 + 1/4)).
+  return 0.5f - 0.5f * Sine(x * 0.5 + 0.25);
 }
 
 int Samples(double seconds) {
@@ -77,41 +82,58 @@ std::vector<Partial> Voice() {
 // at the start (the loop), otherwise the buffer grows.
 void AddNote(std::vector<float>& out, int start, const Note& note, bool wrap = false) {
   const int count = Samples(note.seconds);
-  if (count <= 0) return;
-  if (!wrap && static_cast<int>(out.size()) < start + count) out.resize(start + count, 0.0f);
   const int size = static_cast<int>(out.size());
-  const double glide = note.endHz > 0 ? std::log(note.endHz / note.hz) / count : 0;
+  // A wrapped note starts inside the loop and is never longer than it.
+  if (count <= 0 || (wrap && (start >= size || count > size))) return;
+  if (!wrap && size < start + count) out.resize(start + count, 0.0f);
+
+  // The fundamental's pitch at every sample, in turns a sample.
+  const double first = note.hz / kSampleRate;
+  std::vector<float> step(count, static_cast<float>(first));
+  float highest = step[0];
+  if (note.endHz > 0 || note.vibratoDepth > 0) {
+    const double glide = note.endHz > 0 ? std::exp(std::log(note.endHz / note.hz) / count) : 1;
+    double gliding = first;
+    double vibratoPhase = 0;
+    const double vibratoStep = note.vibratoHz / kSampleRate;
+    for (int i = 0; i < count; ++i) {
+      double now = gliding;
+      if (note.vibratoDepth > 0) {
+        now *= 1 + note.vibratoDepth * Sine(vibratoPhase);
+        Turn(vibratoPhase, vibratoStep);
+      }
+      step[i] = static_cast<float>(now);
+      highest = std::max(highest, step[i]);
+      gliding *= glide;
+    }
+  }
+
+  // Each partial in turn, until it has died away.
+  std::vector<float> sum(count, 0.0f);
+  for (const Partial& partial : note.partials) {
+    const auto ratio = static_cast<float>(partial.ratio);
+    // Partials above the audible band would fold back as harsh tones; leave them out.
+    if (highest * ratio >= 0.45f) continue;
+    const float fall = partial.decay > 0 ? std::exp(-1.0f / (partial.decay * kSampleRate)) : 1.0f;
+    float level = partial.amplitude;
+    float phase = 0;
+    for (int i = 0; i < count && level > 1e-5f; ++i) {
+      sum[i] += level * Sine(phase);
+      phase += step[i] * ratio;
+      if (phase >= 1) phase -= 1;
+      level *= fall;
+    }
+  }
+
   const float attackSamples = static_cast<float>(std::max(1, Samples(note.attack)));
   const float releaseSamples = static_cast<float>(std::max(1, Samples(note.release)));
-
-  std::vector<double> phase(note.partials.size(), 0.0);
-  std::vector<float> level(note.partials.size());
-  std::vector<float> fall(note.partials.size());
-  for (size_t p = 0; p < note.partials.size(); ++p) {
-    level[p] = note.partials[p].amplitude;
-    const float decay = note.partials[p].decay;
-    fall[p] = decay > 0 ? std::exp(-1.0f / (decay * kSampleRate)) : 1.0f;
-  }
-  double vibratoPhase = 0;
   for (int i = 0; i < count; ++i) {
-    double hz = glide != 0 ? note.hz * std::exp(glide * i) : note.hz;
-    if (note.vibratoDepth > 0) {
-      hz *= 1 + note.vibratoDepth * Sine(vibratoPhase);
-      vibratoPhase += note.vibratoHz / kSampleRate;
-    }
-    const double step = hz / kSampleRate;
-    float value = 0;
-    for (size_t p = 0; p < note.partials.size(); ++p) {
-      const double partialStep = step * note.partials[p].ratio;
-      // Partials above the audible band would fold back as harsh tones; leave them out.
-      if (partialStep < 0.45) value += level[p] * Sine(phase[p]);
-      phase[p] += partialStep;
-      level[p] *= fall[p];
-    }
-    const float envelope = Smooth(i / attackSamples) * Smooth((count - 1 - i) / releaseSamples);
+    const auto fromEnd = static_cast<float>(count - 1 - i);
+    const float envelope = (i < attackSamples ? Smooth(i / attackSamples) : 1.0f) *
+                           (fromEnd < releaseSamples ? Smooth(fromEnd / releaseSamples) : 1.0f);
     int at = start + i;
-    if (wrap) at %= size;
-    out[at] += note.gain * envelope * value;
+    if (wrap && at >= size) at -= size;
+    out[at] += note.gain * envelope * sum[i];
   }
 }
 
@@ -122,8 +144,10 @@ void AddSwish(std::vector<float>& out, int start, double seconds, double lowHz, 
   const int count = Samples(seconds);
   if (static_cast<int>(out.size()) < start + count) out.resize(start + count, 0.0f);
   std::uint32_t state = seed ? seed : 1;
-  float low = 0, band = 0;
+  float low = 0, band = 0, soft = 0;
   const float q = 0.35f;  // wide band: airy, not whistling
+  // A gentle low-pass after the band-pass keeps the hiss of the highest octaves out.
+  const auto smoothing = static_cast<float>(1 - std::exp(-2 * kPi * 4500.0 / kSampleRate));
   for (int i = 0; i < count; ++i) {
     state ^= state << 13;
     state ^= state >> 17;
@@ -138,7 +162,8 @@ void AddSwish(std::vector<float>& out, int start, double seconds, double lowHz, 
     band += f * high;
     // Rises over the first third, falls smoothly to silence.
     const float envelope = Smooth(static_cast<float>(x * 3)) * Smooth(static_cast<float>((1 - x) * 1.5));
-    out[start + i] += gain * envelope * band;
+    soft += (band - soft) * smoothing;
+    out[start + i] += gain * envelope * soft;
   }
 }
 
@@ -334,9 +359,17 @@ SynthClip Music() {
   return {SoundNames::BackgroundMusic, std::move(out), true};
 }
 
-void PutLe(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
+// Writes `bytes` little-endian bytes of `value` at `at`; returns the next position.
+size_t PutLe(std::vector<std::uint8_t>& out, size_t at, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i)
-    out.push_back(static_cast<std::uint8_t>((value >> (8 * i)) & 0xff));
+    out[at + i] = static_cast<std::uint8_t>((value >> (8 * i)) & 0xff);
+  return at + bytes;
+}
+
+size_t PutTag(std::vector<std::uint8_t>& out, size_t at, const char (&four)[5]) {
+  for (int i = 0; i < 4; ++i)
+    out[at + i] = static_cast<std::uint8_t>(four[i]);
+  return at + 4;
 }
 
 }  // namespace
@@ -355,25 +388,25 @@ std::vector<SynthClip> MakeAppClips() {
 
 std::vector<std::uint8_t> EncodeWav(const std::vector<float>& samples, int sampleRate) {
   const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
-  std::vector<std::uint8_t> out;
-  out.reserve(44 + dataBytes);
-  auto tag = [&out](const char* four) { out.insert(out.end(), four, four + 4); };
-  tag("RIFF");
-  PutLe(out, 36 + dataBytes, 4);
-  tag("WAVE");
-  tag("fmt ");
-  PutLe(out, 16, 4);  // format chunk size
-  PutLe(out, 1, 2);   // PCM
-  PutLe(out, 1, 2);   // mono
-  PutLe(out, static_cast<std::uint32_t>(sampleRate), 4);
-  PutLe(out, static_cast<std::uint32_t>(sampleRate) * 2, 4);  // bytes a second
-  PutLe(out, 2, 2);                                          // bytes a frame
-  PutLe(out, 16, 2);                                         // bits a sample
-  tag("data");
-  PutLe(out, dataBytes, 4);
+  const auto rate = static_cast<std::uint32_t>(sampleRate);
+  std::vector<std::uint8_t> out(44 + static_cast<size_t>(dataBytes));
+  size_t at = PutTag(out, 0, "RIFF");
+  at = PutLe(out, at, 36 + dataBytes, 4);
+  at = PutTag(out, at, "WAVE");
+  at = PutTag(out, at, "fmt ");
+  at = PutLe(out, at, 16, 4);        // format chunk size
+  at = PutLe(out, at, 1, 2);         // PCM
+  at = PutLe(out, at, 1, 2);         // mono
+  at = PutLe(out, at, rate, 4);      // frames a second
+  at = PutLe(out, at, rate * 2, 4);  // bytes a second
+  at = PutLe(out, at, 2, 2);         // bytes a frame
+  at = PutLe(out, at, 16, 2);        // bits a sample
+  at = PutTag(out, at, "data");
+  at = PutLe(out, at, dataBytes, 4);
   for (float s : samples) {
-    const auto value = static_cast<std::int16_t>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767));
-    PutLe(out, static_cast<std::uint16_t>(value), 2);
+    const float scaled = std::clamp(s, -1.0f, 1.0f) * 32767.0f;
+    const auto value = static_cast<std::int16_t>(scaled + (scaled >= 0 ? 0.5f : -0.5f));
+    at = PutLe(out, at, static_cast<std::uint16_t>(value), 2);
   }
   return out;
 }

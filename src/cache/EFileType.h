@@ -12,5 +12,7 @@ namespace FailureMessages {
 inline constexpr std::string_view NoInternet = "no internet connection";
 inline constexpr std::string_view DiskFull = "Disk full";
 inline constexpr std::string_view InternetFailed = "Internet Failed";
+// With TECHNICAL, for a failure of this device's storage; the cause follows after ": ".
+inline constexpr std::string_view StorageFailed = "Storage Failed";
 inline constexpr std::string_view Cancelled = "cancelled by user";
 }  // namespace FailureMessages

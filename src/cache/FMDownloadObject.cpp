@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <random>
+#include <set>
 
 #include "cache/FileManager.h"
-#include "cache/UrlForm.h"
 #include "platform/core/Log.h"
 #include "platform/services/files/FileSystem.h"
-#include "storage/DataFileNaming.h"
+#include "platform/services/settings/Settings.h"
 #include "storage/Utilities.h"
 
 namespace {
@@ -18,36 +20,48 @@ bool MentionsDiskFull(std::string text) {
   return text.find("disk full") != std::string::npos;
 }
 
+// The URL with the cache-breaking parameter: a query of its own, or one more parameter of
+// the query it has, before any fragment (which never goes on the wire).
+std::string WithCacheBreaker(const std::string& url, char digit) {
+  const size_t fragment = url.find('#');
+  std::string out = url.substr(0, fragment);
+  out += out.find('?') == std::string::npos ? "?p=" : "&p=";
+  out += digit;
+  return out;
+}
+
+double Jitter() {
+  static thread_local std::mt19937 generator{std::random_device{}()};
+  return std::uniform_real_distribution<double>(0.5, 1.0)(generator);
+}
+
 }  // namespace
 
 std::shared_ptr<FMDownloadObject> FMDownloadObject::CreateRequest(
-    const std::vector<std::string>& urls, CompletionHandler onComplete, lumora::Object* owner,
+    const std::vector<CacheUrl>& urls, CompletionHandler onComplete, lumora::Object* owner,
     std::string id, ProgressHandler onProgress, FailureHandler onFail, bool needDataOnComplete) {
   auto batch = std::make_shared<FMDownloadObject>();
-  for (const std::string& url : urls)
-    batch->Urls.push_back(NormalizedAbsoluteUrl(url).value_or(url));
+  batch->Urls = urls;
+  if (!batch->Urls.empty()) batch->Kind = batch->Urls.back().kind;
 
   // One hex digit of a fresh checksum per request keeps caches on the way from answering.
   const std::string breaker = Utilities::GetMD5CheckSum(Guid::NewGuid());
   size_t position = 0;
-  for (std::string& url : batch->Urls) {
-    if (FileManager::IsFileDownloaded(url)) continue;
-    const bool isData = FileManager::GetFileType(url) == EFileType::Data;
-    const std::string target =
-        isData ? std::string() : FileManager::GetFilePath(std::string(UpToQuery(url)));
-    url += "?p=";
-    url += breaker[position % breaker.size()];
+  for (const CacheUrl& url : batch->Urls) {
+    if (FileManager::IsCached(url)) continue;
+    FMRequest request;
+    request.source = url;
+    request.url = WithCacheBreaker(url.normalised, breaker[position % breaker.size()]);
     ++position;
-    batch->Requests.push_back(FMRequest{url, target, nullptr});
+    batch->Requests.push_back(std::move(request));
   }
 
-  batch->ProgressCallback.Add(std::move(onProgress));
-  batch->OnCompleteCallback.push_back(std::move(onComplete));
-  batch->OnFailureCallback = std::move(onFail);
+  batch->Requesters.push_back(FMRequester{FileManager::OwnerKey(owner), owner,
+                                          std::move(onComplete), std::move(onFail),
+                                          std::move(onProgress)});
   batch->Id = std::move(id);
   batch->NeedDataOnComplete = needDataOnComplete;
   batch->Owner = owner;
-  batch->OwnerKey = FileManager::OwnerKey(owner);
   return batch;
 }
 
@@ -56,40 +70,54 @@ FMDownloadObject& FMDownloadObject::StartDownload() {
   IsDownloadStarted = true;
   auto self = shared_from_this();
 
-  lumora::HttpClient& http = FileManager::Http();
-  for (FMRequest& request : Requests) {
-    if (request.targetPath.empty()) {
-      request.http = http.Get(request.url, lumora::DownloadKind::Text);
-      continue;
-    }
-    // The client streams into a temporary file in this folder.
-    const std::string folder = request.targetPath.substr(0, request.targetPath.rfind('/'));
+  // A folder that cannot be made is this device's problem, told before anything is sent.
+  std::set<std::string> folders;
+  for (const FMRequest& request : Requests) {
+    if (request.source.kind == EFileType::Invalid) continue;
+    folders.insert(lumora::files::Join(Utilities::SavePath(), FileTypeName(request.source.kind)));
+  }
+  for (const std::string& folder : folders) {
     if (auto made = lumora::files::CreateDirectories(folder); !made) {
       lumora::Log::Error(made.message());
+      Fail(MentionsDiskFull(made.message()) ? EFailureReason::STORAGEFULL
+                                            : EFailureReason::TECHNICAL,
+           MentionsDiskFull(made.message())
+               ? std::string(FailureMessages::DiskFull)
+               : std::string(FailureMessages::StorageFailed) + ": " + made.message());
+      return *this;
     }
-    request.http = http.Download(request.url, request.targetPath);
   }
 
+  for (FMRequest& request : Requests)
+    Send(request);
   FileManager* host = FileManager::Instance();
-  // A request that fails at once ends the batch inside this loop.
-  for (size_t i = 0; i < Requests.size() && !over_; ++i) {
+  for (size_t i = 0; i < Requests.size(); ++i)
     RunningTasks.push_back(host->StartTask(Transfer(self, i)));
-  }
-  if (Requests.empty() && !over_) {
-    RunningTasks.push_back(host->StartTask(CompleteWithoutRequests(self)));
-  }
-  if (!over_) RunningTasks.push_back(host->StartTask(ReportProgress(self)));
+  if (Requests.empty()) RunningTasks.push_back(host->StartTask(CompleteWithoutRequests(self)));
+  RunningTasks.push_back(host->StartTask(ReportProgress(self)));
   return *this;
 }
 
-FMDownloadObject& FMDownloadObject::AppendDownload(const std::string& url,
+void FMDownloadObject::Send(FMRequest& request) {
+  lumora::HttpClient& http = FileManager::Http();
+  // Data is read as text and stored by the save-file layer.
+  if (request.source.kind == EFileType::Data) {
+    request.http = http.Get(request.url, lumora::DownloadKind::Text);
+    return;
+  }
+  // Videos are long enough to be worth continuing where a failed attempt stopped.
+  lumora::HttpOptions options;
+  options.resumable = request.source.kind == EFileType::Video;
+  request.http = http.Download(request.url, request.source.path, options);
+}
+
+FMDownloadObject& FMDownloadObject::AppendDownload(const CacheUrl& url,
                                                    CompletionHandler onComplete,
                                                    ProgressHandler onProgress,
-                                                   FailureHandler onFail) {
-  if (FileManager::GetFileType(url) == EFileType::Invalid) return *this;
-  OnCompleteCallback.push_back(std::move(onComplete));
-  ProgressCallback.Add(std::move(onProgress));
-  OnFailureCallback = std::move(onFail);
+                                                   FailureHandler onFail, lumora::Object* owner) {
+  if (url.kind == EFileType::Invalid) return *this;
+  Requesters.push_back(FMRequester{FileManager::OwnerKey(owner), owner, std::move(onComplete),
+                                   std::move(onFail), std::move(onProgress)});
   return *this;
 }
 
@@ -107,15 +135,20 @@ void FMDownloadObject::Fail(EFailureReason reason, const std::string& message) {
     request.http->Abort();
     request.http->Release();
   }
-  if (FailureHandler handler = OnFailureCallback) handler(reason, message);
-  OnFailureCallback = nullptr;
-  OnCompleteCallback.clear();
+  for (const FMRequester& requester : LiveRequesters()) {
+    if (requester.onFail) requester.onFail(reason, message);
+  }
+  Requesters.clear();
   RaiseDownloadComplete();
 }
 
 void FMDownloadObject::NullCallBacks() {
-  OnCompleteCallback.clear();
-  OnFailureCallback = nullptr;
+  Requesters.clear();
+}
+
+void FMDownloadObject::NullCallBacks(const std::string& ownerKey) {
+  std::erase_if(Requesters,
+                [&ownerKey](const FMRequester& requester) { return requester.ownerKey == ownerKey; });
 }
 
 bool FMDownloadObject::IsBatchDownloadOver() {
@@ -123,27 +156,71 @@ bool FMDownloadObject::IsBatchDownloadOver() {
   return downloadCounter == static_cast<std::int32_t>(Requests.size());
 }
 
+std::vector<FMRequester> FMDownloadObject::LiveRequesters() {
+  std::erase_if(Requesters, [](const FMRequester& requester) { return !requester.Live(); });
+  // A copy: handlers may release owners or join requests while they run.
+  return Requesters;
+}
+
 // --- Tasks ---
 
-lumora::Task FMDownloadObject::Transfer(std::shared_ptr<FMDownloadObject> self, size_t index) {
-  std::shared_ptr<lumora::HttpRequest> http = self->Requests[index].http;
-  co_await http;
-  if (self->over_) co_return;
-  if (!http->Succeeded()) {
-    lumora::Log::Error("download failed: " + http->Url() + ": " + http->Error());
-    if (MentionsDiskFull(http->Error())) {
-      self->OnFailure(EFailureReason::STORAGEFULL, std::string(FailureMessages::DiskFull));
-    } else {
-      self->OnFailure(EFailureReason::TECHNICAL, std::string(FailureMessages::InternetFailed));
-    }
-    co_return;
+std::optional<double> FMDownloadObject::RetryDelay(FMRequest& request) const {
+  const lumora::HttpRequest& http = *request.http;
+  if (!http.MayRetry() || http.WasAborted()) return std::nullopt;
+  const std::uint64_t held = http.ResumedFrom() + http.BytesReceived();
+  if (held > request.bestHeld) {
+    request.bestHeld = held;
+    request.attempts = 0;
   }
-  if (auto stored = FileManager::SaveToCache(*http); !stored) {
-    lumora::Log::Error("cannot store " + http->Url() + ": " + stored.message());
-    if (MentionsDiskFull(stored.message())) {
-      self->OnFailure(EFailureReason::STORAGEFULL, std::string(FailureMessages::DiskFull));
+  const lumora::Settings& settings = lumora::Settings::Global();
+  if (++request.attempts > settings.GetInt(lumora::setting::kDownloadRetryCount))
+    return std::nullopt;
+  const double cap = settings.GetFloat(lumora::setting::kDownloadRetryBackoffMax);
+  const double base = settings.GetFloat(lumora::setting::kDownloadRetryBackoff) *
+                      std::pow(2.0, request.attempts - 1);
+  const double wait = std::max(std::min(base, cap) * Jitter(), http.RetryAfter().value_or(0));
+  return std::min(wait, cap);
+}
+
+void FMDownloadObject::FailFor(const lumora::HttpRequest& http) {
+  lumora::Log::Error("download failed: " + http.Url() + ": " + http.Error());
+  if (MentionsDiskFull(http.Error())) {
+    OnFailure(EFailureReason::STORAGEFULL, std::string(FailureMessages::DiskFull));
+  } else if (http.IsLocalError()) {
+    OnFailure(EFailureReason::TECHNICAL,
+              std::string(FailureMessages::StorageFailed) + ": " + http.Error());
+  } else {
+    OnFailure(EFailureReason::TECHNICAL, std::string(FailureMessages::InternetFailed));
+  }
+}
+
+lumora::Task FMDownloadObject::Transfer(std::shared_ptr<FMDownloadObject> self, size_t index) {
+  for (;;) {
+    std::shared_ptr<lumora::HttpRequest> http = self->Requests[index].http;
+    co_await http;
+    if (self->over_) co_return;
+    if (http->Succeeded()) break;
+    auto delay = self->RetryDelay(self->Requests[index]);
+    if (!delay) {
+      self->FailFor(*http);
       co_return;
     }
+    lumora::Log::Info("download retried in " + std::to_string(*delay) + " s: " + http->Url() +
+                      ": " + http->Error());
+    co_await lumora::WaitSeconds{*delay};
+    if (self->over_) co_return;
+    self->Send(self->Requests[index]);
+  }
+  if (auto stored = FileManager::SaveToCache(self->Requests[index]); !stored) {
+    lumora::Log::Error("cannot store " + self->Requests[index].source.normalised + ": " +
+                       stored.message());
+    if (MentionsDiskFull(stored.message())) {
+      self->OnFailure(EFailureReason::STORAGEFULL, std::string(FailureMessages::DiskFull));
+    } else {
+      self->OnFailure(EFailureReason::TECHNICAL,
+                      std::string(FailureMessages::StorageFailed) + ": " + stored.message());
+    }
+    co_return;
   }
   self->CompletionStep();
 }
@@ -156,8 +233,13 @@ lumora::Task FMDownloadObject::ReportProgress(std::shared_ptr<FMDownloadObject> 
     for (const FMRequest& request : self->Requests)
       sum += request.http ? request.http->Progress() : 0;
     const int figure = static_cast<int>(sum / static_cast<double>(self->Requests.size()) * 100);
-    // 100 belongs to the completion step: a body fully received is not yet stored.
-    self->ProgressCallback.Invoke(static_cast<float>(std::min(figure, 99)));
+    // 100 belongs to the completion step: a body fully received is not yet stored. A retry
+    // that starts a file over never takes the figure back.
+    self->lastFigure_ = std::max(self->lastFigure_, std::min(figure, 99));
+    const float percent = static_cast<float>(self->lastFigure_);
+    for (const FMRequester& requester : self->LiveRequesters()) {
+      if (requester.onProgress) requester.onProgress(percent);
+    }
   }
 }
 
@@ -175,14 +257,15 @@ void FMDownloadObject::CompletionStep() {
   over_ = true;
   auto self = shared_from_this();
   StopTasks();
-  ProgressCallback.Invoke(100);
-  for (std::string& url : Urls)
-    url = std::string(UpToQuery(url));
+  for (const FMRequester& requester : LiveRequesters()) {
+    if (requester.onProgress) requester.onProgress(100);
+  }
 
   const bool wantsClips =
-      NeedDataOnComplete && std::any_of(OnCompleteCallback.begin(), OnCompleteCallback.end(),
-                                        [](const CompletionHandler& handler) {
-                                          return std::holds_alternative<OnAudioComplete>(handler);
+      NeedDataOnComplete && std::any_of(Requesters.begin(), Requesters.end(),
+                                        [](const FMRequester& requester) {
+                                          return std::holds_alternative<OnAudioComplete>(
+                                              requester.onComplete);
                                         });
   if (!wantsClips) {
     Deliver(nullptr);
@@ -203,9 +286,9 @@ void FMDownloadObject::LoadClipsThenDeliver() {
     return;
   }
   FileManager* host = FileManager::Instance();
-  for (const std::string& url : Urls) {
+  for (const CacheUrl& url : Urls) {
     host->StartTask(FileManager::LoadAudioFromCache(
-        FileManager::GetFilePath(url),
+        url.path,
         [self, clips, failed, wanted](std::shared_ptr<lumora::AudioClip> clip) {
           if (*failed) return;
           clips->push_back(std::move(clip));
@@ -225,8 +308,7 @@ void FMDownloadObject::LoadClipsThenDeliver() {
 }
 
 void FMDownloadObject::Deliver(const ClipList* clips) {
-  // Handlers may clear the batch's handlers or start other requests while they run.
-  const std::vector<CompletionHandler> handlers = OnCompleteCallback;
+  const std::vector<FMRequester> requesters = LiveRequesters();
   std::optional<PathList> paths;
   std::optional<ImageList> images;
   std::optional<TextList> texts;
@@ -235,8 +317,8 @@ void FMDownloadObject::Deliver(const ClipList* clips) {
     if (!paths) {
       paths.emplace();
       if (NeedDataOnComplete) {
-        for (const std::string& url : Urls)
-          paths->push_back("file://" + FileManager::GetFilePath(url));
+        for (const CacheUrl& url : Urls)
+          paths->push_back("file://" + url.path);
       }
     }
     return *paths;
@@ -245,7 +327,7 @@ void FMDownloadObject::Deliver(const ClipList* clips) {
     if (!images) {
       images.emplace();
       if (NeedDataOnComplete) {
-        for (const std::string& url : Urls) {
+        for (const CacheUrl& url : Urls) {
           auto image = FileManager::LoadImageFromCache(url);
           if (!image) lumora::Log::Error(image.message());
           images->push_back(image ? *image : nullptr);
@@ -258,11 +340,8 @@ void FMDownloadObject::Deliver(const ClipList* clips) {
     if (!texts) {
       texts.emplace();
       if (NeedDataOnComplete) {
-        for (const std::string& url : Urls) {
-          auto location = CachedDataFileOf(url);
-          auto text = location ? Utilities::LoadJsonData(location->key, FileManager::DataSaveType,
-                                                         location->directory, location->extension)
-                               : std::nullopt;
+        for (const CacheUrl& url : Urls) {
+          auto text = FileManager::LoadDataFromCache(url);
           lumora::Log::Info("Json type data " + text.value_or(""));
           texts->push_back(std::move(text));
         }
@@ -272,7 +351,15 @@ void FMDownloadObject::Deliver(const ClipList* clips) {
   };
   static const ClipList kNoClips;
 
-  for (const CompletionHandler& handler : handlers) {
+  for (const FMRequester& requester : requesters) {
+    // An owner released or destroyed by an earlier handler is not called.
+    if (!requester.Live()) continue;
+    if (!requester.ownerKey.empty() &&
+        std::none_of(Requesters.begin(), Requesters.end(), [&](const FMRequester& current) {
+          return current.ownerKey == requester.ownerKey;
+        })) {
+      continue;
+    }
     std::visit(
         [&](const auto& call) {
           using Call = std::decay_t<decltype(call)>;
@@ -287,7 +374,7 @@ void FMDownloadObject::Deliver(const ClipList* clips) {
             call(clips && NeedDataOnComplete ? *clips : kNoClips);
           }
         },
-        handler);
+        requester.onComplete);
   }
 }
 

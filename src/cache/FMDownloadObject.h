@@ -1,8 +1,16 @@
 // FMDownloadObject: one download batch of the file cache. It fetches the URLs of one
 // request that were not cached when it was made, all at once, stores each response in the
 // cache, reports one combined progress figure every frame, and ends with exactly one
-// outcome: the content for every completion handler, or one failure. Its tasks run on the
-// FileManager instance; every handler is called on the main thread.
+// outcome: the content for every requester's completion handler, or one failure told to
+// every requester's failure handler. Its tasks run on the FileManager instance; every
+// handler is called on the main thread.
+//
+// Transient failures (a connection refused or dropped, a time-out or stall, 408, 429,
+// 5xx) are retried while the batch stays in progress: up to DOWNLOAD_RETRY_COUNT times in
+// a row without the request getting further than before, after a jittered wait that starts
+// at DOWNLOAD_RETRY_BACKOFF seconds, doubles, is capped at DOWNLOAD_RETRY_BACKOFF_MAX and
+// honours a Retry-After up to that cap. Videos resume from what an earlier attempt (or an
+// earlier run) already holds. The progress figure never goes backwards.
 //
 // Only FileManager makes, starts, joins and cancels batches; it keeps them by id in
 // CurrentDownloads and forgets them when OnDownloadComplete is raised.
@@ -14,6 +22,7 @@
 #include <vector>
 
 #include "cache/CacheHandlers.h"
+#include "cache/CacheUrl.h"
 #include "platform/runtime/Event.h"
 #include "platform/runtime/Object.h"
 #include "platform/runtime/Task.h"
@@ -22,37 +31,55 @@
 // One GET of a batch. Files other than data stream into a temporary file beside
 // `targetPath` and appear there only when complete; data responses are read as text.
 struct FMRequest {
-  std::string url;         // with the cache-breaking suffix
-  std::string targetPath;  // empty for data, which the save-file layer stores
+  CacheUrl source;  // the URL as requested, read once; its path names the stored file
+  std::string url;  // on the wire, with the cache-breaking parameter
   std::shared_ptr<lumora::HttpRequest> http;
+  // Failed attempts in a row that got no further than the best one before them.
+  int attempts = 0;
+  std::uint64_t bestHeld = 0;
+};
+
+// One requester of a batch: the handlers it gave and the owner they serve. A requester
+// whose owner has been destroyed is skipped and dropped.
+struct FMRequester {
+  std::string ownerKey;  // empty: a request without an owner
+  lumora::Ref<lumora::Object> owner;
+  CompletionHandler onComplete;
+  FailureHandler onFail;
+  ProgressHandler onProgress;
+
+  bool Live() const { return ownerKey.empty() || owner != nullptr; }
 };
 
 class FMDownloadObject : public std::enable_shared_from_this<FMDownloadObject> {
  public:
-  lumora::Event<float> ProgressCallback;
-  std::vector<CompletionHandler> OnCompleteCallback;
-  FailureHandler OnFailureCallback;
+  // Every requester, in joining order; their handlers are called in this order.
+  std::vector<FMRequester> Requesters;
   std::vector<FMRequest> Requests;
   std::vector<lumora::TaskHandle> RunningTasks;
   std::string Id;
   bool NeedDataOnComplete = false;
   lumora::Event<FMDownloadObject&> OnDownloadComplete;
-  std::vector<std::string> Urls;
+  std::vector<CacheUrl> Urls;  // in request order
   bool IsDownloadStarted = false;
   std::int32_t downloadCounter = 0;
   lumora::Ref<lumora::Object> Owner;
-  // The owner's key in DownloadReferences, kept so that it outlives the owner.
-  std::string OwnerKey;
+  // The kind of the batch's last URL.
+  EFileType Kind = EFileType::Invalid;
 
   static std::shared_ptr<FMDownloadObject> CreateRequest(
-      const std::vector<std::string>& urls, CompletionHandler onComplete, lumora::Object* owner,
+      const std::vector<CacheUrl>& urls, CompletionHandler onComplete, lumora::Object* owner,
       std::string id, ProgressHandler onProgress, FailureHandler onFail, bool needDataOnComplete);
 
   FMDownloadObject& StartDownload();
-  FMDownloadObject& AppendDownload(const std::string& url, CompletionHandler onComplete,
-                                   ProgressHandler onProgress, FailureHandler onFail);
+  FMDownloadObject& AppendDownload(const CacheUrl& url, CompletionHandler onComplete,
+                                   ProgressHandler onProgress, FailureHandler onFail,
+                                   lumora::Object* owner);
   void OnFailure(EFailureReason reason, const std::string& message);
+  // Drops every requester's handlers.
   void NullCallBacks();
+  // Drops the handlers of the requesters of one owner.
+  void NullCallBacks(const std::string& ownerKey);
   bool IsBatchDownloadOver();
 
   bool IsOver() const { return over_; }
@@ -62,15 +89,22 @@ class FMDownloadObject : public std::enable_shared_from_this<FMDownloadObject> {
   static lumora::Task ReportProgress(std::shared_ptr<FMDownloadObject> self);
   static lumora::Task CompleteWithoutRequests(std::shared_ptr<FMDownloadObject> self);
 
+  void Send(FMRequest& request);
+  // The wait before the next attempt of a request that failed, or absent when it must not
+  // be retried.
+  std::optional<double> RetryDelay(FMRequest& request) const;
+  void FailFor(const lumora::HttpRequest& http);
   // After each request that finished without error.
   void CompletionStep();
-  // Calls every completion handler with the content its type takes.
+  // Calls every live completion handler with the content its type takes.
   void Deliver(const ClipList* clips);
   void LoadClipsThenDeliver();
   void Fail(EFailureReason reason, const std::string& message);
   void StopTasks();
   void RaiseDownloadComplete();
+  std::vector<FMRequester> LiveRequesters();
 
   // Set once the outcome is decided (delivery begun or failure), so a batch reports once.
   bool over_ = false;
+  int lastFigure_ = 0;
 };

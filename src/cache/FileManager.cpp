@@ -7,6 +7,7 @@
 #include "platform/core/Log.h"
 #include "platform/render/BuiltinImages.h"
 #include "platform/services/files/FileSystem.h"
+#include "platform/services/http/PartialDownload.h"
 #include "platform/services/http/UrlEncoding.h"
 #include "platform/services/system/NetworkReachability.h"
 #include "storage/DataFileNaming.h"
@@ -20,6 +21,7 @@ struct CacheState {
   std::map<std::string, std::vector<std::string>> downloadReferences;
   lumora::HttpClient* client = nullptr;
   lumora::Audio* audio = nullptr;
+  bool swept = false;
 };
 
 CacheState& CacheBook() {
@@ -28,13 +30,6 @@ CacheState& CacheBook() {
 
 void FailNoInternet(const FailureHandler& onFail) {
   if (onFail) onFail(EFailureReason::INTERNETCONNECTION, std::string(FailureMessages::NoInternet));
-}
-
-// The single-URL id; multi-URL ids come from BatchId.
-std::optional<std::string> UrlId(const std::string& url) {
-  auto normalised = NormalizedAbsoluteUrl(url);
-  if (!normalised) return std::nullopt;
-  return Utilities::GenerateUniqueId(*normalised);
 }
 
 }  // namespace
@@ -46,8 +41,9 @@ FileManager::Delivery FileManager::BeginDelivery(const Complete& onComplete, lum
                                                  const FailureHandler& onFail,
                                                  const ProgressHandler& onProgress,
                                                  bool needDataOnComplete,
-                                                 std::vector<std::string>& urls) {
-  if (!GetFile(onComplete, owner, onFail, onProgress, needDataOnComplete, urls))
+                                                 std::vector<std::string>& urls,
+                                                 std::vector<CacheUrl>& entries) {
+  if (!GetFile(onComplete, owner, onFail, onProgress, needDataOnComplete, urls, entries))
     return Delivery::Pending;
   if (onProgress) onProgress(100);
   if (!onComplete) return Delivery::Done;
@@ -61,12 +57,13 @@ FileManager::Delivery FileManager::BeginDelivery(const Complete& onComplete, lum
 bool FileManager::GetVideo(OnVideoComplete onComplete, lumora::Object* owner, FailureHandler onFail,
                            ProgressHandler onProgress, bool needDataOnComplete,
                            std::vector<std::string> urls) {
+  std::vector<CacheUrl> entries;
   const Delivery delivery =
-      BeginDelivery(onComplete, owner, onFail, onProgress, needDataOnComplete, urls);
+      BeginDelivery(onComplete, owner, onFail, onProgress, needDataOnComplete, urls, entries);
   if (delivery != Delivery::Content) return delivery == Delivery::Done;
   PathList paths;
-  for (const std::string& url : urls)
-    paths.push_back(GetFilePath(url));
+  for (const CacheUrl& entry : entries)
+    paths.push_back(entry.path);
   onComplete(paths);
   return true;
 }
@@ -74,12 +71,13 @@ bool FileManager::GetVideo(OnVideoComplete onComplete, lumora::Object* owner, Fa
 bool FileManager::GetImage(OnImageComplete onComplete, lumora::Object* owner, FailureHandler onFail,
                            ProgressHandler onProgress, bool needDataOnComplete,
                            std::vector<std::string> urls) {
+  std::vector<CacheUrl> entries;
   const Delivery delivery =
-      BeginDelivery(onComplete, owner, onFail, onProgress, needDataOnComplete, urls);
+      BeginDelivery(onComplete, owner, onFail, onProgress, needDataOnComplete, urls, entries);
   if (delivery != Delivery::Content) return delivery == Delivery::Done;
   ImageList images;
-  for (const std::string& url : urls) {
-    auto image = LoadImageFromCache(url);
+  for (const CacheUrl& entry : entries) {
+    auto image = LoadImageFromCache(entry);
     if (!image) lumora::Log::Error(image.message());
     images.push_back(image ? *image : nullptr);
   }
@@ -90,16 +88,13 @@ bool FileManager::GetImage(OnImageComplete onComplete, lumora::Object* owner, Fa
 bool FileManager::GetData(OnDataComplete onComplete, lumora::Object* owner, FailureHandler onFail,
                           ProgressHandler onProgress, bool needDataOnComplete,
                           std::vector<std::string> urls) {
+  std::vector<CacheUrl> entries;
   const Delivery delivery =
-      BeginDelivery(onComplete, owner, onFail, onProgress, needDataOnComplete, urls);
+      BeginDelivery(onComplete, owner, onFail, onProgress, needDataOnComplete, urls, entries);
   if (delivery != Delivery::Content) return delivery == Delivery::Done;
   TextList texts;
-  for (const std::string& url : urls) {
-    auto location = CachedDataFileOf(url);
-    texts.push_back(location ? Utilities::LoadJsonData(location->key, DataSaveType,
-                                                       location->directory, location->extension)
-                             : std::nullopt);
-  }
+  for (const CacheUrl& entry : entries)
+    texts.push_back(LoadDataFromCache(entry));
   onComplete(texts);
   return true;
 }
@@ -107,18 +102,19 @@ bool FileManager::GetData(OnDataComplete onComplete, lumora::Object* owner, Fail
 bool FileManager::GetAudio(OnAudioComplete onComplete, lumora::Object* owner, FailureHandler onFail,
                            ProgressHandler onProgress, bool needDataOnComplete,
                            std::vector<std::string> urls) {
+  std::vector<CacheUrl> entries;
   const Delivery delivery =
-      BeginDelivery(onComplete, owner, onFail, onProgress, needDataOnComplete, urls);
+      BeginDelivery(onComplete, owner, onFail, onProgress, needDataOnComplete, urls, entries);
   if (delivery != Delivery::Content) return delivery == Delivery::Done;
-  if (urls.empty()) {
+  if (entries.empty()) {
     onComplete(ClipList{});
     return true;
   }
   auto clips = std::make_shared<ClipList>();
-  const size_t wanted = urls.size();
-  for (const std::string& url : urls) {
+  const size_t wanted = entries.size();
+  for (const CacheUrl& entry : entries) {
     StartTask(LoadAudioFromCache(
-        GetFilePath(url),
+        entry.path,
         [clips, wanted, onComplete](std::shared_ptr<lumora::AudioClip> clip) {
           clips->push_back(std::move(clip));
           if (clips->size() == wanted) onComplete(*clips);
@@ -132,22 +128,26 @@ bool FileManager::GetAudio(OnAudioComplete onComplete, lumora::Object* owner, Fa
 
 bool FileManager::GetFile(const CompletionHandler& onComplete, lumora::Object* owner,
                           const FailureHandler& onFail, const ProgressHandler& onProgress,
-                          bool needDataOnComplete, std::vector<std::string>& urls) {
+                          bool needDataOnComplete, std::vector<std::string>& urls,
+                          std::vector<CacheUrl>& entries) {
   if (urls.empty()) {
     FailNoInternet(onFail);
     return false;
   }
   std::erase_if(urls, [](const std::string& url) { return url.empty(); });
+  // Every URL is read here, once; the batch carries what was read.
+  entries.clear();
+  for (const std::string& url : urls)
+    entries.push_back(CacheUrl::Of(url));
 
-  auto id = BatchId(urls);
+  auto id = BatchIdOf(entries);
   if (!id) {
     FailNoInternet(onFail);
     return false;
   }
 
-  bool anyMissing = false;
-  for (const std::string& url : urls)
-    anyMissing = anyMissing || !IsFileDownloaded(url);
+  const bool anyMissing = std::any_of(entries.begin(), entries.end(),
+                                      [](const CacheUrl& entry) { return !IsCached(entry); });
   if (!anyMissing) return true;
 
   if (lumora::system::NetworkReachability() == lumora::system::Reachability::NotReachable) {
@@ -156,14 +156,14 @@ bool FileManager::GetFile(const CompletionHandler& onComplete, lumora::Object* o
   }
 
   const std::string ownerKey = OwnerKey(owner);
-  DownloadReferences()[ownerKey].push_back(*id);
+  if (!ownerKey.empty()) DownloadReferences()[ownerKey].push_back(*id);
 
   auto& current = CurrentDownloads();
   if (auto running = current.find(*id); running != current.end()) {
-    running->second->AppendDownload(urls.front(), onComplete, onProgress, onFail);
+    running->second->AppendDownload(entries.front(), onComplete, onProgress, onFail, owner);
     return false;
   }
-  auto batch = FMDownloadObject::CreateRequest(urls, onComplete, owner, *id, onProgress, onFail,
+  auto batch = FMDownloadObject::CreateRequest(entries, onComplete, owner, *id, onProgress, onFail,
                                                needDataOnComplete);
   // In the map before it starts, so that a batch ending inside StartDownload is forgotten.
   current[*id] = batch;
@@ -173,18 +173,22 @@ bool FileManager::GetFile(const CompletionHandler& onComplete, lumora::Object* o
 }
 
 std::optional<std::string> FileManager::BatchId(const std::vector<std::string>& urls) {
-  if (urls.empty()) return std::string();
-  if (urls.size() == 1) {
-    if (GetFileType(urls.front()) == EFileType::Invalid) return std::nullopt;
-    return UrlId(urls.front());
+  std::vector<CacheUrl> entries;
+  for (const std::string& url : urls)
+    entries.push_back(CacheUrl::Of(url));
+  return BatchIdOf(entries);
+}
+
+std::optional<std::string> FileManager::BatchIdOf(const std::vector<CacheUrl>& entries) {
+  if (entries.empty()) return std::string();
+  for (const CacheUrl& entry : entries) {
+    if (entry.kind == EFileType::Invalid) return std::nullopt;
   }
+  if (entries.size() == 1) return entries.front().id;
   // The whole ordered list, so that two batches ending in the same file name stay apart.
   std::string joined;
-  for (const std::string& url : urls) {
-    if (GetFileType(url) == EFileType::Invalid) return std::nullopt;
-    auto normalised = NormalizedAbsoluteUrl(url);
-    if (!normalised) return std::nullopt;
-    joined += *normalised;
+  for (const CacheUrl& entry : entries) {
+    joined += entry.normalised;
     joined += '\n';
   }
   return Utilities::GenerateUniqueId(joined);
@@ -201,30 +205,44 @@ std::map<std::string, std::vector<std::string>>& FileManager::DownloadReferences
 }
 
 std::string FileManager::OwnerKey(const lumora::Object* owner) {
-  return std::to_string(owner ? owner->InstanceId() : 0);
+  return owner ? std::to_string(owner->InstanceId()) : std::string();
 }
 
 bool FileManager::IsFileDownloaded(const std::string& url) {
-  const std::string path = GetFilePath(url);
-  return !path.empty() && files::Exists(path) && !files::IsDirectory(path);
+  return IsCached(CacheUrl::Of(url));
+}
+
+bool FileManager::IsCached(const CacheUrl& entry) {
+  return !entry.path.empty() && files::Exists(entry.path) && !files::IsDirectory(entry.path);
 }
 
 bool FileManager::IsDownloadInitiated(const std::vector<std::string>& urls) {
   if (urls.size() != 1) return false;
-  auto id = UrlId(urls.front());
-  return id && CurrentDownloads().contains(*id);
+  const CacheUrl entry = CacheUrl::Of(urls.front());
+  return !entry.id.empty() && CurrentDownloads().contains(entry.id);
 }
 
 bool FileManager::CancelDownload(const std::vector<std::string>& urls) {
   if (urls.size() != 1) return false;
-  auto id = UrlId(urls.front());
-  if (!id) return false;
-  auto found = CurrentDownloads().find(*id);
+  const CacheUrl entry = CacheUrl::Of(urls.front());
+  if (entry.id.empty()) return false;
+  auto found = CurrentDownloads().find(entry.id);
   if (found == CurrentDownloads().end()) return false;
   // The batch may leave the map while it fails.
   std::shared_ptr<FMDownloadObject> batch = found->second;
   batch->OnFailure(EFailureReason::SELF, std::string(FailureMessages::Cancelled));
   return true;
+}
+
+int FileManager::CancelDownloads(EFileType kind) {
+  // Failing a batch takes it out of the map, so pick them first.
+  std::vector<std::shared_ptr<FMDownloadObject>> chosen;
+  for (const auto& [id, batch] : CurrentDownloads()) {
+    if (batch->Kind == kind) chosen.push_back(batch);
+  }
+  for (const auto& batch : chosen)
+    batch->OnFailure(EFailureReason::SELF, std::string(FailureMessages::Cancelled));
+  return static_cast<int>(chosen.size());
 }
 
 void FileManager::RemoveReference(const lumora::Object* owner, const FMDownloadObject* batch) {
@@ -236,13 +254,17 @@ void FileManager::RemoveReference(const std::string& ownerKey, const FMDownloadO
   auto entry = references.find(ownerKey);
   if (entry == references.end()) return;
   auto& current = CurrentDownloads();
+  std::vector<std::string>& ids = entry->second;
   if (batch) {
     if (auto found = current.find(batch->Id); found != current.end())
-      found->second->NullCallBacks();
-  } else {
-    for (const std::string& id : entry->second) {
-      if (auto found = current.find(id); found != current.end()) found->second->NullCallBacks();
-    }
+      found->second->NullCallBacks(ownerKey);
+    std::erase(ids, batch->Id);
+    if (ids.empty()) references.erase(entry);
+    return;
+  }
+  for (const std::string& id : ids) {
+    if (auto found = current.find(id); found != current.end())
+      found->second->NullCallBacks(ownerKey);
   }
   references.erase(entry);
 }
@@ -250,7 +272,7 @@ void FileManager::RemoveReference(const std::string& ownerKey, const FMDownloadO
 // --- Files ---
 
 void FileManager::RemoveFile(const std::string& url) {
-  const std::string path = GetFilePath(url);
+  const std::string path = CacheUrl::Of(url).path;
   if (path.empty() || !files::Exists(path)) return;
   if (auto s = files::DeleteFile(path); !s) lumora::Log::Error(s.message());
 }
@@ -280,14 +302,7 @@ void FileManager::RemoveFolder(EFileType kind) {
 }
 
 std::string FileManager::GetFilePath(const std::string& url) {
-  auto normalised = NormalizedAbsoluteUrl(url);
-  if (!normalised) return {};
-  const std::string folder = files::Join(Utilities::SavePath(), FileTypeName(GetFileType(url)));
-  // NOTE: only the name is decoded (its extension already is); decoding the whole path
-  // would also rewrite a '%' in the app data directory itself. The name comes from a digest
-  // and a known extension, and anything else is reduced to one safe file name.
-  const std::string name = Utilities::GenerateUniqueId(*normalised) + "." + GetFileFormat(url);
-  return files::Join(folder, files::SafeFileName(name));
+  return CacheUrl::Of(url).path;
 }
 
 EFileType FileManager::GetFileType(const std::string& url) {
@@ -306,14 +321,18 @@ std::string FileManager::GetFileName(const std::string& url) {
 
 lumora::Result<std::shared_ptr<const CachedImage>> FileManager::LoadImageFromCache(
     const std::string& url) {
-  const std::string path = GetFilePath(url);
-  if (path.empty() || !files::Exists(path)) {
-    return lumora::Error{"no cached image for " + url};
+  return LoadImageFromCache(CacheUrl::Of(url));
+}
+
+lumora::Result<std::shared_ptr<const CachedImage>> FileManager::LoadImageFromCache(
+    const CacheUrl& entry) {
+  if (entry.path.empty() || !files::Exists(entry.path)) {
+    return lumora::Error{"no cached image for " + entry.normalised};
   }
-  auto decoded = lumora::DecodeImageFile(path);
+  auto decoded = lumora::DecodeImageFile(entry.path);
   if (!decoded) return lumora::Error{decoded.message()};
   auto image = std::make_shared<CachedImage>();
-  image->name = GetFileName(url);
+  image->name = GetFileName(entry.normalised);
   image->pixels = std::move(*decoded);
   return std::shared_ptr<const CachedImage>(std::move(image));
 }
@@ -346,6 +365,12 @@ lumora::Task FileManager::LoadAudioFromCache(
   if (onLoad) onLoad(std::move(*clip));
 }
 
+std::optional<std::string> FileManager::LoadDataFromCache(const CacheUrl& entry) {
+  if (!entry.data) return std::nullopt;
+  return Utilities::LoadJsonData(entry.data->key, DataSaveType, entry.data->directory,
+                                 entry.data->extension);
+}
+
 void FileManager::GetLocalImage(const std::function<void(const ImageList&)>& onComplete,
                                 const std::function<void(EFailureReason)>& onFail,
                                 const std::vector<std::string>& names) {
@@ -363,36 +388,54 @@ void FileManager::GetLocalImage(const std::function<void(const ImageList&)>& onC
   if (onComplete) onComplete(images);
 }
 
-lumora::Status FileManager::SaveToCache(const lumora::HttpRequest& request) {
-  const std::string url(UpToQuery(request.Url()));
-  const EFileType kind = GetFileType(url);
-  if (kind == EFileType::Invalid) return lumora::Success();
-  const std::string folder = files::Join(Utilities::SavePath(), FileTypeName(kind));
+lumora::Status FileManager::SaveToCache(const FMRequest& request) {
+  const CacheUrl& entry = request.source;
+  if (entry.kind == EFileType::Invalid || !request.http) return lumora::Success();
+  const lumora::HttpRequest& http = *request.http;
+  const std::string folder = files::Join(Utilities::SavePath(), FileTypeName(entry.kind));
   if (auto s = files::CreateDirectories(folder); !s) return s;
 
-  if (kind == EFileType::Data) {
-    auto location = CachedDataFileOf(url);
-    if (!location) return lumora::Error{"no data file name for " + url};
-    auto saved = Utilities::SaveJson(request.Text(), location->key, DataSaveType,
-                                     location->directory, location->extension);
+  if (entry.kind == EFileType::Data) {
+    if (!entry.data) return lumora::Error{"no data file name for " + entry.normalised};
+    auto saved = Utilities::SaveJson(http.Text(), entry.data->key, DataSaveType,
+                                     entry.data->directory, entry.data->extension);
     if (!saved) return lumora::Error{saved.message()};
     return lumora::Success();
   }
   // A streamed download was renamed into place by the client when it completed.
-  if (request.Kind() == lumora::DownloadKind::File && request.FilePath() == GetFilePath(url)) {
+  if (http.Kind() == lumora::DownloadKind::File && http.FilePath() == entry.path) {
     return lumora::Success();
   }
-  return files::WriteFileAtomic(GetFilePath(url), request.Body());
+  return files::WriteFileAtomic(entry.path, http.Body());
 }
 
 void FileManager::OnComplete(FMDownloadObject& batch) {
   lumora::Log::Info("Download completed " + std::to_string(batch.Urls.size()) + " files");
   lumora::Log::Info("Download completed id " + batch.Id);
-  RemoveReference(batch.OwnerKey, &batch);
+  // The batch leaves every list that holds it; an owner's other batches stay.
+  auto& references = DownloadReferences();
+  for (auto entry = references.begin(); entry != references.end();) {
+    std::erase(entry->second, batch.Id);
+    entry = entry->second.empty() ? references.erase(entry) : std::next(entry);
+  }
   auto& current = CurrentDownloads();
   if (auto found = current.find(batch.Id);
       found != current.end() && found->second.get() == &batch) {
     current.erase(found);
+  }
+}
+
+void FileManager::OnCreated() {
+  GenericSingleton<FileManager>::OnCreated();
+  CacheState& state = CacheBook();
+  if (state.swept) return;
+  state.swept = true;
+  const std::string save = Utilities::SavePath();
+  for (EFileType kind : {EFileType::Video, EFileType::Audio, EFileType::Image, EFileType::Data}) {
+    const std::string folder = files::Join(save, FileTypeName(kind));
+    if (!files::IsDirectory(folder)) continue;
+    files::AtomicFileWriter::RemoveLeftoversIn(folder);
+    lumora::http::RemoveOrphanedPartials(folder);
   }
 }
 

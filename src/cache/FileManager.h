@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "cache/CacheHandlers.h"
+#include "cache/CacheUrl.h"
 #include "cache/EFileType.h"
 #include "cache/FMDownloadObject.h"
 #include "common/GenericSingleton.h"
@@ -45,13 +46,20 @@ class FileManager : public GenericSingleton<FileManager> {
   // --- Bookkeeping ---
   static std::map<std::string, std::shared_ptr<FMDownloadObject>>& CurrentDownloads();
   static std::map<std::string, std::vector<std::string>>& DownloadReferences();
-  // An owner's key: its instance id in decimal ("0" for none).
+  // An owner's key: its instance id in decimal; empty for no owner, which is never
+  // recorded (nothing can release it but a cancellation).
   static std::string OwnerKey(const lumora::Object* owner);
 
   static bool IsFileDownloaded(const std::string& url);
+  static bool IsCached(const CacheUrl& entry);
   static bool IsDownloadInitiated(const std::vector<std::string>& urls);
   static bool CancelDownload(const std::vector<std::string>& urls);
-  // Stops the owner's handlers of one batch, or of all its batches when `batch` is null.
+  // Cancels every running batch of the kind (the kind of a batch's last URL), each failing
+  // with SELF; returns how many. Erasing the downloads of a kind calls it first, so that no
+  // running batch puts a file back afterwards.
+  static int CancelDownloads(EFileType kind);
+  // Stops the owner's handlers (completion, failure and progress) of one batch, or of all
+  // its batches when `batch` is null; the downloads go on, other requesters still hear.
   static void RemoveReference(const lumora::Object* owner, const FMDownloadObject* batch = nullptr);
   static void RemoveReference(const std::string& ownerKey, const FMDownloadObject* batch);
 
@@ -68,10 +76,15 @@ class FileManager : public GenericSingleton<FileManager> {
   static std::string GetFileName(const std::string& url);
   // The batch id of a request's URLs, or absent when one of them is Invalid.
   static std::optional<std::string> BatchId(const std::vector<std::string>& urls);
+  static std::optional<std::string> BatchIdOf(const std::vector<CacheUrl>& entries);
 
   // The cached picture of `url`; an error when the file is missing or undecodable.
   static lumora::Result<std::shared_ptr<const CachedImage>> LoadImageFromCache(
       const std::string& url);
+  static lumora::Result<std::shared_ptr<const CachedImage>> LoadImageFromCache(
+      const CacheUrl& entry);
+  // The text of a cached data file; absent when it cannot be read.
+  static std::optional<std::string> LoadDataFromCache(const CacheUrl& entry);
   // A task that loads the sound at `path` as a clip named after the path's base name.
   static lumora::Task LoadAudioFromCache(
       std::string path, std::function<void(std::shared_ptr<lumora::AudioClip>)> onLoad,
@@ -83,7 +96,7 @@ class FileManager : public GenericSingleton<FileManager> {
 
   // Stores a finished request's response (the file of a streamed download is already in
   // place). A storage failure comes back as the error.
-  static lumora::Status SaveToCache(const lumora::HttpRequest& request);
+  static lumora::Status SaveToCache(const FMRequest& request);
   // The end of a batch, attached to every batch's OnDownloadComplete.
   static void OnComplete(FMDownloadObject& batch);
 
@@ -97,6 +110,9 @@ class FileManager : public GenericSingleton<FileManager> {
 
  protected:
   bool IsPersistant() const override { return true; }
+  // The first cache of a run removes what killed downloads left: temporary files, and
+  // partial files that cannot be resumed. Resumable partial videos stay.
+  void OnCreated() override;
 
  private:
   enum class Delivery { Pending, Done, Content };
@@ -106,9 +122,11 @@ class FileManager : public GenericSingleton<FileManager> {
   template <typename Complete>
   Delivery BeginDelivery(const Complete& onComplete, lumora::Object* owner,
                          const FailureHandler& onFail, const ProgressHandler& onProgress,
-                         bool needDataOnComplete, std::vector<std::string>& urls);
+                         bool needDataOnComplete, std::vector<std::string>& urls,
+                         std::vector<CacheUrl>& entries);
   bool GetFile(const CompletionHandler& onComplete, lumora::Object* owner,
                const FailureHandler& onFail, const ProgressHandler& onProgress,
-               bool needDataOnComplete, std::vector<std::string>& urls);
+               bool needDataOnComplete, std::vector<std::string>& urls,
+               std::vector<CacheUrl>& entries);
   static lumora::Result<lumora::Audio*> AudioForClips();
 };

@@ -136,6 +136,3 @@ std::optional<std::string> NormalizedAbsoluteUrl(std::string_view url) {
   return out;
 }
 
-std::string_view UpToQuery(std::string_view url) {
-  return url.substr(0, url.find('?'));
-}

@@ -12,6 +12,3 @@
 // stand in a URL (spaces, controls, non-ASCII, a stray '%') percent-encoded. Absent for a
 // URL without a scheme.
 std::optional<std::string> NormalizedAbsoluteUrl(std::string_view url);
-
-// The text before the first '?'.
-std::string_view UpToQuery(std::string_view url);

@@ -1,5 +1,6 @@
 #include "promotion/PopupManager.h"
 
+#include "audio/SoundNames.h"
 #include "platform/runtime/Node.h"
 #include "platform/ui/CanvasGroup.h"
 #include "promotion/LinkOpener.h"
@@ -7,11 +8,12 @@
 
 void PopupManager::PlayClick(std::function<void()> onComplete) {
   PopupManager* manager = Instance.Get();
-  if (manager && manager->audioController) {
-    manager->audioController(std::move(onComplete));
+  AudioController* audio = manager ? manager->audioController.Get() : nullptr;
+  if (!audio) {
+    if (onComplete) onComplete();
     return;
   }
-  if (onComplete) onComplete();
+  audio->TriggerAudio(SoundNames::OnClick, std::move(onComplete));
 }
 
 void PopupManager::OnFirstActive() {

@@ -7,13 +7,10 @@
 
 #include <functional>
 
+#include "audio/AudioController.h"
 #include "common/Timer.h"
 #include "platform/runtime/Component.h"
 #include "platform/runtime/Object.h"
-
-// Plays the click sound and runs `onComplete` when it has finished (at once when there is
-// no sound to play). The scene gives the manager the audio controller's trigger.
-using ClickSound = std::function<void(std::function<void()> onComplete)>;
 
 class PopupManager : public lumora::Component {
  public:
@@ -24,12 +21,13 @@ class PopupManager : public lumora::Component {
   lumora::Ref<lumora::Node> RateUsPanel;
   Timer RateUsTimer;
   Timer CrossPromoTimer;
-  // The shared click sound ("OnClick"); empty plays nothing.
-  ClickSound audioController;
+  // Plays the click ("OnClick") of the parents' corner and of the promotion.
+  lumora::Ref<AudioController> audioController;
   // The connectivity check; empty counts as offline.
   std::function<bool()> isOnline;
 
-  // Plays the click through the scene's manager; without one `onComplete` runs at once.
+  // Plays the click through the scene's manager and runs `onComplete` when it has finished;
+  // without a manager or a controller (or with sounds off) `onComplete` runs at once.
   static void PlayClick(std::function<void()> onComplete = {});
 
   // Called each time the user goes back from the video panel.

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "cache/FileManager.h"
 #include "catalogue/VideoJsonManager.h"
 #include "platform/render/BuiltinImages.h"
 #include "platform/runtime/Engine.h"
@@ -22,6 +23,7 @@
 #include "promotion/PromoIconManger.h"
 #include "promotion/SettingsButtonHandler.h"
 #include "scenes/ParentIcons.h"
+#include "scenes/SceneAudio.h"
 #include "services/KestoInternet.h"
 #include "ui/UIAnimator.h"
 #include "ui/UiTemplates.h"
@@ -46,7 +48,7 @@ constexpr Color kTitle = Rgb8(63, 46, 140);
 constexpr Color kStar = Rgb8(255, 193, 7);
 constexpr Color kPink = Rgb8(240, 98, 146);
 constexpr Color kDimPanel = Rgb8(20, 16, 48, 150);
-constexpr float kHoldButtonSize = 150;
+constexpr float kHoldButtonSize = 120;
 // Hidden wholly off the right edge, so none of it covers the screen.
 constexpr float kListShownX = 0, kListHiddenX = 2000;
 
@@ -329,11 +331,14 @@ void BuildMoreAppsIcon(Node* slot, ParentArea& area, const ParentAreaHooks& hook
 
 ParentAreaHooks AppParentHooks() {
   ParentAreaHooks hooks;
+  hooks.sounds = AppSoundList();
   hooks.isOnline = [] {
     KestoInternet* internet = KestoInternet::Instance();
     return internet && internet->Status();
   };
   hooks.eraseDownloads = [] {
+    // A batch still running would write its video back into the emptied folder.
+    FileManager::CancelDownloads(EFileType::Video);
     if (VideoJsonManager* catalogue = VideoJsonManager::Instance.Get()) catalogue->EraseContentData();
   };
   return hooks;
@@ -348,8 +353,16 @@ ParentArea BuildParentArea(Node* holdSlot, Node* iconSlot, const ParentAreaHooks
   canvas->AddComponent<ui::CanvasScaler>();
   area.canvas = canvas;
 
-  auto* manager = Node::Create("PopupManager")->AddComponent<PopupManager>();
-  manager->audioController = hooks.playClick;
+  // The scene may have made the manager's place already.
+  Node* managerNode = lumora::Engine::Get().FindNode("PopupManager");
+  if (!managerNode) managerNode = Node::Create("PopupManager");
+  auto* manager = managerNode->AddComponent<PopupManager>();
+  auto* audio = managerNode->GetComponent<AudioController>();
+  if (!audio) {
+    audio = managerNode->AddComponent<AudioController>();
+    audio->audioData = hooks.sounds;
+  }
+  manager->audioController = audio;
   manager->isOnline = hooks.isOnline;
   area.popups = manager;
 

@@ -8,7 +8,9 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
+#include "audio/AudioComponentData.h"
 #include "platform/runtime/Node.h"
 #include "platform/runtime/Object.h"
 #include "promotion/PopupManager.h"
@@ -28,7 +30,7 @@ struct ParentAreaHooks {
   std::function<bool()> isVideoPanelOpened;     // presses are ignored while true
   std::function<void(bool)> setScrollerEnabled;  // the category scroller, off while held
   std::function<bool()> isOnline;                // the connectivity check
-  ClickSound playClick;                          // the shared "OnClick"
+  std::shared_ptr<AudioComponentData> sounds;   // the sound list with "OnClick"
   std::function<void()> eraseDownloads;          // cancel the video downloads, delete, reload
 };
 

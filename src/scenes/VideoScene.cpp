@@ -5,7 +5,6 @@
 #include "browsing/GroupThumbnailController.h"
 #include "browsing/SubCategoryScrollView.h"
 #include "browsing/ThumbnailTrigger.h"
-#include "audio/AudioController.h"
 #include "browsing/VideoSystemPanel.h"
 #include "catalogue/VideoJsonManager.h"
 #include "platform/ui/Button.h"
@@ -251,25 +250,6 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   trigger->iconBar = bar;
   trigger->Watch(scroller);
 
-  // The parents' corner: three hold buttons in the bar's left slot, the more-apps icon in
-  // its right slot; presses wait while a video is open, and a hold stops the gallery's drag.
-  auto* parentSounds = Node::Create("ParentSounds")->AddComponent<AudioController>();
-  parentSounds->audioData = AppSoundList();
-  ParentAreaHooks hooks = AppParentHooks();
-  hooks.isVideoPanelOpened = [] { return VideoPanelSignals::isVideoPanelOpened; };
-  Ref<ui::ScrollView> scrollerRef(scroller);
-  hooks.setScrollerEnabled = [scrollerRef](bool enabled) {
-    if (scrollerRef) scrollerRef->SetEnabled(enabled);
-  };
-  Ref<AudioController> soundsRef(parentSounds);
-  hooks.playClick = [soundsRef](std::function<void()> onComplete) {
-    if (soundsRef) {
-      soundsRef->TriggerAudio("OnClick", std::move(onComplete));
-    } else if (onComplete) {
-      onComplete();
-    }
-  };
-  BuildParentArea(top.left, top.right, hooks);
 
   system->Gallery = gallery;
   system->content = content;
@@ -301,6 +281,15 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   coordinator->ShowBanner = [] {
     if (auto* ads = Assets::KestoAds::KestoAdsHandler::Instance.Get()) ads->ShowBanner();
   };
+
+  // The parents' corner in the top bar's slots.
+  ParentAreaHooks parentHooks = AppParentHooks();
+  parentHooks.isVideoPanelOpened = [] { return VideoPanelSignals::isVideoPanelOpened; };
+  Ref<ui::ScrollView> galleryScroller(scroller);
+  parentHooks.setScrollerEnabled = [galleryScroller](bool on) {
+    if (galleryScroller) galleryScroller->SetEnabled(on);
+  };
+  BuildParentArea(top.left, top.right, parentHooks);
 
   Ref<UIPanel> gridPanel(grid.panel);
   top.heart->onClick.Add([gridPanel] {

@@ -78,6 +78,7 @@ bool UIScrollable::Initialize(const std::function<void()>& onInitDone) {
 
 void UIScrollable::OnBeginDrag(ui::PointerEventData& /*e*/) {
   OnDragStarted();
+  onDragStarted.Invoke();
 }
 
 // --- Checks and sizes ---

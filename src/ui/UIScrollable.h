@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/runtime/Component.h"
+#include "platform/runtime/Event.h"
 #include "platform/runtime/Node.h"
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/PointerEvents.h"
@@ -60,7 +61,11 @@ class UIScrollable : public lumora::Component, public lumora::ui::BeginDragHandl
   float ElementHeight() const { return _elementHeight; }
 
   void OnBeginDrag(lumora::ui::PointerEventData& e) override;
+  // The drag hook: derived lists override it; others subscribe to onDragStarted.
   virtual void OnDragStarted() {}
+  // Raised at the start of every drag of the list, after OnDragStarted(); the scene wiring
+  // adds reactions that live in higher folders (a sound, a sparkle).
+  lumora::Event<> onDragStarted;
   virtual void ClearContent();
   virtual void SetViewPortSize();
   virtual void DoNullChecks();

@@ -135,6 +135,7 @@ TEST_F(Demo, OnlyRegisteredSettingsAreSetSoStartUpAcceptsThem) {
 TEST_F(Demo, WithoutADisplayRunsHeadlessForAWhile) {
   ScopedEnv display("DISPLAY", nullptr);
   ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+  ScopedEnv offscreen("SDL_VIDEODRIVER", nullptr);  // that driver makes windows without one
   Options options;
   auto session = StartDemo(options, places_);
   ASSERT_TRUE(session) << session.message();
@@ -150,6 +151,17 @@ TEST_F(Demo, WithoutADisplayRunsHeadlessForAWhile) {
   ASSERT_TRUE(again) << again.message();
   EXPECT_EQ(*chosen.runForSeconds, 5);
   EXPECT_FALSE(chosen.virtualClock);
+}
+
+TEST_F(Demo, SdlsOffscreenDriverCountsAsADisplay) {
+  ScopedEnv display("DISPLAY", nullptr);
+  ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+  ScopedEnv offscreen("SDL_VIDEODRIVER", "offscreen");
+  Options options;
+  auto session = StartDemo(options, places_);
+  ASSERT_TRUE(session) << session.message();
+  EXPECT_FALSE(options.headless);
+  EXPECT_FALSE(options.runForSeconds);
 }
 
 TEST_F(Demo, ALibraryThatCannotBeMadeIsAnError) {

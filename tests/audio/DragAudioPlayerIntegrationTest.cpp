@@ -87,6 +87,21 @@ TEST_F(SoundingList, WhatADragDoesWithoutAControllerOrEffects) {
   bench_.engine().Advance(1);
   ASSERT_EQ(holder->ChildCount(), templates);
 
+  // Any list raises its drag hook, which the scene wiring may give a sound.
+  auto* plain = MakeList<UIScrollable>();
+  auto* controller = Node::Create("Sounds")->AddComponent<AudioController>();
+  controller->audioData = scenes::AppSoundList();
+  int drags = 0;
+  plain->onDragStarted.Add([&drags, sounds = lumora::Ref<AudioController>(controller)] {
+    ++drags;
+    if (sounds) sounds->PlayAudioByTag(SoundNames::Drag);
+  });
+  bench_.Drag({900, 540}, {600, 540}, 4);
+  EXPECT_EQ(drags, 1);
+  EXPECT_TRUE(controller->IsPlaying());
+  EXPECT_EQ(holder->ChildCount(), templates) << "a plain list does not sparkle";
+  bench_.engine().Advance(1);
+
   // No "drag" effect: nothing shows and nothing fails.
   ParticleController::Instance()->Particles.clear();
   bench_.Drag({900, 540}, {600, 540}, 4);

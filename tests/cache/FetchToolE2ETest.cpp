@@ -6,10 +6,13 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "cache/FileManager.h"
+#include "contentserver/ContentServer.h"
 #include "platform/services/files/FileSystem.h"
 #include "support/LoopbackServer.h"
 #include "support/Process.h"
@@ -74,12 +77,30 @@ TEST_F(FetchTool, ExitsWithTheFailureReason) {
   EXPECT_EQ(RunProcess({LUMORA_FETCH_BINARY, server_.Url("/v/a.mp4")}).exitCode, 2);
 }
 
-TEST_F(FetchTool, KillMidTransferLeavesNoCacheEntry) {
-  server_.SetBody("/v/long.mp4", std::string(4 * 1024 * 1024, 'l'));
-  lumora::test::RouteFaults slow;
-  slow.bytesPerSecond = 512 * 1024;
-  server_.SetFaults("/v/long.mp4", slow);
-  const std::string url = server_.Url("/v/long.mp4");
+TEST_F(FetchTool, KillMidTransferLeavesNoLeftoversAndTheNextRunResumes) {
+  // The content server describes its files (ETag, length), which a resume needs.
+  lumora::test::TempDir root;
+  const std::string body = [] {
+    std::string bytes(4 * 1024 * 1024, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+      bytes[i] = static_cast<char>((i * 31 + i / 977) % 251);
+    return bytes;
+  }();
+  ASSERT_TRUE(files::CreateDirectories(root.File("v")));
+  ASSERT_TRUE(files::WriteFileAtomic(root.File("v/long.mp4"), body));
+  lumora::ContentServerOptions options;
+  options.root = root.Path();
+  options.faults.Add(*lumora::FaultRules::Parse(lumora::FaultKind::Throttle, "/v/*=524288"));
+  auto started = lumora::ContentServer::Start(std::move(options));
+  ASSERT_TRUE(started) << started.message();
+  std::unique_ptr<lumora::ContentServer> server = std::move(*started);
+  std::mutex mutex;
+  std::vector<int> statuses;
+  server->SetRequestObserver([&](const lumora::ServedRequest& served) {
+    std::lock_guard lock(mutex);
+    statuses.push_back(served.status);
+  });
+  const std::string url = server->baseUrl() + "/v/long.mp4";
 
   std::vector<std::string> args = Command({url});
   std::vector<char*> argv;
@@ -96,33 +117,39 @@ TEST_F(FetchTool, KillMidTransferLeavesNoCacheEntry) {
 
   // Wait until part of the body is on disk, then kill the tool where it stands.
   const std::string folder = files::Join(files::Join(dir_.Path(), "Save"), "Video");
-  bool partial = false;
+  std::uint64_t partial = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!partial && std::chrono::steady_clock::now() < deadline) {
+  while (partial < 700 * 1024 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     auto names = files::ListDirectory(folder);
     if (!names) continue;
-    for (const std::string& name : *names) {
-      auto size = files::FileSize(files::Join(folder, name));
-      partial = partial || (size && *size > 300 * 1024);
-    }
+    for (const std::string& name : *names)
+      partial = std::max(partial, files::FileSize(files::Join(folder, name)).value_or(0));
   }
   ::kill(child, SIGKILL);
   int status = 0;
   ::waitpid(child, &status, 0);
-  ASSERT_TRUE(partial) << "the transfer never got under way";
+  ASSERT_GE(partial, 700u * 1024) << "the transfer never got under way";
   EXPECT_TRUE(WIFSIGNALED(status));
-
   EXPECT_FALSE(FileManager::IsFileDownloaded(url));
-  EXPECT_FALSE(files::Exists(FileManager::GetFilePath(url)));
+  // What a killed writer of another kind leaves: a temporary file nobody resumes.
+  ASSERT_TRUE(files::WriteFileAtomic(files::Join(folder, "stray"), "x"));
+  ASSERT_EQ(::rename(files::Join(folder, "stray").c_str(),
+                     files::Join(folder, ".stray.mp4.0123abcd.tmp").c_str()),
+            0);
 
-  // The next prefetch fetches the whole file again.
-  server_.ClearFaults("/v/long.mp4");
+  // The next run removes the leftover and asks only for the rest.
+  server->SetFaults({});
   auto again = RunProcess(Command({url}), 30);
   ASSERT_EQ(again.exitCode, 0) << again.err;
-  auto size = files::FileSize(FileManager::GetFilePath(url));
-  ASSERT_TRUE(size);
-  EXPECT_EQ(*size, 4u * 1024 * 1024);
+  EXPECT_EQ(files::ReadFile(FileManager::GetFilePath(url)).value_or("") == body, true);
+  EXPECT_EQ(files::ListDirectory(folder).value(),
+            std::vector<std::string>{FileManager::GetFilePath(url).substr(folder.size() + 1)});
+  server->Stop();
+  // The killed answer is logged only when the server lets it go: the order says nothing.
+  std::lock_guard lock(mutex);
+  std::sort(statuses.begin(), statuses.end());
+  EXPECT_EQ(statuses, (std::vector<int>{200, 206}));
 }
 
 }  // namespace

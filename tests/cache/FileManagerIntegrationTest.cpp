@@ -1,6 +1,9 @@
 // The file cache and its download batches against the loopback server, on a virtual-clock
 // engine with real files, a real preference store and real HTTP.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -205,7 +208,7 @@ TEST_F(FileCache, TwoRequestersShareOneBatch) {
     Server().SetBody(path, std::string(200000, 'v'));
     RouteFaults faults;
     faults.bytesPerSecond = 400000;
-    if (fails) faults.status = 500;
+    if (fails) faults.status = 404;  // not worth a retry
     Server().SetFaults(path, faults);
     auto other = lumora::Node::Create("Other");
     Seen first, second;
@@ -219,10 +222,12 @@ TEST_F(FileCache, TwoRequestersShareOneBatch) {
     EXPECT_EQ(Server().RequestCount(path), 1);
     EXPECT_EQ(first.progress, second.progress);
     if (fails) {
-      EXPECT_TRUE(first.failures.empty());
-      ASSERT_EQ(second.failures.size(), 1u);
-      EXPECT_EQ(second.failures[0].reason, EFailureReason::TECHNICAL);
-      EXPECT_EQ(second.failures[0].message, "Internet Failed");
+      // Each requester keeps its own failure handler.
+      for (const Seen* seen : {&first, &second}) {
+        ASSERT_EQ(seen->failures.size(), 1u);
+        EXPECT_EQ(seen->failures[0].reason, EFailureReason::TECHNICAL);
+        EXPECT_EQ(seen->failures[0].message, "Internet Failed");
+      }
       EXPECT_EQ(first.completions + second.completions, 0);
     } else {
       EXPECT_EQ(first.completions, 1);
@@ -335,9 +340,271 @@ TEST_F(FileCache, RemovedReferenceSilencesTheOwnerButTheFileIsStored) {
   EXPECT_TRUE(FileManager::IsFileDownloaded(url));
   EXPECT_EQ(seen.completions, 0);
   EXPECT_TRUE(seen.failures.empty());
-  // The progress handler stays.
-  ASSERT_FALSE(seen.progress.empty());
-  EXPECT_EQ(seen.progress.back(), 100);
+  // The progress handler goes with the others.
+  EXPECT_TRUE(seen.progress.empty());
+}
+
+// What a requester heard, counted at one moment so that later calls show up.
+struct Heard {
+  size_t progress = 0, failures = 0;
+  int completions = 0;
+  explicit Heard(const Seen& seen)
+      : progress(seen.progress.size()), failures(seen.failures.size()), completions(seen.completions) {}
+  bool operator==(const Heard&) const = default;
+};
+
+TEST_F(FileCache, OwnersAreReleasedForReal) {
+  enum class Then { Nothing, ReleaseA, ReleaseAFromOne, ReleaseB, DestroyA, ReleaseThenDestroyA };
+  struct Case {
+    const char* what;
+    Then then;
+    bool aHearsOne, aHearsThree, bHearsOne;
+  };
+  const Case cases[] = {
+      {"nothing released", Then::Nothing, true, true, true},
+      {"owner released from every batch", Then::ReleaseA, false, false, true},
+      {"owner released from one batch", Then::ReleaseAFromOne, false, true, true},
+      {"joiner released", Then::ReleaseB, true, true, false},
+      {"owner destroyed", Then::DestroyA, false, false, true},
+      {"owner released, then destroyed", Then::ReleaseThenDestroyA, false, false, true},
+  };
+  Server().SetBody("/v/two.mp4", "quick");
+  for (const char* path : {"/v/one.mp4", "/v/three.mp4"}) {
+    Server().SetBody(path, std::string(240000, 'o'));
+    RouteFaults slow;
+    slow.bytesPerSecond = 800000;
+    Server().SetFaults(path, slow);
+  }
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Fresh URLs every round: a stored file would answer at once.
+    const std::string query = "?round=" + std::to_string(++round);
+    const std::string one = Url("/v/one.mp4" + query), two = Url("/v/two.mp4" + query),
+                      three = Url("/v/three.mp4" + query);
+    lumora::Node* a = lumora::Node::Create("A");
+    lumora::Node* b = lumora::Node::Create("B");
+    Seen aOne, aTwo, aThree, bOne, nobodyOne;
+    manager_->GetVideo(aOne.OnVideo(), a, aOne.OnFail(), aOne.OnProgress(), true, {one});
+    manager_->GetVideo(aTwo.OnVideo(), a, aTwo.OnFail(), aTwo.OnProgress(), true, {two});
+    manager_->GetVideo(aThree.OnVideo(), a, aThree.OnFail(), aThree.OnProgress(), true, {three});
+    manager_->GetVideo(bOne.OnVideo(), b, bOne.OnFail(), bOne.OnProgress(), true, {one});
+    manager_->GetVideo(nobodyOne.OnVideo(), nullptr, nobodyOne.OnFail(), nobodyOne.OnProgress(),
+                       true, {one});
+    EXPECT_EQ(FileManager::CurrentDownloads().size(), 3u);
+    // The quick batch ends first; the owner's two others must still be its own.
+    ASSERT_TRUE(RunUntil([&] { return aTwo.Over(); }));
+    ASSERT_FALSE(aOne.Over());
+    EXPECT_EQ(FileManager::DownloadReferences().at(FileManager::OwnerKey(a)).size(), 2u);
+
+    switch (c.then) {
+      case Then::Nothing:
+        break;
+      case Then::ReleaseA:
+        FileManager::RemoveReference(a);
+        break;
+      case Then::ReleaseAFromOne:
+        FileManager::RemoveReference(
+            a, FileManager::CurrentDownloads().at(*FileManager::BatchId({one})).get());
+        EXPECT_EQ(FileManager::DownloadReferences().at(FileManager::OwnerKey(a)).size(), 1u);
+        break;
+      case Then::ReleaseB:
+        FileManager::RemoveReference(b);
+        break;
+      case Then::DestroyA:
+        a->Destroy();
+        harness_.GetEngine().RunFrames(1);
+        break;
+      case Then::ReleaseThenDestroyA:
+        FileManager::RemoveReference(a);
+        a->Destroy();
+        harness_.GetEngine().RunFrames(1);
+        break;
+    }
+    // Requests without an owner share no key that one call could silence.
+    FileManager::RemoveReference(nullptr);
+    const Heard aOneThen(aOne), aThreeThen(aThree), bOneThen(bOne);
+    ASSERT_TRUE(RunUntil([&] { return FileManager::CurrentDownloads().empty(); }));
+
+    EXPECT_EQ(aTwo.completions, 1);
+    EXPECT_EQ(nobodyOne.completions, 1);
+    const struct {
+      const char* who;
+      const Seen& seen;
+      const Heard& then;
+      bool hears;
+    } checks[] = {{"a one", aOne, aOneThen, c.aHearsOne},
+                  {"a three", aThree, aThreeThen, c.aHearsThree},
+                  {"b one", bOne, bOneThen, c.bHearsOne}};
+    for (const auto& check : checks) {
+      SCOPED_TRACE(check.who);
+      if (check.hears) {
+        EXPECT_EQ(check.seen.completions, 1);
+        EXPECT_EQ(check.seen.progress.back(), 100);
+      } else {
+        EXPECT_EQ(Heard(check.seen), check.then) << "called after its owner went";
+      }
+      EXPECT_TRUE(check.seen.failures.empty());
+    }
+    EXPECT_TRUE(FileManager::IsFileDownloaded(one));
+    EXPECT_TRUE(FileManager::IsFileDownloaded(three));
+    EXPECT_TRUE(FileManager::DownloadReferences().empty());
+    if (c.then != Then::DestroyA && c.then != Then::ReleaseThenDestroyA) a->Destroy();
+    b->Destroy();
+    harness_.GetEngine().RunFrames(1);
+  }
+}
+
+TEST_F(FileCache, AUrlWithAQueryIsStoredAndFoundUnderTheSameName) {
+  Server().SetBody("/v/clip.mp4", "the video");
+  const std::string url = Url("/v/clip.mp4?x=1");
+  Seen first;
+  EXPECT_FALSE(manager_->GetVideo(first.OnVideo(), owner_, first.OnFail(), nullptr, true, {url}));
+  ASSERT_TRUE(RunUntil([&] { return first.Over(); }));
+  ASSERT_TRUE(first.paths) << (first.failures.empty() ? "" : first.failures[0].message);
+  EXPECT_EQ(*first.paths, PathList{"file://" + FileManager::GetFilePath(url)});
+  EXPECT_EQ(files::ReadFile(FileManager::GetFilePath(url)).value_or(""), "the video");
+
+  // The second request finds the file: no batch, no request.
+  Seen second;
+  EXPECT_TRUE(manager_->GetVideo(second.OnVideo(), owner_, second.OnFail(), nullptr, true, {url}));
+  EXPECT_EQ(second.completions, 1);
+  auto requests = Server().Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  // The cache-breaking parameter joins the query instead of starting a second one.
+  ASSERT_EQ(requests[0].query.size(), 7u) << requests[0].query;
+  EXPECT_EQ(requests[0].query.substr(0, 6), "x=1&p=");
+}
+
+TEST_F(FileCache, StorageFailuresFailTheBatchWithALocalReason) {
+  Server().SetBody("/d/config.json", "{}", "application/json");
+  Server().SetBody("/v/clip.mp4", "video");
+  struct Case {
+    const char* what;
+    std::function<void()> block;
+    std::function<bool(Seen&)> request;
+  };
+  const std::string save = Utilities::SavePath();
+  auto dataFile = [&] {
+    auto location = CachedDataFileOf(Url("/d/config.json"));
+    return Utilities::FilePathOf(location->key, location->directory, location->extension);
+  };
+  const Case cases[] = {
+      {"a folder where the data file goes",
+       [&] { ASSERT_TRUE(files::CreateDirectories(dataFile())); },
+       [&](Seen& seen) {
+         return manager_->GetData(seen.OnData(), owner_, seen.OnFail(), nullptr, true,
+                                  {Url("/d/config.json")});
+       }},
+      {"a file where the kind's folder goes",
+       [&] {
+         ASSERT_TRUE(files::CreateDirectories(save));
+         ASSERT_TRUE(files::WriteFileAtomic(files::Join(save, "Video"), "in the way"));
+       },
+       [&](Seen& seen) {
+         return manager_->GetVideo(seen.OnVideo(), owner_, seen.OnFail(), nullptr, true,
+                                   {Url("/v/clip.mp4")});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(files::DeleteDirectory(save));
+    c.block();
+    Seen seen;
+    c.request(seen);
+    ASSERT_TRUE(RunUntil([&] { return seen.Over(); }));
+    EXPECT_EQ(seen.completions, 0);
+    ASSERT_EQ(seen.failures.size(), 1u);
+    EXPECT_EQ(seen.failures[0].reason, EFailureReason::TECHNICAL);
+    EXPECT_TRUE(seen.failures[0].message.starts_with("Storage Failed: ")) << seen.failures[0].message;
+    EXPECT_TRUE(FileManager::CurrentDownloads().empty());
+  }
+  ASSERT_TRUE(files::DeleteDirectory(save));
+}
+
+// Every descriptor taken until the process has none left, then given back.
+class NoFreeDescriptors {
+ public:
+  NoFreeDescriptors() {
+    getrlimit(RLIMIT_NOFILE, &old_);
+    rlimit low = old_;
+    low.rlim_cur = std::min<rlim_t>(old_.rlim_cur, 512);
+    setrlimit(RLIMIT_NOFILE, &low);
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+      taken_.push_back(fd);
+  }
+  ~NoFreeDescriptors() {
+    for (int fd : taken_)
+      ::close(fd);
+    setrlimit(RLIMIT_NOFILE, &old_);
+  }
+
+ private:
+  rlimit old_{};
+  std::vector<int> taken_;
+};
+
+TEST_F(FileCache, ADescriptorShortageIsNeverTheInternet) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizers' runtimes need descriptors of their own to check calls";
+#endif
+  Server().SetBody("/v/clip.mp4", "video");
+  Seen seen;
+  {
+    NoFreeDescriptors none;
+    manager_->GetVideo(seen.OnVideo(), owner_, seen.OnFail(), nullptr, true, {Url("/v/clip.mp4")});
+    RunUntil([&] { return seen.Over(); }, 5);
+  }
+  ASSERT_EQ(seen.failures.size(), 1u);
+  EXPECT_EQ(seen.failures[0].reason, EFailureReason::TECHNICAL);
+  EXPECT_NE(seen.failures[0].message.find("Too many open files"), std::string::npos)
+      << seen.failures[0].message;
+}
+
+TEST_F(FileCache, ABatchOfMoreFilesThanDescriptorsCompletes) {
+  rlimit old{};
+  getrlimit(RLIMIT_NOFILE, &old);
+  rlimit usual = old;
+  usual.rlim_cur = std::min<rlim_t>(old.rlim_cur, 1024);
+  setrlimit(RLIMIT_NOFILE, &usual);
+  Server().SetBody("/many/*", Png(2, 2), "image/png");
+  std::vector<std::string> urls;
+  for (int i = 0; i < 1200; ++i)
+    urls.push_back(Url("/many/" + std::to_string(i) + ".png"));
+  Seen seen;
+  manager_->GetImage(seen.OnImage(), owner_, seen.OnFail(), nullptr, false, urls);
+  const bool over = RunUntil([&] { return seen.Over(); }, 60);
+  setrlimit(RLIMIT_NOFILE, &old);
+  ASSERT_TRUE(over);
+  EXPECT_TRUE(seen.failures.empty()) << seen.failures[0].message;
+  EXPECT_EQ(seen.completions, 1);
+  EXPECT_EQ(FolderEntries("Image").size(), 1200u);
+}
+
+TEST_F(FileCache, CancellingAKindCancelsEveryRunningBatchOfIt) {
+  for (const char* path : {"/v/a.mp4", "/v/b.mp4"}) {
+    Server().SetBody(path, std::string(200000, 'v'));
+    RouteFaults slow;
+    slow.bytesPerSecond = 100000;
+    Server().SetFaults(path, slow);
+  }
+  Server().SetBody("/i/a.png", Png(1, 1));
+  Seen a, b, image;
+  manager_->GetVideo(a.OnVideo(), owner_, a.OnFail(), nullptr, true, {Url("/v/a.mp4")});
+  manager_->GetVideo(b.OnVideo(), owner_, b.OnFail(), nullptr, true,
+                     {Url("/v/a.mp4"), Url("/v/b.mp4")});
+  manager_->GetImage(image.OnImage(), owner_, image.OnFail(), nullptr, true, {Url("/i/a.png")});
+  EXPECT_EQ(FileManager::CancelDownloads(EFileType::Video), 2);
+  for (const Seen* seen : {&a, &b}) {
+    ASSERT_EQ(seen->failures.size(), 1u);
+    EXPECT_EQ(seen->failures[0].reason, EFailureReason::SELF);
+  }
+  EXPECT_EQ(FileManager::CancelDownloads(EFileType::Video), 0);
+  ASSERT_TRUE(RunUntil([&] { return image.Over(); }));
+  EXPECT_EQ(image.completions, 1);
+  harness_.GetEngine().RunFrames(3);
+  EXPECT_FALSE(FileManager::IsFileDownloaded(Url("/v/a.mp4")));
+  EXPECT_TRUE(FileManager::CurrentDownloads().empty());
 }
 
 TEST_F(FileCache, SecondRequestFailingAfterTheFirstSucceededFailsTheBatchOnce) {

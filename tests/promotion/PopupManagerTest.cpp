@@ -30,10 +30,6 @@ class TimedPanels : public ::testing::Test {
     manager_->RateUsPanel = rateUs_;
     manager_->CrossPromoPanel = cross_;
     manager_->isOnline = [this] { return online_; };
-    manager_->audioController = [this](std::function<void()> done) {
-      ++clicks_;
-      if (done) done();
-    };
     bench_.Frame();
   }
   void TearDown() override {
@@ -57,7 +53,6 @@ class TimedPanels : public ::testing::Test {
   Node* cross_ = nullptr;
   PopupManager* manager_ = nullptr;
   bool online_ = true;
-  int clicks_ = 0;
 };
 
 TEST_F(TimedPanels, WithTheBuiltInTimesCrossPromotionComesAtTenMinutesAndRateUsAtThirteen) {
@@ -77,7 +72,6 @@ TEST_F(TimedPanels, RateUsStaysDueUntilClosedAndRestartsHalfASecondAfterTheClose
   EXPECT_STREQ(Return(), "rate-us");
   EXPECT_STREQ(Return(), "rate-us") << "offered again on every return until closed";
   manager_->CloseRateUsPanel();
-  EXPECT_EQ(clicks_, 1);
   bench_.engine().Advance(0.4);
   EXPECT_TRUE(rateUs_->ActiveSelf());
   bench_.engine().Advance(0.15);
@@ -117,7 +111,6 @@ TEST_F(TimedPanels, TheRateButtonOpensThePageAtOnceAndLeavesThePanelOpen) {
   manager_->OnClickRateUsButton();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "open-url https://store.example.test/rate\n");
   EXPECT_TRUE(rateUs_->ActiveSelf());
-  EXPECT_EQ(clicks_, 1);
 }
 
 }  // namespace

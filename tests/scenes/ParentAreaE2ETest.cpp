@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -18,6 +19,11 @@ using lumora::test::RunProcess;
 
 constexpr const char* kSettings = "VideoCanvas/TopBar/Left/SettingsButton";
 constexpr const char* kExit = "VideoCanvas/TopBar/Left/ExitButton";
+constexpr const char* kFirstVideo = "VideoCanvas/VideoSystem/Gallery/Content/Group_0/Videos/Video_0";
+constexpr const char* kFirstVideoPlay =
+    "VideoCanvas/VideoSystem/Gallery/Content/Group_0/Videos/Video_0/Status/Play";
+constexpr const char* kFirstVideoDownload =
+    "VideoCanvas/VideoSystem/Gallery/Content/Group_0/Videos/Video_0/Status/Download";
 
 class ParentAreaRun : public ::testing::Test {
  protected:
@@ -57,26 +63,49 @@ class ParentAreaRun : public ::testing::Test {
     return nullptr;
   }
 
+  // Whether the node at `path` (names from a root down) is active in the hierarchy.
+  static bool ActiveAt(const nlohmann::json& dump, const std::string& path) {
+    const nlohmann::json* node = nullptr;
+    size_t from = 0;
+    for (bool first = true; from <= path.size(); first = false) {
+      const size_t slash = std::min(path.find('/', from), path.size());
+      const std::string name = path.substr(from, slash - from);
+      const nlohmann::json& level = first ? dump["roots"] : (*node)["children"];
+      node = nullptr;
+      for (const auto& child : level) {
+        if (child.value("name", "") == name) {
+          node = &child;
+          break;
+        }
+      }
+      if (!node) return false;
+      from = slash + 1;
+    }
+    return node && (*node)["activeInHierarchy"].get<bool>();
+  }
+
   fs::path root_;
 };
 
-TEST_F(ParentAreaRun, HoldingSettingsThenEraseDeletesTheDownloadsAndReloadsTheScene) {
-  // A first run leaves the app's data as a launch does; then a downloaded video appears.
-  ASSERT_EQ(Run("1 quit\n", 5).exitCode, 0);
-  const fs::path video = root_ / "data" / "Save" / "Video" / "downloaded.mp4";
-  fs::create_directories(video.parent_path());
-  std::ofstream(video) << "not really a video";
-
+TEST_F(ParentAreaRun, HoldingSettingsThenEraseBringsTheGalleryBackWithoutDownloads) {
   const std::string dir = root_.string() + "/";
-  const auto result = Run(std::string("14 tap ") + kSettings + "\n" +                     //
-                              "16.5 dump " + dir + "after-tap.json\n" +                      //
-                              "17 hold " + kSettings + " 2.2\n" +                           //
-                              "19.5 dump " + dir + "settings.json\n" +                       //
-                              "19.6 tap ParentCanvas/SettingsPopup/Card/EraseButton\n" +    //
-                              "30 dump " + dir + "reloaded.json\n" +                         //
-                              "30.1 quit\n",
-                          40);
+  const auto result = Run(std::string("13 tap ") + kFirstVideo + "\n" +                  //
+                              "20 dump " + dir + "downloaded.json\n" +                     //
+                              "20.2 tap " + kSettings + "\n" +                             //
+                              "22.5 dump " + dir + "after-tap.json\n" +                    //
+                              "23 hold " + kSettings + " 2.2\n" +                          //
+                              "25.5 dump " + dir + "settings.json\n" +                     //
+                              "25.6 tap ParentCanvas/SettingsPopup/Card/EraseButton\n" +   //
+                              "36 dump " + dir + "reloaded.json\n" +                       //
+                              "36.1 quit\n",
+                          45);
   ASSERT_EQ(result.exitCode, 0) << result.err;
+
+  // The tapped video was downloaded: its item offers to play it.
+  const auto downloaded = Dump("downloaded.json");
+  ASSERT_FALSE(downloaded.is_discarded()) << result.err;
+  EXPECT_TRUE(ActiveAt(downloaded, kFirstVideoPlay));
+  EXPECT_FALSE(ActiveAt(downloaded, kFirstVideoDownload));
 
   // A tap opens nothing.
   const auto afterTap = Dump("after-tap.json");
@@ -93,12 +122,14 @@ TEST_F(ParentAreaRun, HoldingSettingsThenEraseDeletesTheDownloadsAndReloadsTheSc
   EXPECT_TRUE((*popup)["activeInHierarchy"].get<bool>());
   EXPECT_NE(FindIn(settings, "PopupBackground"), nullptr);
 
-  // Erase: the downloads are gone and the video scene loads again, its popup closed.
-  EXPECT_FALSE(fs::exists(video));
-  EXPECT_FALSE(fs::exists(video.parent_path()));
+  // Erase: the downloads are gone, and the video scene comes back with the item offering
+  // the download again and the popup closed.
+  EXPECT_FALSE(fs::exists(root_ / "data" / "Save" / "Video"));
   const auto reloaded = Dump("reloaded.json");
   ASSERT_FALSE(reloaded.is_discarded());
   EXPECT_EQ(reloaded["activeScene"], "Video");
+  EXPECT_FALSE(ActiveAt(reloaded, kFirstVideoPlay));
+  EXPECT_TRUE(ActiveAt(reloaded, kFirstVideoDownload));
   popup = FindIn(reloaded, "SettingsPopup");
   ASSERT_NE(popup, nullptr);
   EXPECT_FALSE((*popup)["active"].get<bool>());

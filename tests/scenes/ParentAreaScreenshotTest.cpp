@@ -109,8 +109,8 @@ class ParentAreaShots : public ::testing::Test {
 TEST_F(ParentAreaShots, HoldButtonsShowTheRingAndTheMessageWhileHeld) {
   const Vec2 settings = Centre(area_.settings->GetNode());
   const render::Image idle = Shot("buttons");
-  ExpectColour(idle, settings + Vec2{-62, 0}, render::Rgb8(41, 151, 255), "blue settings button");
-  ExpectColour(idle, Centre(area_.exit->GetNode()) + Vec2{-50, 40}, render::Rgb8(255, 94, 98),
+  ExpectColour(idle, settings + Vec2{-52, 0}, render::Rgb8(41, 151, 255), "blue settings button");
+  ExpectColour(idle, Centre(area_.exit->GetNode()) + Vec2{-42, 30}, render::Rgb8(255, 94, 98),
                "red exit button");
   ExpectColour(idle, settings + Vec2{0, 26}, Color::White(), "the gear's white body");
   ExpectColour(idle, settings, render::Rgb8(41, 151, 255), "the hole in the gear");
@@ -120,8 +120,8 @@ TEST_F(ParentAreaShots, HoldButtonsShowTheRingAndTheMessageWhileHeld) {
   bench_.engine().Advance(1.0);
   const render::Image held = Shot("holding");
   // Half way: the ring covers the right side of the button and not yet the left.
-  ExpectColour(held, settings + Vec2{88, 0}, render::Rgb8(255, 213, 79), "ring, right side");
-  ExpectColour(held, settings + Vec2{-88, 0}, kBackground, "no ring on the left yet");
+  ExpectColour(held, settings + Vec2{73, 0}, render::Rgb8(255, 213, 79), "ring, right side");
+  ExpectColour(held, settings + Vec2{-73, 0}, kBackground, "no ring on the left yet");
   const Color message = At(held, Centre(area_.holdMessage.Get()) + Vec2{-350, 0});
   EXPECT_LT(message.r, 0.25f) << "the dark hold message";
   EXPECT_GT(message.b, 0.4f) << "the dark hold message";

@@ -68,6 +68,8 @@ bool LoopbackServer::Start() {
   // Enough workers that handlers told never to answer cannot starve the others.
   server_->new_task_queue = [] { return new httplib::ThreadPool(32); };
   server_->set_keep_alive_timeout(1);
+  // Without it, small answers on a kept-alive connection wait for delayed acknowledgements.
+  server_->set_tcp_nodelay(true);
   auto handle = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
   server_->Get(".*", handle);
   server_->Post(".*", handle);

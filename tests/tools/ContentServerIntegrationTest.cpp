@@ -473,6 +473,39 @@ TEST_F(ContentServerTest, ThrottleSlowsTheBodyAndDropCutsTheConnection) {
   EXPECT_EQ(range->body.size(), 5u);
 }
 
+TEST_F(ContentServerTest, ResumeFaultsStallIgnoreRangesAndChangeTheCopy) {
+  Start(Rules({{FaultKind::StallAfterBytes, "/media/*=10"},
+               {FaultKind::IgnoreRange, "/doc.json"},
+               {FaultKind::ChangeEtag, "/page.txt"}}));
+  // A stall sends its bytes, then holds the connection silent until the client gives up.
+  std::string received;
+  httplib::Client client = Client();
+  client.set_read_timeout(1, 0);
+  const auto start = std::chrono::steady_clock::now();
+  auto stalled = client.Get("/media/clip.mp4", [&](const char* data, size_t length) {
+    received.append(data, length);
+    return true;
+  });
+  EXPECT_FALSE(stalled);
+  EXPECT_EQ(received, Pattern().substr(0, 10));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+
+  auto whole = Get("/doc.json", {{"Range", "bytes=5-"}});
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->status, 200);
+  EXPECT_EQ(whole->body, Get("/doc.json")->body);
+
+  auto first = Get("/page.txt");
+  auto second = Get("/page.txt");
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first->get_header_value("ETag"), second->get_header_value("ETag"));
+  auto ranged = Get("/page.txt", {{"Range", "bytes=2-"},
+                                  {"If-Range", first->get_header_value("ETag")}});
+  ASSERT_TRUE(ranged);
+  EXPECT_EQ(ranged->status, 200);
+  EXPECT_EQ(ranged->body, first->body);
+}
+
 TEST(FaultRulesParse, AcceptsGlobsAndRejectsBadValues) {
   struct Case {
     FaultKind kind;
@@ -486,6 +519,10 @@ TEST(FaultRulesParse, AcceptsGlobsAndRejectsBadValues) {
       {FaultKind::Latency, "/videos/*=250", true, "/videos/*", 250},
       {FaultKind::Fail, "/a=b/*=404", true, "/a=b/*", 404},
       {FaultKind::DropAfterBytes, "0", true, "*", 0},
+      {FaultKind::StallAfterBytes, "/v/*=4096", true, "/v/*", 4096},
+      {FaultKind::ChangeEtag, "/v/*", true, "/v/*", 1},
+      {FaultKind::IgnoreRange, "*", true, "*", 1},
+      {FaultKind::IgnoreRange, "", false, "", 0},
       {FaultKind::Fail, "503", false, "", 0},
       {FaultKind::Fail, "/x=99", false, "", 0},
       {FaultKind::Fail, "/x=600", false, "", 0},

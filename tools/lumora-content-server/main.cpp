@@ -27,6 +27,9 @@ constexpr const char* kUsage =
     "  --throttle-bps [GLOB=]BPS   send bodies at most this fast\n"
     "  --fail GLOB=STATUS          answer matching paths with this status\n"
     "  --drop-after-bytes [GLOB=]N close the connection after N bytes of body\n"
+    "  --stall-after-bytes [GLOB=]N send N bytes of body, then nothing on an open connection\n"
+    "  --change-etag GLOB          a new ETag on every response (the file seems to change)\n"
+    "  --ignore-range GLOB         answer a Range request with the whole file and 200\n"
     "  --log-requests              one line per request on standard error\n"
     "Fault flags repeat; GLOB is matched against the decoded path, and the last match wins.\n";
 
@@ -75,6 +78,12 @@ int main(int argc, char** argv) {
       kind = lumora::FaultKind::Fail;
     } else if (flag == "--drop-after-bytes") {
       kind = lumora::FaultKind::DropAfterBytes;
+    } else if (flag == "--stall-after-bytes") {
+      kind = lumora::FaultKind::StallAfterBytes;
+    } else if (flag == "--change-etag") {
+      kind = lumora::FaultKind::ChangeEtag;
+    } else if (flag == "--ignore-range") {
+      kind = lumora::FaultKind::IgnoreRange;
     } else {
       return Usage("unknown flag " + flag);
     }

@@ -2,8 +2,13 @@
 // of the kind of the last URL, as a parent's prefetch before a trip. Prints a line
 // "progress N" whenever the batch's figure changes, then one local path per URL, and exits
 // 0; on a failure it prints "failed REASON: message" on standard error and exits 1; on a
-// usage error 2.
+// usage error 2. With --stats it also prints, on standard error, "received N bytes" (body
+// bytes over the network) and "frames N longest-ms M" (the longest gap between two frame
+// starts), for the comparison benchmarks.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +31,10 @@ constexpr const char* kUsage =
     "  --data-dir DIR     the app data directory whose cache receives the files\n"
     "  --config-dir DIR   where the preference store lives (default: the data directory)\n"
     "  --set NAME=VALUE   a setting, as for the app (NETWORK_REACHABILITY=reachable, ...)\n"
-    "  --verbose          the app's log lines on standard error\n";
+    "  --verbose          the app's log lines on standard error\n"
+    "  --frame-rate N     frames a second (default 1000 on a virtual clock)\n"
+    "  --real-clock       pace frames in real time, as the app's window does\n"
+    "  --stats            bytes received and the longest frame, on standard error\n";
 
 int Usage(const std::string& why) {
   if (!why.empty()) std::fprintf(stderr, "lumora-fetch: %s\n", why.c_str());
@@ -62,7 +70,8 @@ int main(int argc, char** argv) {
   std::string dataDir, configDir;
   std::vector<std::pair<std::string, std::string>> overrides;
   std::vector<std::string> urls;
-  bool verbose = false;
+  bool verbose = false, realClock = false, stats = false;
+  double frameRate = 1000;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -71,6 +80,13 @@ int main(int argc, char** argv) {
     }
     if (arg == "--verbose") {
       verbose = true;
+    } else if (arg == "--real-clock") {
+      realClock = true;
+    } else if (arg == "--stats") {
+      stats = true;
+    } else if (arg == "--frame-rate" && i + 1 < argc) {
+      frameRate = std::atof(argv[++i]);
+      if (!(frameRate > 0 && frameRate <= 10000)) return Usage("--frame-rate needs 0 < N <= 10000");
     } else if ((arg == "--data-dir" || arg == "--config-dir" || arg == "--set") && i + 1 < argc) {
       const std::string value = argv[++i];
       if (arg == "--data-dir") {
@@ -101,10 +117,10 @@ int main(int argc, char** argv) {
 
   int exitCode = -1;
   {
-    lumora::Engine engine(lumora::ClockKind::Virtual);
-    // No display paces this loop: while transfers run, a frame lasts at least one frame
-    // period, so a high rate lets completions and new requests follow the network closely.
-    engine.SetFrameRate(1000);
+    lumora::Engine engine(realClock ? lumora::ClockKind::Real : lumora::ClockKind::Virtual);
+    // Without --real-clock no display paces this loop: while transfers run, a frame lasts at
+    // least one frame period, so a high rate lets deliveries follow the network closely.
+    engine.SetFrameRate(frameRate);
     lumora::HttpClient& http = lumora::HttpClient::Shared();
     lumora::EngineServices services(engine, http);
     lumora::Node* owner = lumora::Node::Create("lumora-fetch");
@@ -149,9 +165,21 @@ int main(int argc, char** argv) {
                        onProgress, false, urls);
         break;
     }
+    using Clock = std::chrono::steady_clock;
+    Clock::duration longest{};
+    Clock::time_point previous{};
+    long frames = 0;
     while (exitCode < 0) {
-      http.Wait(5);
+      if (!realClock) http.Wait(5);
+      const Clock::time_point start = Clock::now();
+      if (frames++ > 0) longest = std::max(longest, start - previous);
+      previous = start;
       engine.RunFrame();
+    }
+    if (stats) {
+      std::fprintf(stderr, "received %llu bytes\nframes %ld longest-ms %.1f\n",
+                   static_cast<unsigned long long>(http.TotalBytesReceived()), frames,
+                   std::chrono::duration<double, std::milli>(longest).count());
     }
   }
   lumora::PreferenceStore::FlushShared();

@@ -128,9 +128,11 @@ void ParticleSystem::Draw(render::Renderer& renderer, const RectF& screenRect, f
                                     static_cast<float>(texture->Height())}
                             : RectF{};
   const Color base = Tint(alpha);
+  const float colorSpan = std::max(1 - s.colorDelay, 1e-3f);
   for (const Particle& p : particles_) {
     const float t = p.age / p.lifetime;
-    Color c = Multiply(Multiply(LerpUnclamped(s.colorStart, s.colorEnd, t), p.tint), base);
+    const float colorT = std::clamp((t - s.colorDelay) / colorSpan, 0.0f, 1.0f);
+    Color c = Multiply(Multiply(LerpUnclamped(s.colorStart, s.colorEnd, colorT), p.tint), base);
     if (c.a <= 0.004f) continue;
     const float size = LerpUnclamped(s.sizeStart, s.sizeEnd, t) * p.size * scale;
     if (size <= 0.25f) continue;

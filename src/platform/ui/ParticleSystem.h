@@ -4,7 +4,8 @@
 // Simulation: Play() emits `burstCount` particles at once and then `ratePerSecond` for
 // `emitDuration` seconds; each lives a random lifetime, leaves the node's origin within
 // `spawnBox` at a random speed and angle (degrees, 0 = right, 90 = up), falls with
-// `gravity`, slows by `drag`, and changes size and colour linearly over its life. Units
+// `gravity`, slows by `drag`, and changes size linearly over its life and colour linearly
+// after `colorDelay` of it. Units
 // are the node's local units, so the node's scale scales the whole effect. Randomness
 // comes from `seed` (and the number of plays), so a run repeats exactly. Time is the
 // engine's scaled frame time; Simulate() advances by hand (tests, benchmarks).
@@ -40,6 +41,8 @@ struct ParticleSettings {
   float sizeStart = 12, sizeEnd = 0;
   float sizeJitter = 0;  // a particle's size varies by up to this fraction either way
   Color colorStart = Color::White(), colorEnd = {1, 1, 1, 0};
+  // The fraction of a particle's life it keeps `colorStart` before the change begins.
+  float colorDelay = 0;
   // When not empty, each particle takes one of these at random, multiplied into the colours.
   std::vector<Color> palette;
   std::uint32_t seed = 1;

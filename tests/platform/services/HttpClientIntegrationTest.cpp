@@ -216,9 +216,12 @@ TEST_F(HttpClientTest, FileDownloadAppearsOnlyWhenCompleteAndChecked) {
   for (auto* r : {ok.get(), cut.get(), missing.get()})
     ASSERT_TRUE(client_.RunUntilDone(*r, 15)) << r->Url();
 
+  // The file opens when the transfer gets its turn; a failure there is this device's.
   auto noFolder = client_.Download(server_.Url("/video.mp4"), dir.File("no/such/folder/v.mp4"));
-  EXPECT_TRUE(noFolder->IsDone());
+  ASSERT_TRUE(client_.RunUntilDone(*noFolder));
   EXPECT_TRUE(noFolder->IsNetworkError());
+  EXPECT_TRUE(noFolder->IsLocalError());
+  EXPECT_FALSE(cut->IsLocalError());
   EXPECT_NE(noFolder->Error().find("no/such/folder"), std::string::npos) << noFolder->Error();
 
   ASSERT_TRUE(ok->Succeeded()) << ok->Error();
@@ -255,6 +258,9 @@ TEST_F(HttpClientTest, AbortWhileDownloadingStopsAtOnceAndLeavesNothing) {
   client_.Poll();
   request->Abort();
   EXPECT_EQ(callbacks, 1);
+  // The network thread removes the temporary file as it lets the transfer go.
+  for (int i = 0; i < 200 && !files::ListDirectory(dir.Path())->empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_TRUE(files::ListDirectory(dir.Path())->empty());
 }
 

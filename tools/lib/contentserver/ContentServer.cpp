@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +31,8 @@ constexpr std::int64_t kChunkBytes = 64 * 1024;
 constexpr std::int64_t kMaxJsonBytes = 32 * 1024 * 1024;
 constexpr size_t kWorkerThreads = 32;
 constexpr size_t kMaxRequestBody = 16 * 1024 * 1024;
+// How long a stalled response holds its connection before the server lets it go.
+constexpr std::chrono::seconds kStallSeconds{120};
 
 // The body of one response: a range of an open file, or a text in memory. Owned by the
 // response's content provider and freed when the response ends.
@@ -143,6 +147,7 @@ struct ContentServer::Impl {
   std::function<void(const ServedRequest&)> observer;
   std::mutex pushMutex;
   std::mutex analyticsMutex;
+  std::atomic<std::uint64_t> etagChanges{0};
 
   AppliedFaults FaultsFor(const std::string& path) {
     std::shared_ptr<const FaultRules> current;
@@ -199,6 +204,15 @@ struct ContentServer::Impl {
           if (faults.dropAfterBytes) {
             std::int64_t left = *faults.dropAfterBytes - static_cast<std::int64_t>(offset);
             if (left <= 0) return false;  // cuts the connection mid-body
+            count = std::min(count, left);
+          }
+          if (faults.stallAfterBytes) {
+            std::int64_t left = *faults.stallAfterBytes - static_cast<std::int64_t>(offset);
+            if (left <= 0) {
+              // Holds the connection with nothing on it until the client gives up.
+              SleepUnlessStopping(Clock::now() + kStallSeconds);
+              return false;
+            }
             count = std::min(count, left);
           }
           const char* data = nullptr;
@@ -286,6 +300,8 @@ struct ContentServer::Impl {
       size = static_cast<std::int64_t>(source->text.size());
       etag += "-" + Hex(std::hash<std::string>{}(base));
     }
+    const AppliedFaults faults = FaultsFor(req.path);
+    if (faults.changeEtag) etag += "-c" + Hex(++etagChanges);
     etag = "\"" + etag + "\"";
     const std::string lastModified = HttpDate(st.st_mtim.tv_sec);
     res.set_header("ETag", etag);
@@ -304,7 +320,7 @@ struct ContentServer::Impl {
     }
 
     RangeRequest range;
-    if (req.has_header("Range")) {
+    if (req.has_header("Range") && !faults.ignoreRange) {
       // A range is only valid against the representation the client already holds.
       std::string ifRange = req.get_header_value("If-Range");
       if (ifRange.empty() || ifRange == etag || ifRange == lastModified) {
@@ -504,9 +520,13 @@ struct ContentServer::Impl {
     server.set_payload_max_length(kMaxRequestBody);
     // httplib's default also sets SO_REUSEPORT, which lets a second server share a busy
     // port silently; keep only SO_REUSEADDR so a taken port is an error.
+    // Small responses on a kept-alive connection must not wait for the client's delayed
+    // acknowledgement of the headers: no Nagle (accepted sockets inherit it).
+    server.set_tcp_nodelay(true);
     server.set_socket_options([](socket_t sock) {
       int yes = 1;
       setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+      setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     });
     server.set_read_timeout(10, 0);
     server.set_write_timeout(10, 0);

@@ -17,6 +17,12 @@ const char* FlagName(FaultKind kind) {
       return "--fail";
     case FaultKind::DropAfterBytes:
       return "--drop-after-bytes";
+    case FaultKind::StallAfterBytes:
+      return "--stall-after-bytes";
+    case FaultKind::ChangeEtag:
+      return "--change-etag";
+    case FaultKind::IgnoreRange:
+      return "--ignore-range";
   }
   return "fault";
 }
@@ -32,6 +38,10 @@ std::optional<std::int64_t> ParseNumber(std::string_view text) {
 
 Result<FaultRule> FaultRules::Parse(FaultKind kind, std::string_view text) {
   const std::string flag = FlagName(kind);
+  if (kind == FaultKind::ChangeEtag || kind == FaultKind::IgnoreRange) {
+    if (text.empty()) return Error{flag + ": expected a path glob"};
+    return FaultRule{kind, std::string(text), 1};
+  }
   FaultRule rule{kind, "*", 0};
   std::string_view valueText = text;
   // The value follows the last '=', so a glob may itself contain '='.
@@ -71,6 +81,15 @@ AppliedFaults FaultRules::For(const std::string& path) const {
         break;
       case FaultKind::DropAfterBytes:
         applied.dropAfterBytes = rule.value;
+        break;
+      case FaultKind::StallAfterBytes:
+        applied.stallAfterBytes = rule.value;
+        break;
+      case FaultKind::ChangeEtag:
+        applied.changeEtag = true;
+        break;
+      case FaultKind::IgnoreRange:
+        applied.ignoreRange = true;
         break;
     }
   }

@@ -22,9 +22,23 @@ struct AppliedFaults {
   std::int64_t throttleBytesPerSecond = 0;
   int failStatus = 0;
   std::optional<std::int64_t> dropAfterBytes;
+  // Send this many body bytes, then nothing more while the connection stays open.
+  std::optional<std::int64_t> stallAfterBytes;
+  // Every response describes a new copy of the file: a new ETag, so If-Range never holds.
+  bool changeEtag = false;
+  // Ranges are ignored: every answer is the whole file with 200.
+  bool ignoreRange = false;
 };
 
-enum class FaultKind { Latency, Throttle, Fail, DropAfterBytes };
+enum class FaultKind {
+  Latency,
+  Throttle,
+  Fail,
+  DropAfterBytes,
+  StallAfterBytes,
+  ChangeEtag,
+  IgnoreRange
+};
 
 struct FaultRule {
   FaultKind kind;
@@ -35,7 +49,8 @@ struct FaultRule {
 class FaultRules {
  public:
   // Parses "GLOB=VALUE" or, for every kind but Fail, a bare "VALUE" that applies to all
-  // paths. Fail takes an HTTP status from 100 to 599.
+  // paths. Fail takes an HTTP status from 100 to 599. ChangeEtag and IgnoreRange take a
+  // bare GLOB and no value.
   static Result<FaultRule> Parse(FaultKind kind, std::string_view text);
 
   void Add(FaultRule rule) { rules_.push_back(std::move(rule)); }

@@ -146,12 +146,20 @@ std::optional<std::time_t> ParseHttpDate(const std::string& text) {
 
 std::string ReplaceBaseUrl(std::string text, std::string_view baseUrl) {
   constexpr std::string_view kPlaceholder = "{{BASE_URL}}";
-  size_t at = 0;
-  while ((at = text.find(kPlaceholder, at)) != std::string::npos) {
-    text.replace(at, kPlaceholder.size(), baseUrl);
-    at += baseUrl.size();
+  size_t at = text.find(kPlaceholder);
+  if (at == std::string::npos) return text;
+  // One pass into a new text: replacing in place would move the rest at every match.
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  size_t from = 0;
+  while (at != std::string::npos) {
+    out.append(text, from, at - from);
+    out.append(baseUrl);
+    from = at + kPlaceholder.size();
+    at = text.find(kPlaceholder, from);
   }
-  return text;
+  out.append(text, from, std::string::npos);
+  return out;
 }
 
 }  // namespace lumora

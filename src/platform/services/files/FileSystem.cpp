@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +78,17 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+bool IsWriterTempName(const std::string& name) {
+  // The temporary name of Open(): '.', the base name, '.', eight hexadecimal digits, ".tmp".
+  if (name.size() < 15 || name[0] != '.' || !name.ends_with(".tmp")) return false;
+  const size_t dot = name.size() - 13;
+  if (name[dot] != '.') return false;
+  return std::all_of(name.begin() + static_cast<long>(dot) + 1, name.end() - 4,
+                     [](unsigned char c) { return std::isxdigit(c) != 0; });
+}
+
+}  // namespace
+
 void SyncDirectory(const std::string& dir) {
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -84,7 +96,7 @@ void SyncDirectory(const std::string& dir) {
   ::close(fd);
 }
 
-}  // namespace
+
 
 bool IsSameOrInside(const std::string& inner, const std::string& outer) {
   std::error_code ec;
@@ -277,6 +289,14 @@ std::string BaseNameOf(const std::string& path) {
 }
 }  // namespace
 
+void AtomicFileWriter::RemoveLeftoversIn(const std::string& dir) {
+  auto names = ListDirectory(dir);
+  if (!names) return;
+  for (const std::string& name : *names) {
+    if (IsWriterTempName(name)) ::unlink(Join(dir, name).c_str());
+  }
+}
+
 void AtomicFileWriter::RemoveLeftovers(const std::string& path) {
   const std::string prefix = "." + BaseNameOf(path) + ".";
   auto names = ListDirectory(DirectoryOf(path));
@@ -299,6 +319,27 @@ Result<AtomicFileWriter> AtomicFileWriter::Open(const std::string& path) {
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return Fail("cannot create", temp, errno);
   return AtomicFileWriter(path, temp, fd);
+}
+
+Result<AtomicFileWriter> AtomicFileWriter::OpenPartial(const std::string& path,
+                                                       const std::string& tempPath,
+                                                       std::uint64_t keep) {
+  int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return Fail("cannot create", tempPath, errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) < keep) {
+    ::close(fd);
+    return Error{"cannot resume " + tempPath + ": shorter than " + std::to_string(keep)};
+  }
+  if (::ftruncate(fd, static_cast<off_t>(keep)) != 0 ||
+      ::lseek(fd, static_cast<off_t>(keep), SEEK_SET) < 0) {
+    const int err = errno;
+    ::close(fd);
+    return Fail("cannot resume", tempPath, err);
+  }
+  AtomicFileWriter writer(path, tempPath, fd);
+  writer.written_ = keep;
+  return writer;
 }
 
 AtomicFileWriter::AtomicFileWriter(std::string path, std::string tempPath, int fd)
@@ -370,11 +411,34 @@ Status AtomicFileWriter::Append(const void* data, size_t size) {
 }
 
 Status AtomicFileWriter::Commit() {
+  Status s = Flush();
+  if (s) s = SyncData();
+  if (s) s = Publish();
+  if (!s) {
+    Abandon();
+    return s;
+  }
+  SyncDirectory(DirectoryOf(path_));
+  return Success();
+}
+
+Status AtomicFileWriter::Flush() {
+  if (fd_ < 0) return Error{"cannot write " + path_ + ": writer is closed"};
+  return FlushBuffer();
+}
+
+Status AtomicFileWriter::SyncData() {
+  if (fd_ < 0) return Error{"cannot write " + path_ + ": writer is closed"};
+  if (::fdatasync(fd_) != 0) return Fail("cannot sync", path_, errno);
+  return Success();
+}
+
+Status AtomicFileWriter::Publish() {
   if (fd_ < 0) return Error{"cannot write " + path_ + ": writer is closed"};
   Status s = FlushBuffer();
-  if (s && ::fsync(fd_) != 0) s = Fail("cannot sync", path_, errno);
-  if (::close(fd_) != 0 && s) s = Fail("cannot close", path_, errno);
+  const int fd = fd_;
   fd_ = -1;
+  if (::close(fd) != 0 && s) s = Fail("cannot close", path_, errno);
   if (s && ::rename(tempPath_.c_str(), path_.c_str()) != 0)
     s = Fail("cannot rename to", path_, errno);
   if (!s) {
@@ -383,20 +447,40 @@ Status AtomicFileWriter::Commit() {
     return s;
   }
   tempPath_.clear();
-  SyncDirectory(DirectoryOf(path_));
   return Success();
 }
 
-void AtomicFileWriter::Abandon() {
+Status AtomicFileWriter::Keep() {
+  if (fd_ < 0) return Success();
+  Status s = FlushBuffer();
+  Close();
+  tempPath_.clear();
+  return s;
+}
+
+Status AtomicFileWriter::Restart() {
+  if (fd_ < 0) return Error{"cannot write " + path_ + ": writer is closed"};
+  buffer_.clear();
+  if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) < 0)
+    return Fail("cannot restart", tempPath_, errno);
+  written_ = 0;
+  return Success();
+}
+
+void AtomicFileWriter::Close() {
   if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;
   }
+  buffer_.clear();
+}
+
+void AtomicFileWriter::Abandon() {
+  Close();
   if (!tempPath_.empty()) {
     ::unlink(tempPath_.c_str());
     tempPath_.clear();
   }
-  buffer_.clear();
 }
 
 }  // namespace lumora::files

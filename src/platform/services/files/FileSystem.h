@@ -71,12 +71,20 @@ Result<std::vector<std::string>> ListDirectory(const std::string& path);
 // Bytes available to this user on the file system that holds `path`.
 Result<std::uint64_t> FreeSpace(const std::string& path);
 
+// Makes the entries of a directory (renames into it) durable.
+void SyncDirectory(const std::string& dir);
+
 // A file written in pieces (a download) that appears under its final name only on Commit.
 // Writes are buffered (256 KB) so that small network chunks become large writes. The
 // destructor of an uncommitted writer removes the temporary file.
 class AtomicFileWriter {
  public:
   static Result<AtomicFileWriter> Open(const std::string& path);
+  // A writer over a temporary file of a known name that survives failures (a download
+  // that can resume): the first `keep` bytes already there stay and writing continues
+  // after them. Fails when fewer than `keep` bytes are there.
+  static Result<AtomicFileWriter> OpenPartial(const std::string& path, const std::string& tempPath,
+                                              std::uint64_t keep);
   AtomicFileWriter(AtomicFileWriter&& other) noexcept;
   AtomicFileWriter& operator=(AtomicFileWriter&& other) noexcept;
   AtomicFileWriter(const AtomicFileWriter&) = delete;
@@ -88,16 +96,32 @@ class AtomicFileWriter {
   Status Commit();
   // Removes the temporary file; the final path is untouched.
   void Abandon();
+  // Writes out what is buffered and closes the temporary file, which stays (for a resume).
+  Status Keep();
+  // Empties the temporary file and writes from its start again.
+  Status Restart();
+
+  // Commit in steps, for callers that make many files durable at once: Flush writes out
+  // the buffer, SyncData waits for this file's data, Publish closes and renames it into
+  // place (its folder is not synced: call SyncDirectory once for the group).
+  Status Flush();
+  Status SyncData();
+  Status Publish();
+  int Fd() const { return fd_; }
   // Removes the temporary files of `path` that writers killed before Commit left behind.
   // Only for a file that no other writer is writing at the time.
   static void RemoveLeftovers(const std::string& path);
+  // The same for every file of a directory.
+  static void RemoveLeftoversIn(const std::string& dir);
 
   const std::string& Path() const { return path_; }
+  const std::string& TempPath() const { return tempPath_; }
   std::uint64_t BytesWritten() const { return written_; }
 
  private:
   AtomicFileWriter(std::string path, std::string tempPath, int fd);
   Status FlushBuffer();
+  void Close();
 
   std::string path_;
   std::string tempPath_;

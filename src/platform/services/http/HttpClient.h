@@ -1,37 +1,53 @@
-// HttpClient: asynchronous HTTP GET over libcurl's multi interface, driven from the frame
-// loop, plus the blocking connectivity check.
+// HttpClient: asynchronous HTTP GET (and POST) over libcurl's multi interface, plus the
+// blocking connectivity check.
 //
-// GET is the common case; POST (a body with a content type) serves the services that
-// report to a collector.
-//
-// Thread: main thread only. `Poll()` runs in the input phase of every frame; it moves the
-// transfers on without blocking and finishes the ones that ended, so every result, flag
-// and completion callback is seen on the main thread. Nothing here spawns a thread except
-// libcurl's own name resolver.
+// Threads: the calls of this header are main-thread calls. Transfers run on the client's
+// own network thread, which drives curl from its socket events, so how fast transfers
+// complete never depends on the frame rate. Finished file downloads go to sync workers:
+// several at once sync one file each (so the file system joins their syncs into shared
+// commits) and rename it into place, and one more syncs each folder once per group of
+// renames before the group is delivered; pictures are decoded there too. `Poll()` runs in
+// the input phase of every frame and delivers what finished since the last one: result
+// fields, flags and completion callbacks are set and called on the main thread only.
 //
 // Lifecycle and ownership: `Get` returns a `std::shared_ptr<HttpRequest>`. The client
-// keeps running requests alive until they finish, so a caller may keep only a completion
-// callback; a caller that keeps the pointer reads the results after `IsDone()`. `Abort()`
-// stops a transfer at once (done, network error "aborted"); `Release()` drops the
-// completion callback, aborts and frees the body. Destroying the client aborts whatever is still running.
+// keeps running requests alive until they are delivered, so a caller may keep only a
+// completion callback; a caller that keeps the pointer reads the results after `IsDone()`.
+// `Abort()` stops a transfer at once (done, network error "aborted"); `Release()` drops the
+// completion callback, aborts and frees the body. Destroying the client aborts whatever is
+// still running, without callbacks; a resumable download keeps its partial file.
 //
 // A request satisfies the main-loop task awaitable contract: `bool IsDone() const`.
 //
 // Errors: a transport failure (refused, unresolvable name, time-out, stall, cut-off body,
-// too many redirects, abort, a file that cannot be written) sets `IsNetworkError()`; a
-// status >= 400 sets `IsHttpError()` (the body is still kept); an image that cannot be
-// decoded sets `IsDecodeError()`. `Error()` has the text in each case.
+// too many redirects, abort) sets `IsNetworkError()`; a failure on this device (a file
+// that cannot be opened, written, synced or renamed, too many open files) sets
+// `IsNetworkError()` and `IsLocalError()`; a status >= 400 sets `IsHttpError()` (the body
+// is still kept); an image that cannot be decoded sets `IsDecodeError()`. `Error()` has
+// the text in each case; a full disk always says "disk full".
 //
 // Policy, the same for every request: http and https only (redirects included), at most
-// 5 redirects, TLS verification on, at most 8 connections per host (the rest wait inside
-// curl and count as running), "User-Agent: Lumora/<version>", a 128 KB receive buffer, a
-// connect time-out and a stall time-out read from the settings HTTP_CONNECT_TIMEOUT and
-// HTTP_STALL_TIMEOUT when the request starts. The stall time-out counts whole seconds
-// (rounded up) in which nothing arrives, waiting for the response included; a request
-// queued behind the per-host limit is not stalled. A file download streams to a temporary file
-// beside its target and is renamed into place only after a complete, successful transfer.
+// 5 redirects, TLS verification on, at most 8 connections per host, at most
+// kMaxActiveTransfers transfers holding a curl handle (and a file) at once — the rest wait
+// in the client without either and count as running — "User-Agent: Lumora/<version>", a
+// 128 KB receive buffer, a connect time-out and a stall time-out read from the settings
+// HTTP_CONNECT_TIMEOUT and HTTP_STALL_TIMEOUT when the transfer starts. The stall time-out
+// counts whole seconds (rounded up) in which nothing arrives, waiting for the response
+// included; a request still waiting for a connection is not stalled. A file download streams to a temporary file beside its target and appears
+// under the target's name only after a complete, successful transfer whose data is on the
+// device.
+//
+// Resumable file downloads (HttpOptions::resumable; bodies of 256 KB and more) write to the
+// temporary file
+// ".<name>.partial" and keep, beside it in ".<name>.partial.meta", what identifies the
+// server's copy (a strong ETag or Last-Modified, and the full length). A transfer that
+// fails in the network (or a process that is killed) leaves both; the next download of the
+// same target asks for the rest with Range and If-Range. A 200 answer starts the file
+// over; a 416, a Content-Range that does not continue the file, or a length that does not
+// match starts over once with a plain request.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -50,6 +66,12 @@ class HttpClient;
 
 enum class DownloadKind { Text, Bytes, File, Image };
 
+// What a request may ask for beyond its address and kind.
+struct HttpOptions {
+  // File downloads: keep a partial file across failures and resume it (see above).
+  bool resumable = false;
+};
+
 class HttpRequest {
  public:
   HttpRequest(const HttpRequest&) = delete;
@@ -61,19 +83,29 @@ class HttpRequest {
 
   bool IsDone() const { return done_; }
   bool IsNetworkError() const { return networkError_; }
+  bool IsLocalError() const { return localError_; }
   bool IsHttpError() const { return httpError_; }
   bool IsDecodeError() const { return decodeError_; }
   bool WasAborted() const { return aborted_; }
   // Done with none of the error flags.
   bool Succeeded() const { return done_ && !networkError_ && !httpError_ && !decodeError_; }
   const std::string& Error() const { return error_; }
+  // The failure may pass if the request is sent again: a connection refused, dropped,
+  // timed out or stalled, a download that could not continue its partial file, or a
+  // status 408, 429 or 5xx.
+  bool MayRetry() const { return mayRetry_; }
 
-  // The final response's status, 0 until headers arrive or when none came.
+  // The final response's status, 0 until the request is done or when none came.
   long StatusCode() const { return status_; }
-  // 0..1 from the bytes received over the announced length; 0 while the length is
-  // unknown; 1 once the request succeeded.
+  // Seconds the final response asked to wait before a retry (Retry-After), when it did.
+  std::optional<double> RetryAfter() const { return retryAfter_; }
+  // 0..1 from the bytes held over the announced length (a resumed download counts the
+  // bytes it continued from); 0 while the length is unknown; 1 once the request succeeded.
   float Progress() const;
-  std::uint64_t BytesReceived() const { return received_; }
+  // Body bytes received over the network by this request (not those resumed from disk).
+  std::uint64_t BytesReceived() const { return received_.load(std::memory_order_relaxed); }
+  // Bytes of an earlier partial file that this download continued, once done.
+  std::uint64_t ResumedFrom() const { return resumedFrom_; }
 
   // The body, for Text and Bytes downloads (also kept for an HTTP error status).
   const std::string& Text() const { return body_; }
@@ -92,35 +124,46 @@ class HttpRequest {
   void Abort();
   void Release();
 
+  // The network thread's side of the request (curl handle, file, headers); opaque here.
+  struct Transfer;
+
  private:
   friend class HttpClient;
-  HttpRequest(HttpClient* client, std::string url, DownloadKind kind, std::string filePath);
+  HttpRequest(HttpClient* client, std::string url, DownloadKind kind, std::string filePath,
+              HttpOptions options);
+  void MarkAborted();
 
   HttpClient* client_;
-  void* easy_ = nullptr;  // CURL*
   std::string url_;
   DownloadKind kind_;
   std::string filePath_;
-  std::optional<files::AtomicFileWriter> file_;
-  std::string fileError_;
+  HttpOptions options_;
+  std::optional<std::string> postBody_;
+  std::string contentType_;
+  std::unique_ptr<Transfer> transfer_;
+
+  // Main-thread results, set when the request is delivered.
   std::string error_;
   std::string body_;
   std::optional<lumora::Image> image_;
   std::function<void(HttpRequest&)> onDone_;
   std::optional<IoActivity::Scope> activity_;
-  std::optional<std::string> postBody_;
-  std::string contentType_;
-  void* headers_ = nullptr;  // curl_slist*
-  char curlError_[256] = {};
-
   long status_ = 0;
-  std::uint64_t received_ = 0;
-  std::uint64_t total_ = 0;
+  std::optional<double> retryAfter_;
+  std::uint64_t resumedFrom_ = 0;
   bool done_ = false;
   bool networkError_ = false;
+  bool localError_ = false;
   bool httpError_ = false;
   bool decodeError_ = false;
   bool aborted_ = false;
+  bool mayRetry_ = false;
+
+  // Written by the network thread while the transfer runs, read by Progress().
+  std::atomic<std::uint64_t> received_{0};
+  std::atomic<std::uint64_t> held_{0};   // resumed bytes + received
+  std::atomic<std::uint64_t> total_{0};  // the whole file's length, 0 while unknown
+  std::atomic<bool> abortRequested_{false};
 };
 
 struct HttpCheckResult {
@@ -129,6 +172,9 @@ struct HttpCheckResult {
 
 class HttpClient {
  public:
+  // Transfers that hold a curl handle and a file at once; later ones wait in the client.
+  static constexpr int kMaxActiveTransfers = 32;
+
   HttpClient();
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
@@ -137,24 +183,29 @@ class HttpClient {
   // The app's client, made on first use; the engine polls it every frame.
   static HttpClient& Shared();
 
-  std::shared_ptr<HttpRequest> Get(const std::string& url, DownloadKind kind = DownloadKind::Text);
+  std::shared_ptr<HttpRequest> Get(const std::string& url, DownloadKind kind = DownloadKind::Text,
+                                   HttpOptions options = {});
   // Streams the body to `path` (the folder must exist).
-  std::shared_ptr<HttpRequest> Download(const std::string& url, const std::string& path);
+  std::shared_ptr<HttpRequest> Download(const std::string& url, const std::string& path,
+                                        HttpOptions options = {});
   // Sends `body` with the given Content-Type; the response is read as `kind` (Text or
   // Bytes). A redirect turns into a GET, as browsers do.
   std::shared_ptr<HttpRequest> Post(const std::string& url, std::string body,
                                     const std::string& contentType,
                                     DownloadKind kind = DownloadKind::Text);
 
-  // Moves transfers on and finishes those that ended. Never blocks.
+  // Delivers the requests that finished since the last call. Never blocks.
   void Poll();
-  // Blocks up to `timeoutMs` for socket activity (tools and tests; never the frame loop).
+  // Blocks up to `timeoutMs` until something is ready to deliver (tools and tests; never
+  // the frame loop).
   void Wait(int timeoutMs);
   // Polls and waits until `request` is done or `timeoutSeconds` pass; true when done.
   bool RunUntilDone(const HttpRequest& request, double timeoutSeconds = 10);
 
-  // Requests started and not yet finished (including those queued inside curl).
+  // Requests started and not yet delivered (including those waiting for a turn).
   int RunningCount() const { return static_cast<int>(running_.size()); }
+  // Body bytes received over the network by every request of this client so far.
+  std::uint64_t TotalBytesReceived() const;
 
   // The connectivity check: a blocking GET that returns as soon as the final response's
   // headers are in and never reads the body. Redirects are followed. Fails on any
@@ -165,14 +216,16 @@ class HttpClient {
 
   static std::string UserAgent();
 
+  // The threads' shared state; opaque here.
+  struct Core;
+
  private:
   friend class HttpRequest;
   std::shared_ptr<HttpRequest> Start(std::shared_ptr<HttpRequest> request);
-  void Finish(HttpRequest& request, int curlCode);
-  void FinishWithError(HttpRequest& request, std::string error, bool aborted);
-  void Detach(HttpRequest& request);
+  void Deliver(HttpRequest& request);
+  void Forget(const HttpRequest& request);
 
-  void* multi_ = nullptr;  // CURLM*
+  std::shared_ptr<Core> core_;
   std::vector<std::shared_ptr<HttpRequest>> running_;
 };
 

@@ -21,6 +21,10 @@ std::vector<SettingSpec> BuiltInSettings() {
       // --- Sound ---
       {"AUDIO_MASTER_VOLUME", S::Float, 1.0,
        "0..1, the volume of every sound and the music (values outside are clamped)"},
+      // --- Demo ---
+      {"DEMO_PORT", S::Int, std::int64_t{47617},
+       "port of the --demo content server; kept from run to run so the cached catalogue's "
+       "addresses stay valid (0, or a busy port: any free port)"},
       // --- Network ---
       {"HTTP_CONNECT_TIMEOUT", S::Float, 10.0, "seconds to establish an HTTP connection"},
       {"HTTP_STALL_TIMEOUT", S::Float, 20.0,
@@ -34,6 +38,13 @@ std::vector<SettingSpec> BuiltInSettings() {
        std::string("auto"),
        "network reachability: auto (ask the system), reachable or unreachable",
        {"auto", "reachable", "unreachable"}},
+      // --- Downloads ---
+      {"DOWNLOAD_RETRY_COUNT", S::Int, std::int64_t{5},
+       "retries of a cached download after a transient failure without progress"},
+      {"DOWNLOAD_RETRY_BACKOFF", S::Float, 1.0,
+       "seconds before the first retry of a cached download; each later one waits twice as long"},
+      {"DOWNLOAD_RETRY_BACKOFF_MAX", S::Float, 30.0,
+       "the longest wait before a retry of a cached download"},
       // --- Remote services ---
       {"REMOTE_CONFIG_URL", S::String, std::string("https://services.lumora.example/config"),
        "address of the remote configuration document"},
