@@ -135,7 +135,7 @@ def cpu_share(args, env):
 
 
 env = dict(os.environ)
-window = [play, "--window", clip]
+window = [play, "--window", "--size", "640x360", clip]
 where = f"the display {env.get('DISPLAY')}"
 xvfb = None
 if not env.get("DISPLAY"):

@@ -11,9 +11,20 @@ if(LUMORA_WERROR)
   target_compile_options(lumora_options INTERFACE -Werror)
 endif()
 if(LUMORA_SANITIZE)
-  target_compile_options(lumora_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
-                                                  -fno-sanitize-recover=undefined)
-  target_link_options(lumora_options INTERFACE -fsanitize=address,undefined)
+  # float-cast-overflow is not part of "undefined" on GCC: a double beyond a float's or an
+  # integer's range, converted, is exactly the fault numbers from outside can cause.
+  set(lumora_sanitizers address,undefined,float-cast-overflow)
+  target_compile_options(lumora_options INTERFACE -fsanitize=${lumora_sanitizers}
+                                                  -fno-omit-frame-pointer
+                                                  -fno-sanitize-recover=undefined,float-cast-overflow)
+  target_link_options(lumora_options INTERFACE -fsanitize=${lumora_sanitizers})
+endif()
+if(LUMORA_FUZZ)
+  # Coverage for libFuzzer, with the sanitizers that turn a bad input into a finding.
+  target_compile_options(lumora_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow
+    -fno-sanitize-recover=undefined,float-cast-overflow -fno-omit-frame-pointer)
+  target_link_options(lumora_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 endif()
 target_compile_definitions(lumora_options INTERFACE LUMORA_VERSION="${PROJECT_VERSION}")
 

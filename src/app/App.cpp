@@ -1,12 +1,15 @@
 #include "app/App.h"
 
 #include <csignal>
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "audio/SoundLibrary.h"
 #include "cache/FileManager.h"
 #include "platform/core/Log.h"
 #include "platform/runtime/Engine.h"
+#include "platform/services/settings/Settings.h"
 #include "platform/services/audio/Audio.h"
 #include "platform/services/settings/Settings.h"
 #include "platform/services/EngineServices.h"
@@ -53,6 +56,16 @@ AppAudio StartAudio(Engine& engine, bool headless) {
   return out;
 }
 
+// The window's (or the headless screen's) size from the settings, when both are set.
+std::optional<Vec2> ScreenSize() {
+  const auto& settings = Settings::Global();
+  const std::int64_t width = settings.GetInt("WINDOW_WIDTH");
+  const std::int64_t height = settings.GetInt("WINDOW_HEIGHT");
+  if (width <= 0 || height <= 0) return std::nullopt;
+  return Vec2{static_cast<float>(std::min<std::int64_t>(width, 16384)),
+              static_cast<float>(std::min<std::int64_t>(height, 16384))};
+}
+
 }  // namespace
 
 int RunApp(const Options& options) {
@@ -68,7 +81,11 @@ int RunApp(const Options& options) {
     if (gStopRequested) engine.Quit();
   });
 
-  std::unique_ptr<ui::UiSystem> ui = ui::UiSystem::Start(engine, options.headless);
+  std::unique_ptr<ui::UiSystem> ui = ui::UiSystem::Start(engine, options.headless, ScreenSize());
+  // F11 switches the window between full screen and its own size.
+  engine.InputPhase().Add([&ui] {
+    if (ui->GetInput().GetKeyDown(ui::Key::F11)) ui->Renderer().ToggleFullscreen();
+  });
   if (!options.scriptFile.empty()) {
     auto script = ui::LoadInputScript(options.scriptFile);
     if (!script) {

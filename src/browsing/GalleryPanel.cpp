@@ -5,6 +5,8 @@
 #include <cmath>
 #include <set>
 
+#include <nlohmann/json.hpp>
+
 #include "browsing/VideoSystemPanel.h"
 #include "cache/FileManager.h"
 #include "catalogue/VideoJsonManager.h"
@@ -223,19 +225,24 @@ lumora::Task GalleryPanel::PopulateAllGroupVideos(std::vector<VideoGroup> groups
     SetBGImageColor(background, animator);
     InstantiateVideos(block, group.VideosList, static_cast<int>(group.VideosList.size()),
                       group.GroupName, templates.VideoThumbnailPrefab);
-    co_await lumora::EndOfFrame{};
+    // The next frame rather than this frame's end: a build started mid-frame would make
+    // two blocks in its first frame.
+    co_await lumora::NextFrame{};
   }
   if (!self) co_return;
   const VideoJsonManager* catalogue = VideoJsonManager::Instance.Get();
   auto* fitter = mainContent ? mainContent->GetNode()->GetComponent<ui::ContentSizeFitter>() : nullptr;
   if (catalogue && catalogue->GroupIconsUrl.size() >= 2) {
     DisableContentAndLayouts();
-  } else if (fitter) {
-    fitter->SetEnabled(false);
+  } else {
+    // Sized once before the pause, so that no block waits for a pass that never comes.
+    LayOutAll();
+    if (fitter) fitter->SetEnabled(false);
   }
   co_await lumora::WaitSeconds{kSettleSeconds};
   if (!self) co_return;
   if (fitter) fitter->SetEnabled(true);
+  LayOutAll();
   building_ = false;
   if (UISceneLoader* loader = GetEngine().FindComponent<UISceneLoader>()) loader->DelayStopLoader();
 }
@@ -276,13 +283,17 @@ void GalleryPanel::InstantiateVideos(Node* block, const std::vector<VideoData>& 
   }
 }
 
+void GalleryPanel::LayOutAll() {
+  ui::UiSystem* system = ui::UiSystem::Current();
+  if (!system) return;
+  // A block is sized before its children's fitters run, so the second pass settles it.
+  system->ForceUpdateCanvases();
+  system->ForceUpdateCanvases();
+}
+
 void GalleryPanel::DisableContentAndLayouts() {
-  // Layout passes for every block (off-screen ones included), then the sizes are kept. A
-  // block is sized before its children's fitters run, so the second pass settles it.
-  if (ui::UiSystem* system = ui::UiSystem::Current()) {
-    system->ForceUpdateCanvases();
-    system->ForceUpdateCanvases();
-  }
+  // Every block is laid out (off-screen ones included), then the sizes are kept.
+  LayOutAll();
   for (const auto& animator : groupThumbnailAnimators) {
     if (animator) animator->FreezeLayout();
   }
@@ -378,4 +389,10 @@ lumora::Task GalleryPanel::RefreshVideoList() {
 
 void GalleryVideoPanel::SetPrefab(Node* prefab) {
   _prefab = prefab ? ui::RectTransform::Of(prefab) : nullptr;
+}
+
+void GalleryPanel::DumpFields(nlohmann::json& node) const {
+  node["building"] = building_;
+  const VideoJsonManager* catalogue = VideoJsonManager::Instance.Get();
+  node["snapValues"] = catalogue ? catalogue->AllScrollerValue : std::vector<float>{};
 }

@@ -97,6 +97,8 @@ class GalleryPanel : public UIPanel {
   void ShowGrid(GridFilter filter);
   const std::vector<VideoData>& GridVideos() const { return gridVideos_; }
   bool IsBuilding() const { return building_; }
+  // "building", "snapValues" (the icon bar's gallery positions, once built).
+  void DumpFields(nlohmann::json& node) const override;
 
  protected:
   void OnCreated() override;
@@ -107,6 +109,8 @@ class GalleryPanel : public UIPanel {
  private:
   void BindGridItem(const std::any& data, int index, lumora::Node* item);
   void ClearBlocks();
+  // Lays every canvas out now, without culling.
+  static void LayOutAll();
 
   std::vector<VideoData> gridVideos_;
   bool building_ = false;

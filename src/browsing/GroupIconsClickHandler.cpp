@@ -34,8 +34,10 @@ void GroupIconsClickHandler::OnClickFunctionality(lumora::ui::Toggle* changed) {
   if (!fromScroll) {
     const VideoJsonManager* catalogue = VideoJsonManager::Instance.Get();
     SubCategoryScrollView* bar = SubCategoryScrollView::Instance.Get();
-    // The snap positions exist once the gallery is built; a tap before that does nothing.
-    if (catalogue && bar && catalogue->AllScrollerValue.size() > 1 && IndexValue >= 0 &&
+    // The snap positions exist once the gallery is built (one per block after the first
+    // 0); a tap before that does nothing.
+    const bool ready = catalogue && catalogue->AllScrollerValue.size() == catalogue->GroupIconsUrl.size() + 1;
+    if (ready && bar && IndexValue >= 0 &&
         static_cast<size_t>(IndexValue) < catalogue->AllScrollerValue.size()) {
       bar->MoveScroller(catalogue->AllScrollerValue[static_cast<size_t>(IndexValue)]);
     }

@@ -1,5 +1,7 @@
 #include "browsing/SubCategoryScrollView.h"
 
+#include <nlohmann/json.hpp>
+
 #include "browsing/GroupIconsClickHandler.h"
 #include "catalogue/VideoJsonManager.h"
 #include "common/ComponentExtensions.h"
@@ -144,4 +146,10 @@ void SubCategoryScrollView::RevealIcon(size_t index) {
   if (left + x < 0) x = -left;
   if (left + kIconSlot + x > width) x = width - left - kIconSlot;
   holder->SetAnchoredPosition({x, holder->AnchoredPosition().y});
+}
+
+void SubCategoryScrollView::DumpFields(nlohmann::json& node) const {
+  node["selectedIcon"] = SelectedIndex();
+  ui::RectTransform* content = contentScroller ? contentScroller->Content() : nullptr;
+  node["galleryX"] = content ? content->AnchoredPosition().x : 0.f;
 }

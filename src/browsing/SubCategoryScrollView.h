@@ -42,6 +42,8 @@ class SubCategoryScrollView : public lumora::Component {
   // Whether the gallery's position was last set by an icon tap (scrolling it clears this).
   bool MovedByIcon() const { return movedByIcon_; }
   void ClearMovedByIcon() { movedByIcon_ = false; }
+  // "selectedIcon" and "galleryX" (the gallery content's position).
+  void DumpFields(nlohmann::json& node) const override;
 
  protected:
   void OnFirstActive() override;

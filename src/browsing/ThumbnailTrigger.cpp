@@ -4,13 +4,24 @@
 #include "catalogue/VideoJsonManager.h"
 
 void ThumbnailTrigger::Watch(lumora::ui::ScrollView* scroller) {
-  if (scroller_) scroller_->onValueChanged.Remove(token_);
+  if (scroller_) {
+    scroller_->onValueChanged.Remove(token_);
+    scroller_->onUserScroll.Remove(userToken_);
+  }
   scroller_ = scroller;
-  if (scroller) token_ = scroller->onValueChanged.Add(this, &ThumbnailTrigger::OnScrolled);
+  if (!scroller) return;
+  token_ = scroller->onValueChanged.Add(this, &ThumbnailTrigger::OnScrolled);
+  userToken_ = scroller->onUserScroll.Add(this, &ThumbnailTrigger::OnUserScroll);
 }
 
 void ThumbnailTrigger::OnDestroyed() {
-  if (scroller_) scroller_->onValueChanged.Remove(token_);
+  if (!scroller_) return;
+  scroller_->onValueChanged.Remove(token_);
+  scroller_->onUserScroll.Remove(userToken_);
+}
+
+void ThumbnailTrigger::OnUserScroll() {
+  if (SubCategoryScrollView* bar = iconBar.Get()) bar->ClearMovedByIcon();
 }
 
 void ThumbnailTrigger::OnScrolled(lumora::Vec2) {
@@ -19,10 +30,7 @@ void ThumbnailTrigger::OnScrolled(lumora::Vec2) {
   if (!catalogue || !bar || catalogue->GroupIconsUrl.size() < 2) return;
   // The jump of an icon tap lands where the content may be clamped; it keeps the tapped
   // icon until the child moves the gallery.
-  if (bar->MovedByIcon()) {
-    if (!scroller_ || !scroller_->IsDragging()) return;
-    bar->ClearMovedByIcon();
-  }
+  if (bar->MovedByIcon()) return;
   bar->UpdateScollerIcons();
   SubCategoryScrollView::videoScrollDrag = false;
 }

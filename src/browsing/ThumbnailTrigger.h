@@ -15,11 +15,13 @@ class ThumbnailTrigger : public lumora::Component {
 
   void Watch(lumora::ui::ScrollView* scroller);
   void OnScrolled(lumora::Vec2 normalized);
+  // The child moves the gallery: the icon bar follows it again.
+  void OnUserScroll();
 
  protected:
   void OnDestroyed() override;
 
  private:
   lumora::Ref<lumora::ui::ScrollView> scroller_;
-  lumora::EventToken token_ = 0;
+  lumora::EventToken token_ = 0, userToken_ = 0;
 };

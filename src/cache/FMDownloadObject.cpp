@@ -211,6 +211,16 @@ lumora::Task FMDownloadObject::Transfer(std::shared_ptr<FMDownloadObject> self, 
     if (self->over_) co_return;
     self->Send(self->Requests[index]);
   }
+  // An error page served with 200 is no video: it never enters the cache as one.
+  if (const lumora::HttpRequest& http = *self->Requests[index].http;
+      FileManager::GetFileType(http.Url()) == EFileType::Video &&
+      http.ContentType().rfind("text/", 0) == 0) {
+    lumora::Log::Error("download failed: " + http.Url() + ": the answer is " + http.ContentType() +
+                       ", not a video");
+    (void)lumora::files::DeleteFile(http.FilePath());
+    self->OnFailure(EFailureReason::TECHNICAL, std::string(FailureMessages::InternetFailed));
+    co_return;
+  }
   if (auto stored = FileManager::SaveToCache(self->Requests[index]); !stored) {
     lumora::Log::Error("cannot store " + self->Requests[index].source.normalised + ": " +
                        stored.message());

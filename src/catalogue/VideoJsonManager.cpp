@@ -121,8 +121,11 @@ lumora::Task VideoJsonManager::DownloadVideoData() {
                                                   lumora::DownloadKind::Text);
   co_await request;
   downloading_ = false;
-  if (!request->Succeeded()) {
-    Log::Error("Error: " + request->Error());
+  if (!request->Succeeded() || request->StatusCode() != 200) {
+    // Only a 200 is a whole catalogue; a 206 is a piece of one.
+    Log::Error("Error: " + (request->Error().empty()
+                                ? "unexpected status " + std::to_string(request->StatusCode())
+                                : request->Error()));
     request->Release();
     ShowInfoPanel(kServerFailedMessage);
     co_return;

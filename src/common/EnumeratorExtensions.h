@@ -253,18 +253,41 @@ bool IsEither(const T& item, const Collection& collection) {
   return std::find(std::begin(collection), std::end(collection), item) != std::end(collection);
 }
 
-// The item `step` places from `startIndex`, wrapping once in either direction. Steps of at
-// most the list's size are inside the contract. The list must not be empty.
-template <typename T>
-const T& JumpBy(const std::vector<T>& list, int startIndex, int step) {
-  const int count = static_cast<int>(list.size());
+// The position `step` places from `startIndex` in a list of `count` items, wrapping once
+// in either direction, without the checks of JumpIndex below.
+inline int WrapOnce(int count, int startIndex, int step) {
   int index = startIndex + step;
   if (index < 0) {
     index += count;
   } else if (index >= count) {
     index -= count;
   }
-  return list[static_cast<size_t>(index)];
+  return index;
+}
+
+// The item `step` places from `startIndex`, wrapping once in either direction. Steps of at
+// most the list's size are inside the contract. The list must not be empty.
+template <typename T>
+const T& JumpBy(const std::vector<T>& list, int startIndex, int step) {
+  return list[static_cast<size_t>(WrapOnce(static_cast<int>(list.size()), startIndex, step))];
+}
+
+// The checked step: the position `step` places from `startIndex`, wrapping once, or absent
+// when the list is empty, the start is not a position of the list, or the single wrap still
+// leaves the list.
+inline std::optional<size_t> JumpIndex(size_t count, int startIndex, int step) {
+  const int n = static_cast<int>(count);
+  if (n <= 0 || startIndex < 0 || startIndex >= n) return std::nullopt;
+  const int index = WrapOnce(n, startIndex, step);
+  if (index < 0 || index >= n) return std::nullopt;
+  return static_cast<size_t>(index);
+}
+
+// The item of the checked step, or null (see JumpIndex).
+template <typename T>
+const T* TryJumpBy(const std::vector<T>& list, int startIndex, int step) {
+  auto index = JumpIndex(list.size(), startIndex, step);
+  return index ? &list[*index] : nullptr;
 }
 
 template <typename Map>

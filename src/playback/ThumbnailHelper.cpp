@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include <nlohmann/json.hpp>
+
 #include "cache/FileManager.h"
 #include "common/ComponentExtensions.h"
 #include "platform/core/Log.h"
@@ -274,4 +276,11 @@ void ThumbnailHelper::SetFilmstripState(bool isActive) {
 
 bool ThumbnailHelper::IsReady() {
   return FrameConnectivity::Online() || _isDownloaded;
+}
+
+void ThumbnailHelper::DumpFields(nlohmann::json& node) const {
+  node["video"] = VideoData_.VideoUrl;
+  node["downloaded"] = _isDownloaded;
+  node["downloading"] = LoaderShown();
+  node["favourite"] = FavToggle && FavToggle->IsOn();
 }

@@ -103,6 +103,8 @@ class ThumbnailHelper : public lumora::Component {
   bool IsTapLocked() const;
   // The tap handler that SetThumbnailDetails wires to clickButton.
   void OnTap();
+  // "video" (its address), "downloaded", "downloading", "favourite".
+  void DumpFields(nlohmann::json& node) const override;
 
  protected:
   void OnCreated() override;

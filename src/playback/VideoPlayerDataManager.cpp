@@ -86,10 +86,7 @@ void VideoPlayerDataManager::VideoItemInitialize(const VideoData& videoData,
     FileManager::Instance()->GetVideo(
         [item](const std::optional<PathList>&) { MarkDownloaded(item, true); }, thumbnail,
         [self, url](EFailureReason reason, const std::string&) {
-          if (!self) return;
-          self->CheckForError(reason);
-          FileManager::RemoveFile(url);
-          self->MarkAllNotDownloaded(url);
+          if (self) self->DownloadFailed(url, reason);
         },
         [item](float percent) {
           if (item) item->ShowProgress(percent);
@@ -107,6 +104,15 @@ void VideoPlayerDataManager::VideoItemInitialize(const VideoData& videoData,
                                }
                              });
   thumbnail->SetFreeContent(true);
+}
+
+void VideoPlayerDataManager::DownloadFailed(const std::string& url, EFailureReason reason) {
+  // Every requester of a joined download hears its failure; the child hears it once.
+  const std::uint64_t frame = GetEngine().FrameCount();
+  if (!(lastFailure_.first == url && lastFailure_.second == frame)) CheckForError(reason);
+  lastFailure_ = {url, frame};
+  FileManager::RemoveFile(url);
+  MarkAllNotDownloaded(url);
 }
 
 void VideoPlayerDataManager::MarkAllNotDownloaded(const std::string& url) {
@@ -199,10 +205,7 @@ void VideoPlayerDataManager::Download(ThumbnailHelper* thumbnail,
       },
       thumbnail,
       [self, url](EFailureReason reason, const std::string&) {
-        if (!self) return;
-        self->CheckForError(reason);
-        FileManager::RemoveFile(url);
-        self->MarkAllNotDownloaded(url);
+        if (self) self->DownloadFailed(url, reason);
       },
       [item](float percent) {
         if (item) item->ShowProgress(percent);

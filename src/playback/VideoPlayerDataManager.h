@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cache/EFileType.h"
@@ -101,7 +102,9 @@ class VideoPlayerDataManager : public GenericSingleton<VideoPlayerDataManager> {
                           std::function<void()> extrActionOnPlay, bool sameWindow);
   void OnLocalDataNotAllowed(ThumbnailHelper* thumbnail, bool sameWindow);
   void Download(ThumbnailHelper* thumbnail, std::function<void()> extraActionOnDownload);
-  // Every live item showing `url` goes back to needing a download.
+  // A download of `url` failed: the toast and sound (once), the partial file removed, and
+  // every live item showing it back to needing a download.
+  void DownloadFailed(const std::string& url, EFailureReason reason);
   void MarkAllNotDownloaded(const std::string& url);
   lumora::Task PlayAfterDelay(lumora::Ref<ThumbnailHelper> thumbnail,
                               std::function<void()> extrActionOnPlay, bool sameWindow);
@@ -111,4 +114,5 @@ class VideoPlayerDataManager : public GenericSingleton<VideoPlayerDataManager> {
   std::vector<lumora::Ref<ThumbnailHelper>> items_;
   bool playPending_ = false;
   std::uint64_t playSerial_ = 0;
+  std::pair<std::string, std::uint64_t> lastFailure_;
 };

@@ -10,7 +10,6 @@
 #include "platform/core/Log.h"
 #include "platform/runtime/Node.h"
 #include "platform/services/audio/Audio.h"
-#include "platform/services/files/FileSystem.h"
 #include "platform/services/media/MediaPlayer.h"
 #include "platform/ui/Button.h"
 #include "storage/LocalDataManager.h"
@@ -23,17 +22,6 @@ struct ManagerState {
 
 ManagerState& State() {
   return singleton_support::PerRun<ManagerState>();
-}
-
-bool IsNetworkAddress(const std::string& source) {
-  auto starts = [&](std::string_view prefix) {
-    if (source.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-      if (std::tolower(static_cast<unsigned char>(source[i])) != prefix[i]) return false;
-    }
-    return true;
-  };
-  return starts("http://") || starts("https://");
 }
 
 // The real player, polled by the engine; the null one when libmpv cannot start.
@@ -123,7 +111,7 @@ void VideoPlayerManager::OnDestroyed() {
 // --- IPlayer ---
 
 bool VideoPlayerManager::IsPlayableSource(const std::string& source) {
-  return IsNetworkAddress(source) || FileManager::IsCacheFile(source, EFileType::Video);
+  return lumora::IsNetworkSource(source) || FileManager::IsCacheFile(source, EFileType::Video);
 }
 
 void VideoPlayerManager::SetVideoPath(const std::string& caller) {

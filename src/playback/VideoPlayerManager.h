@@ -44,7 +44,8 @@ class VideoPlayerManager : public lumora::Component, public IPlayer {
   // "auto"); a headless run has neither.
   static void SetAudioDeviceAvailable(bool available) { audioDeviceAvailable_ = available; }
 
-  // --- Set by the scene ---
+  // --- Set by the scene, before the component first becomes active (the slider and the
+  // pause button are bound then) ---
   lumora::Ref<lumora::ui::Slider> slider;      // the seek slider, 0 to 1
   lumora::Ref<UIPanel> videoPanel;             // left by BackVideoList
   lumora::Ref<lumora::Node> pauseButton;       // a node with a Button; toggles play and pause

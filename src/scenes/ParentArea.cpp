@@ -48,9 +48,9 @@ constexpr Color kTitle = Rgb8(63, 46, 140);
 constexpr Color kStar = Rgb8(255, 193, 7);
 constexpr Color kPink = Rgb8(240, 98, 146);
 constexpr Color kDimPanel = Rgb8(20, 16, 48, 150);
-constexpr float kHoldButtonSize = 120;
-// Hidden wholly off the right edge, so none of it covers the screen.
-constexpr float kListShownX = 0, kListHiddenX = 2000;
+// Hidden wholly off the right edge, so none of it covers the screen: the list is as wide as
+// the canvas, which is 2520 reference units at 21:9 (4000 holds up to 3.7:1).
+constexpr float kListShownX = 0, kListHiddenX = 4000;
 
 Node* Box(const std::string& name, Node* parent, Vec2 position, Vec2 size) {
   Node* n = Node::Create(name, parent);

@@ -25,6 +25,8 @@ class Popup;
 namespace scenes {
 
 inline constexpr int kParentSortingOrder = 50;
+// The round hold buttons' size, in reference pixels; the scene's slot holds three in a row.
+inline constexpr float kHoldButtonSize = 120;
 
 struct ParentAreaHooks {
   std::function<bool()> isVideoPanelOpened;     // presses are ignored while true

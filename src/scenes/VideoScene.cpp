@@ -1,6 +1,9 @@
 #include "scenes/VideoScene.h"
 
 #include "ads/KestoAdsHandler.h"
+#include "audio/AudioController.h"
+#include "audio/BackgroundMusicManager.h"
+#include "audio/ParticleController.h"
 #include "browsing/GalleryPanel.h"
 #include "browsing/GroupThumbnailController.h"
 #include "browsing/SubCategoryScrollView.h"
@@ -13,8 +16,11 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Toggle.h"
 #include "playback/VideoPanelSignals.h"
+#include "playback/ThumbnailHelper.h"
 #include "playback/VideoPlayerDataManager.h"
+#include "playback/VideoPlayerManager.h"
 #include "scenes/ParentArea.h"
+#include "scenes/VideoPanelView.h"
 #include "scenes/SceneAudio.h"
 #include "scenes/SceneBuilding.h"
 #include "scenes/VideoArt.h"
@@ -42,9 +48,6 @@ namespace ui = lumora::ui;
 constexpr Color kWhite{1, 1, 1, 1};
 constexpr float kTopBarHeight = 200;
 constexpr float kTopBarSlot = 150;
-// Three round hold buttons of the bar's height, side by side.
-constexpr float kHoldButtonSpacing = 20;
-constexpr float kHoldButtonsWidth = 3 * kTopBarSlot + 2 * kHoldButtonSpacing;
 
 ThumbnailAnimatorData CharacterData() {
   ThumbnailAnimatorData data;
@@ -170,7 +173,7 @@ TopBar BuildTopBar(Node* canvas) {
 
   bar.icons = Rect("Icons", bar.root, {0, 0}, {1, 1}, {0, 0}, {0, 0});
   auto* icons = ui::RectTransform::Of(bar.icons);
-  icons->SetOffsetMin({30 + kHoldButtonsWidth + 40, 0});
+  icons->SetOffsetMin({kIconBarLeft, 0});
   icons->SetOffsetMax({-370, 0});
   auto* view = bar.icons->AddComponent<ui::ScrollView>();
   view->horizontal = true;
@@ -178,11 +181,68 @@ TopBar BuildTopBar(Node* canvas) {
   Node* holder = Rect("Holder", bar.icons, {0, 0.5f}, {0, 0.5f}, {0, 0}, {0, 170}, {0, 0.5f});
   auto* row = holder->AddComponent<ui::HorizontalLayoutGroup>();
   row->spacing = SubCategoryScrollView::kIconSlot - 150;
-  row->padding = {14, 0, 0, 0};
+  row->padding = {30, 0, 0, 0};
   row->childAlignment = ui::ChildAlignment::MiddleLeft;
   view->SetContent(ui::RectTransform::Of(holder));
   view->SetViewport(icons);
   return bar;
+}
+
+// The coordinator's player, sounds and pacing, and what the items tell the player.
+void WireVideoCoordinator(VideoPlayerDataManager& coordinator, VideoPlayerManager* player,
+                          AudioController* sounds, AudioController* cues) {
+  Ref<VideoPlayerManager> p(player);
+  coordinator.mediaPlayer.SetVideoPath = [p](const std::string& path) {
+    if (p) p->SetVideoPath(path);
+  };
+  coordinator.mediaPlayer.IsPlaying = [p] { return p && p->IsVideoPlaying(); };
+  coordinator.mediaPlayer.Stop = [p] {
+    if (p) p->Stop();
+  };
+  coordinator.mediaPlayer.Pause = [p] {
+    if (p) p->Pause();
+  };
+  coordinator.mediaPlayer.Play = [p] {
+    if (p) p->Play();
+  };
+  coordinator.mediaPlayer.HideBuffer = [p] {
+    if (p) p->ToggleBuffer(false);
+  };
+  WireMediaPlayerStop([p] {
+    if (p) p->Stop();
+  });
+  ThumbnailHelper::OnTapAccepted = [p] {
+    if (p) p->ResetTimeVariables();
+  };
+  ThumbnailHelper::OnContentTypeSet = [p](VideoContentTypes type) {
+    if (p) p->currentContentType = type;
+  };
+  Ref<AudioController> s(sounds), c(cues);
+  coordinator.AudioController.PlayAudioByTag = [s](const std::string& tag) {
+    if (s) s->TriggerAudio(tag);
+  };
+  coordinator.AudioController.StopAudio = [s] {
+    if (s) s->StopAudio();
+  };
+  coordinator.AudioController.IsAudioPlaying = [s] { return s && s->IsPlaying(); };
+  coordinator.AudioController.PlayDownloadNotification = [c] {
+    if (c) c->PlayAudioByTag("OnDownload");
+  };
+  coordinator.AudioController.PlayNoInternetNotification = [c] {
+    if (c) c->PlayAudioByTag("OnNoInternetConnection");
+  };
+  coordinator.AudioController.StopMusic = [] {
+    if (auto* music = lumora::Engine::Get().FindComponent<BackgroundMusicManager>()) music->StopAudio();
+  };
+  // Starting playback stops the download cue.
+  if (player) {
+    player->OnPlayStarting.Add([c] {
+      if (c) c->StopAudio();
+    });
+  }
+  coordinator.TapPacing = [](std::function<void()> play) {
+    ParticleController::Instance()->OnClickSubCategory(std::move(play));
+  };
 }
 
 }  // namespace
@@ -197,15 +257,25 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   StartBackgroundMusic();
   VideoJsonManager* catalogue = VideoJsonManager::Instance.Get();
   RegisterVideoArt(catalogue ? catalogue->GroupIconsUrl.size() : 0);
-  UIRemoteImage::ConnectivitySource = [] { return &KestoInternet::Instance()->onStatusChanged; };
+  UIRemoteImage::ConnectivitySource = [] {
+    KestoInternet* monitor = KestoInternet::Instance();
+    return UIRemoteImage::ConnectivityFeed{&monitor->onStatusChanged, monitor, true};
+  };
   HardwareInputManager::Instance();
   lumora::Engine::Get().Instantiate("ToastPopup");
 
-  // The coordinator and the places of the player and the popup manager come first: the
-  // panels reach them as they are made.
+  // The coordinator, the player and the popup manager's place come first: the panels reach
+  // them as they are made.
   Node* coordinatorNode = Node::Create("VideoPlayerDataManager");
   auto* coordinator = coordinatorNode->AddComponent<VideoPlayerDataManager>();
-  Node::Create("VideoPlayer");
+  auto* sounds = coordinatorNode->AddComponent<AudioController>();
+  sounds->audioData = AppSoundList();
+  // The cues have a source of their own, so that stopping one never cuts off a click.
+  Node* cueNode = Node::Create("Cues", coordinatorNode);
+  auto* cues = cueNode->AddComponent<AudioController>();
+  cues->audioData = sounds->audioData;
+  auto* player = Node::Create("VideoPlayer")->AddComponent<VideoPlayerManager>();
+  WireVideoCoordinator(*coordinator, player, sounds, cues);
 
   Node* canvas = build::Canvas("VideoCanvas");
   AddImage(Stretch("Background", canvas), "gradient_sky", kWhite);
@@ -219,7 +289,8 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   auto* scroller = galleryNode->AddComponent<ui::ScrollView>();
   scroller->horizontal = true;
   scroller->vertical = false;
-  Node* content = Rect("Content", galleryNode, {0, 0}, {0, 1}, {0, 0}, {0, 0}, {0, 0.5f});
+  // Not empty at the start, so the layout pass reaches it before its fitter has sized it.
+  Node* content = Rect("Content", galleryNode, {0, 0}, {0, 1}, {0, 0}, {1, 0}, {0, 0.5f});
   auto* row = content->AddComponent<ui::HorizontalLayoutGroup>();
   row->childAlignment = ui::ChildAlignment::MiddleLeft;
   auto* fitter = content->AddComponent<ui::ContentSizeFitter>();
@@ -255,6 +326,10 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   system->content = content;
   system->ScrollerContent = content;
   Ref<VideoPlayerDataManager> coordinatorRef(coordinator);
+  Ref<AudioController> coordinatorSounds(sounds);
+  system->StopAudio = [coordinatorSounds] {
+    if (coordinatorSounds) coordinatorSounds->StopAudio();
+  };
   system->IsPlayerPlaying = [coordinatorRef] {
     return coordinatorRef && coordinatorRef->mediaPlayer.IsPlaying && coordinatorRef->mediaPlayer.IsPlaying();
   };
@@ -289,7 +364,19 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   parentHooks.setScrollerEnabled = [galleryScroller](bool on) {
     if (galleryScroller) galleryScroller->SetEnabled(on);
   };
-  BuildParentArea(top.left, top.right, parentHooks);
+  ParentArea parents = BuildParentArea(top.left, top.right, parentHooks);
+  // The icon bar and the root panel click through the popup manager's audio controller.
+  Ref<AudioController> popupSounds =
+      parents.popups ? parents.popups->audioController : Ref<AudioController>(sounds);
+  SubCategoryScrollView::PlaySound = [popupSounds](const std::string& tag) {
+    if (popupSounds) popupSounds->TriggerAudio(tag);
+  };
+  system->PlaySound = SubCategoryScrollView::PlaySound;
+
+  // The video panel on its parked node, with the player and the scene around it.
+  VideoPanelView panelView = BuildVideoPanelView(videoPanel);
+  ConnectPlayer(panelView, *player);
+  ConnectVideoScene(panelView, *system, *coordinator, sounds);
 
   Ref<UIPanel> gridPanel(grid.panel);
   top.heart->onClick.Add([gridPanel] {

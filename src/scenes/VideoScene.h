@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/runtime/Engine.h"
+#include "scenes/ParentArea.h"
 
 namespace scenes {
 
@@ -12,6 +13,11 @@ inline constexpr const char* kGroupBlockTemplate = "RhymesGroup";
 inline constexpr const char* kVideoItemTemplate = "VideoThumbnail";
 inline constexpr const char* kFilmstripItemTemplate = "FilmstripThumbnail";
 inline constexpr const char* kGroupIconTemplate = "GroupIcon";
+// The top bar's left slot: three round hold buttons side by side, 30 from the edge; the
+// group icon bar starts 40 after it (reference pixels).
+inline constexpr float kHoldButtonSpacing = 24;
+inline constexpr float kHoldButtonsWidth = 3 * kHoldButtonSize + 2 * kHoldButtonSpacing;
+inline constexpr float kIconBarLeft = 30 + kHoldButtonsWidth + 40;
 // Per character pack: kOverlayTemplatePrefix + pack name.
 inline constexpr const char* kOverlayTemplatePrefix = "CharacterOverlay_";
 

@@ -50,6 +50,16 @@ Node* RemotePicture(const char* name, Node* parent, Vec2 anchor, Vec2 position, 
 Node* VideoItem(Node* parent, bool filmstrip) {
   Node* item = Rect(filmstrip ? "FilmstripThumbnail" : "VideoThumbnail", parent, {0, 1}, {0, 1},
                     {0, 0}, kCardSize, {0, 1});
+  // The whole card takes the tap, its middle included, where the frame halves meet.
+  AddImage(item, "white", Color{1, 1, 1, 0});
+  if (filmstrip) {
+    // The video panel colours a filmstrip item's child at position 1 to mark the video that
+    // plays: a rim behind the card, so the whole card is outlined.
+    Stretch("Backing", item);
+    auto* rim = AddImage(Stretch("Highlight", item, -12), "rounded_rect", kWhite);
+    rim->type = ui::Image::Type::Sliced;
+    rim->raycastTarget = false;
+  }
   ThumbnailHelper::Parts parts;
   auto frame = [&](const char* name, const char* sprite, int origin) {
     Node* n = Stretch(name, item);
@@ -157,7 +167,8 @@ Node* GroupBlock(Node* parent) {
 
 Node* GroupIcon(Node* parent) {
   Node* icon = Rect("GroupIcon", parent, {0, 0.5f}, {0, 0.5f}, {0, 0}, {150, 150});
-  Node* highlight = Rect("Highlight", icon, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {176, 176});
+  // Scaled up with the selected icon, the ring still fits the bar.
+  Node* highlight = Rect("Highlight", icon, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {166, 166});
   AddImage(highlight, art::kIconRing, ui_style::kBadge)->raycastTarget = false;
   highlight->SetActive(false);
   Node* back = Stretch("Back", icon);
@@ -194,6 +205,8 @@ Node* Overlay(Node* parent, Color colour) {
 }  // namespace
 
 void RegisterVideoTemplates(lumora::Engine& engine) {
+  // The templates draw with the scene's pictures, whoever builds them first.
+  RegisterVideoArt(0);
   auto add = [&](const std::string& name, lumora::TemplateBuilder builder) {
     if (!engine.HasTemplate(name)) engine.RegisterTemplate(name, std::move(builder));
   };

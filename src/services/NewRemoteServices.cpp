@@ -122,7 +122,8 @@ void NewRemoteServices::ApplyRemoteSettings(const lumora::ConfigResponse& config
             ", app version: " + LUMORA_VERSION);
 
   auto& prefs = lumora::PreferenceStore::Shared();
-  if (!prefs.Has(GameConstants::JSON_VERSION)) {
+  // A stored version that is not a finite float counts as missing.
+  if (!prefs.FindFloat(GameConstants::JSON_VERSION)) {
     if (auto stored = prefs.SetFloat(GameConstants::JSON_VERSION, REMOTE_VERSION); !stored)
       Log::Error("JsonVersion could not be stored: " + stored.message());
   }

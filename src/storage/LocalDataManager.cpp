@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/services/files/FileSystem.h"
+#include "platform/services/prefs/PreferenceStore.h"
 #include "platform/services/settings/Settings.h"
 #include "platform/services/system/SystemActions.h"
 #include "storage/DataFileNaming.h"
@@ -15,6 +16,16 @@ constexpr std::string_view kContentConfigUrl = "CONTENT_CONFIG_URL";
 }  // namespace
 
 lumora::Status LocalDataManager::Save() {
+  // A digest kept only in memory would not vouch for the new file at the next launch, which
+  // would then set it aside: the file on disk, still verifiable, is the better keeper.
+  if (!lumora::PreferenceStore::Shared().IsPersistent()) {
+    Log::Error("Save skipped: the preference store is in memory for this run");
+    return lumora::Error{"the preference store is in memory for this run"};
+  }
+  if (unverifiedFileInPlace_) {
+    Log::Error("Save skipped: an unverified save file could not be moved aside");
+    return lumora::Error{"an unverified save file could not be moved aside"};
+  }
   auto saved = Utilities::SaveJson(SaveData.ToJsonText(), GameConstants::SAVE_DATA_KEY,
                                    ESaveTypes::Unreadable);
   if (!saved) {
@@ -64,9 +75,20 @@ void LocalDataManager::OnEnabled() {
       Utilities::FilePathOf(GameConstants::SAVE_DATA_KEY));
   if (auto loaded = Load()) {
     SaveData = std::move(*loaded);
-  } else {
-    Create();
+    return;
   }
+  // A file that is there but cannot be verified is not overwritten by the new record. With
+  // the store in memory the fault may be the store's: the file stays (no save is written).
+  const std::string path = Utilities::FilePathOf(GameConstants::SAVE_DATA_KEY);
+  if (lumora::files::Exists(path) && lumora::PreferenceStore::Shared().IsPersistent()) {
+    if (auto aside = lumora::files::MoveAside(path, "unverified"))
+      Log::Error("The save file could not be verified and is kept as " + *aside);
+    else {
+      Log::Error("The save file could not be verified and is left as it is: " + aside.message());
+      unverifiedFileInPlace_ = true;
+    }
+  }
+  Create();
 }
 
 void LocalDataManager::OnFirstActive() {

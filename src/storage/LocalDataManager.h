@@ -3,6 +3,11 @@
 // new-content window on the first frame of a new record, and writes the record when the
 // app goes to the background, when it is disabled, and whenever Save() is called.
 // It also reads the content-configuration files that the record's addresses name.
+//
+// Nothing that could not be verified is overwritten: a save file that is there but fails
+// its digest check is moved aside ("Lumora.lumora.unverified-<time>") before the new
+// record is made, and no save is written while the preference store lives in memory (its
+// digest key would not outlast the run, so the next launch could not verify the file).
 #pragma once
 
 #include <optional>
@@ -18,8 +23,9 @@ class LocalDataManager : public GenericSingleton<LocalDataManager> {
  public:
   LocalSaveData SaveData;
 
-  // Writes SaveData to the save file. A failure of the file layer is logged and returned;
-  // the file and its digest then still hold the previous record.
+  // Writes SaveData to the save file. A failure of the file layer, or a save refused by the
+  // rule above, is logged and returned; the file and its digest then still hold the
+  // previous record.
   lumora::Status Save();
   // The stored record, or absent.
   static std::optional<LocalSaveData> Load();
@@ -50,4 +56,5 @@ class LocalDataManager : public GenericSingleton<LocalDataManager> {
   // A copy that a scene brought while the first instance lives: it is destroyed at the end
   // of the frame and must neither load nor write the record.
   bool duplicate_ = false;
+  bool unverifiedFileInPlace_ = false;
 };

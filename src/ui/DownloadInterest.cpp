@@ -15,14 +15,6 @@ bool SharedId(const std::string& id, const std::string& ownerKey) {
   return false;
 }
 
-void Forget(const std::string& ownerKey, const std::string& id) {
-  auto& references = FileManager::DownloadReferences();
-  auto entry = references.find(ownerKey);
-  if (entry == references.end()) return;
-  std::erase(entry->second, id);
-  if (entry->second.empty()) references.erase(entry);
-}
-
 }  // namespace
 
 bool IsShared(const std::string& url, const lumora::Object* owner) {
@@ -33,21 +25,16 @@ bool IsShared(const std::string& url, const lumora::Object* owner) {
 void Drop(const std::string& url, const lumora::Object* owner) {
   auto id = FileManager::BatchId({url});
   if (!id) return;
-  const std::string key = FileManager::OwnerKey(owner);
-  if (!SharedId(*id, key)) FileManager::CancelDownload({url});
-  Forget(key, *id);
+  if (!SharedId(*id, FileManager::OwnerKey(owner))) {
+    FileManager::CancelDownload({url});
+    return;
+  }
+  auto& running = FileManager::CurrentDownloads();
+  if (auto batch = running.find(*id); batch != running.end())
+    FileManager::RemoveReference(owner, batch->second.get());
 }
 
 void ReleaseAll(const lumora::Object* owner) {
-  const std::string key = FileManager::OwnerKey(owner);
-  auto& references = FileManager::DownloadReferences();
-  auto entry = references.find(key);
-  if (entry == references.end()) return;
-  std::erase_if(entry->second, [&](const std::string& id) { return SharedId(id, key); });
-  if (entry->second.empty()) {
-    references.erase(entry);
-    return;
-  }
   FileManager::RemoveReference(owner, nullptr);
 }
 

@@ -1,10 +1,7 @@
-// DownloadInterest: an owner's interest in the file cache's download batches, released
-// without silencing the other owners of a shared batch. The file cache's own
-// RemoveReference drops every handler of a batch the owner referenced, and CancelDownload
-// fails the batch for everyone; an image that scrolls away, or an item that is disabled,
-// must leave a picture or video that another owner still waits for alone. The handlers an
-// owner gave stay in a shared batch, so they hold a Ref and check it before they act.
-// Main thread only.
+// DownloadInterest: an owner's interest in the file cache's download batches, given up
+// without harming the other owners of a shared batch. CancelDownload fails a batch for
+// everyone, so an image that scrolls away cancels only a download that no one else waits
+// for, and otherwise just stops hearing of it. Main thread only.
 #pragma once
 
 #include <string>
@@ -18,7 +15,7 @@ bool IsShared(const std::string& url, const lumora::Object* owner);
 // Drops `owner`'s interest in the batch of `url`: the batch is cancelled when no one else
 // waits for it, otherwise only the owner's reference goes.
 void Drop(const std::string& url, const lumora::Object* owner);
-// Releases every reference of `owner`; batches that others share keep their handlers.
+// Releases every reference of `owner`; the downloads go on for the others.
 void ReleaseAll(const lumora::Object* owner);
 
 }  // namespace DownloadInterest

@@ -39,8 +39,8 @@ void UIRemoteImage::OnFixedStep() {
 void UIRemoteImage::OnEnabled() {
   if (!ConnectivitySource) return;
   connectivity_ = ConnectivitySource();
-  if (connectivity_)
-    connectivityToken_ = connectivity_->Add(this, &UIRemoteImage::OnInternetStatusChange);
+  if (connectivity_.event)
+    connectivityToken_ = connectivity_.event->Add(this, &UIRemoteImage::OnInternetStatusChange);
 }
 
 void UIRemoteImage::OnDisabled() {
@@ -48,8 +48,10 @@ void UIRemoteImage::OnDisabled() {
   CancelCall(kLoadCall);
   Abandon();
   DownloadInterest::ReleaseAll(this);
-  if (connectivity_) connectivity_->Remove(connectivityToken_);
-  connectivity_ = nullptr;
+  // An event that went with its owner has no handler left to remove.
+  const bool alive = !connectivity_.owned || connectivity_.owner;
+  if (connectivity_.event && alive) connectivity_.event->Remove(connectivityToken_);
+  connectivity_ = {};
   // Seen again when it comes back.
   IsVisible = false;
 }

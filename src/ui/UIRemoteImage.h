@@ -29,9 +29,15 @@ class UIRemoteImage : public UIPanel {
   UIRemoteImage() : UIRemoteImage(DefaultSettings()) {}
   explicit UIRemoteImage(Settings settings);
 
-  // The connectivity change event the images follow (the scenes point it at the app's
-  // connectivity monitor); none means images never hear of reconnection.
-  static inline std::function<lumora::Event<bool>*()> ConnectivitySource;
+  // The connectivity change event the images follow, and the object it lives with (none:
+  // it outlives every image). The scenes point it at the app's connectivity monitor; an
+  // unset source means images never hear of reconnection.
+  struct ConnectivityFeed {
+    lumora::Event<bool>* event = nullptr;
+    lumora::Ref<lumora::Object> owner;
+    bool owned = false;
+  };
+  static inline std::function<ConnectivityFeed()> ConnectivitySource;
 
   static constexpr double kVisibleLoadDelay = 1.5;
   static constexpr size_t kSmallTextureBytes = 1000;
@@ -79,13 +85,14 @@ class UIRemoteImage : public UIPanel {
   std::uint64_t serial_ = 0;
   bool fetching_ = false;
   int fixedSteps_ = 0;
-  lumora::Event<bool>* connectivity_ = nullptr;
+  ConnectivityFeed connectivity_;
   lumora::EventToken connectivityToken_ = 0;
 };
 
 class UIRemoteImageTest : public UIRemoteImage {
  public:
   using UIRemoteImage::UIRemoteImage;
+  using UIRemoteImage::SetUrl;
   void SetUrl(const std::string& url, bool isLocal) { UIRemoteImage::SetUrl(url, nullptr, isLocal); }
 
   lumora::ui::Image* SpriteImage();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -102,6 +103,30 @@ TEST(EnumeratorExtensions, JumpByWrapsOnceInEitherDirection) {
   for (Case c : {Case{4, 1, 10}, Case{0, -1, 14}, Case{2, 1, 13}, Case{0, 5, 10}, Case{4, -5, 14},
                  Case{1, -5, 11}}) {
     EXPECT_EQ(EE::JumpBy(list, c.start, c.step), c.expected) << c.start << " " << c.step;
+  }
+}
+
+TEST(EnumeratorExtensions, CheckedStepNeverLeavesTheList) {
+  const std::vector<int> five = {10, 11, 12, 13, 14};
+  const std::vector<int> one = {7};
+  const std::vector<int> none;
+  struct Case {
+    const std::vector<int>* list;
+    int start, step;
+    std::optional<int> expected;
+  };
+  for (Case c : {Case{&five, 4, 1, 10}, Case{&five, 0, -1, 14}, Case{&five, 2, 1, 13},
+                 Case{&five, 1, -5, 11}, Case{&five, 0, 11, std::nullopt},
+                 Case{&five, 4, -10, std::nullopt}, Case{&five, -1, 1, std::nullopt},
+                 Case{&five, 5, -1, std::nullopt}, Case{&one, 0, 1, 7}, Case{&one, 0, -1, 7},
+                 Case{&one, -1, -1, std::nullopt}, Case{&none, 0, 1, std::nullopt},
+                 Case{&none, -1, 1, std::nullopt}}) {
+    SCOPED_TRACE(::testing::Message() << c.list->size() << " items, " << c.start << " by " << c.step);
+    const int* got = EE::TryJumpBy(*c.list, c.start, c.step);
+    ASSERT_EQ(got != nullptr, c.expected.has_value());
+    if (got) {
+      EXPECT_EQ(*got, *c.expected);
+    }
   }
 }
 

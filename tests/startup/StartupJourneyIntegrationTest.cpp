@@ -1,8 +1,12 @@
 // Start-up journeys: the app's own scenes on a virtual-clock engine with the real
 // services, against a loopback content server.
+#include <httplib.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -33,6 +37,7 @@
 #include "storage/LocalDataManager.h"
 #include "support/AppStorage.h"
 #include "support/LoopbackServer.h"
+#include "support/StartupServices.h"
 #include "ui/TriggerToastPopup.h"
 #include "ui/UISceneLoader.h"
 
@@ -142,13 +147,7 @@ class StartupJourney : public ::testing::Test {
     NewRemoteServices::ResetToBuiltInDefaults();
   }
 
-  static void ResetServices() {
-    TheAllMotherOfInit::isCloudServicesInitialized = false;
-    lumora::PlatformServices::Shared().Reset();
-    lumora::Authentication::Shared().Reset();
-    lumora::cloud::CrashReporter::Shared().Clear();
-    lumora::MainThreadQueue::Shared().Clear();
-  }
+  static void ResetServices() { lumora::test::ResetStartupServices(); }
 
   void Set(const std::string& name, lumora::SettingValue value) {
     overrides_.push_back(std::make_unique<ScopedSettingOverride>(name, std::move(value)));
@@ -341,6 +340,29 @@ TEST_F(StartupJourney, ALowerRemoteVersionChangesNothing) {
   EXPECT_FALSE(log_->Contains("Persistent data deleted successfully."));
 }
 
+TEST_F(StartupJourney, AVersionNoFloatCanHoldIsMissingAndLaterRaisesStillRefresh) {
+  // 1e39 is a finite double but no float: taken as missing, not as an infinity that no
+  // later version could ever exceed. An infinity stored by an older build is unset too.
+  std::string huge = Config(server_, 2);
+  huge.replace(huge.find("2.000000"), 8, "1e39");
+  server_.SetBody("/config", huge);
+  ASSERT_TRUE(PreferenceStore::Shared().SetFloat("JsonVersion", INFINITY));
+  {
+    Launch first;
+    ASSERT_TRUE(first.RunUntilVideo());
+    EXPECT_FLOAT_EQ(NewRemoteServices::REMOTE_VERSION, 0.1f);
+    EXPECT_FLOAT_EQ(PreferenceStore::Shared().GetFloat("JsonVersion"), 0.1f);
+    EXPECT_FALSE(log_->Contains("Persistent data deleted successfully."));
+  }
+  storage_.ReopenPreferences();
+  ResetServices();
+  server_.SetBody("/config", Config(server_, 3));
+  Launch second;
+  ASSERT_TRUE(second.RunUntilVideo());
+  EXPECT_TRUE(log_->Contains("Persistent data deleted successfully."));
+  EXPECT_FLOAT_EQ(PreferenceStore::Shared().GetFloat("JsonVersion"), 3.0f);
+}
+
 TEST_F(StartupJourney, RemoteValuesApplyByOriginWithBuiltInsForMissingKeys) {
   // A remote fetch without "REMOTE_VERSION": the key takes its built-in value.
   server_.SetBody("/config", R"({"AD_BUFFER_PERIOD": 45, "PRIVACY_URL": "https://p.example/"})");
@@ -389,6 +411,15 @@ TEST_F(StartupJourney, AFailedDownloadWhileOnlineShowsTheInfoPanelAndRetries) {
       {"http error",
        [](LoopbackServer& s) { s.SetFaults("/videoData.json", RouteFaults{.status = 500}); }},
       {"unparsable", [](LoopbackServer& s) { s.SetBody("/videoData.json", "<html>oops</html>"); }},
+      {"partial content",
+       [](LoopbackServer& s) {
+         s.SetHandler("/videoData.json", [](const httplib::Request&, httplib::Response& res) {
+           res.status = 206;
+           res.set_header("Content-Range",
+                          "bytes 0-" + std::to_string(std::strlen(kCatalogue) - 1) + "/99999");
+           res.set_content(kCatalogue, "application/json");
+         });
+       }},
       // One member of the wrong type rejects the whole document.
       {"wrong type",
        [](LoopbackServer& s) {

@@ -1,6 +1,7 @@
 #include "storage/LocalDataManager.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "platform/core/Log.h"
 #include "platform/runtime/Engine.h"
@@ -192,6 +193,64 @@ TEST_F(SaveRecord, UnusableStoreCreatesANewRecordWithANewWindow) {
     engine_.RunFrame();
     ASSERT_TRUE(files::DeleteFile(SaveFile()));
   }
+}
+
+TEST_F(SaveRecord, AFileThatCannotBeVerifiedIsKeptAsideNotOverwritten) {
+  LocalDataManager* first = NewManager();
+  first->SaveData.FavoriteVideos.AddFav("https://127.0.0.1/kept.mp4");
+  ASSERT_TRUE(first->Save());
+  const std::string saved = files::ReadFile(SaveFile()).value();
+  first->GetNode()->Destroy();
+  engine_.RunFrame();
+
+  ASSERT_TRUE(Prefs().Delete("LumoraMD5"));
+  LocalDataManager* next = NewManager();
+  EXPECT_TRUE(next->SaveData.FavoriteVideos.FavVideoList.empty());
+  next->GetNode()->Destroy();  // the exit save writes the new record
+  engine_.RunFrame();
+  std::vector<std::string> aside;
+  for (const auto& name : files::ListDirectory(storage_.DataDir() + "/Save").value()) {
+    if (name.rfind("Lumora.lumora.unverified-", 0) == 0) aside.push_back(name);
+  }
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(files::ReadFile(storage_.DataDir() + "/Save/" + aside[0]).value(), saved);
+  EXPECT_TRUE(log_->Contains(lumora::LogLevel::Error, "could not be verified"));
+}
+
+TEST_F(SaveRecord, ALockedStoreKeepsTheFavouritesAndNeverOverwritesTheFile) {
+  LocalDataManager* first = NewManager();
+  first->SaveData.FavoriteVideos.AddFav("https://127.0.0.1/kept.mp4");
+  first->GetNode()->Destroy();
+  engine_.RunFrame();
+  const std::string saved = files::ReadFile(SaveFile()).value();
+
+  // Another process holds the store: this launch keeps its preferences in memory.
+  PreferenceStore::CloseShared();
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(storage_.PreferencesPath().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other,
+                         "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; DELETE FROM preferences "
+                         "WHERE key = 'none'",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  ASSERT_TRUE(PreferenceStore::OpenShared(storage_.PreferencesPath()));
+  ASSERT_FALSE(Prefs().IsPersistent());
+  LocalDataManager* locked = NewManager();
+  EXPECT_EQ(locked->SaveData.FavoriteVideos.FavVideoList,
+            std::vector<std::string>{"https://127.0.0.1/kept.mp4"});
+  locked->SaveData.FavoriteVideos.AddFav("https://127.0.0.1/second.mp4");
+  EXPECT_FALSE(locked->Save());
+  locked->GetNode()->Destroy();
+  engine_.RunFrame();
+  EXPECT_EQ(files::ReadFile(SaveFile()).value(), saved);
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+
+  storage_.ReopenPreferences();
+  ASSERT_TRUE(Prefs().IsPersistent());
+  LocalDataManager* after = NewManager();
+  EXPECT_EQ(after->SaveData.FavoriteVideos.FavVideoList,
+            std::vector<std::string>{"https://127.0.0.1/kept.mp4"});
 }
 
 TEST_F(SaveRecord, PauseAndDisableSaveButResumeDoesNot) {

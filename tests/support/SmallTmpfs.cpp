@@ -8,7 +8,7 @@
 
 namespace lumora::test {
 
-SmallTmpfs::SmallTmpfs(std::size_t bytes) {
+SmallTmpfs::SmallTmpfs(std::size_t bytes) : bytes_(bytes) {
   if (geteuid() != 0) {
     why_ = "full-disk test needs root to mount a small tmpfs";
     return;
@@ -19,6 +19,13 @@ SmallTmpfs::SmallTmpfs(std::size_t bytes) {
     return;
   }
   mounted_ = true;
+}
+
+bool SmallTmpfs::SetReadOnly(bool readOnly) {
+  if (!mounted_) return false;
+  const std::string options = "size=" + std::to_string(bytes_);
+  const unsigned long flags = MS_REMOUNT | MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0);
+  return ::mount("tmpfs", dir_.Path().c_str(), "tmpfs", flags, options.c_str()) == 0;
 }
 
 SmallTmpfs::~SmallTmpfs() {

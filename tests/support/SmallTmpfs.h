@@ -18,6 +18,8 @@ class SmallTmpfs {
   SmallTmpfs& operator=(const SmallTmpfs&) = delete;
 
   bool Mounted() const { return mounted_; }
+  // Makes the file system read-only (or writable again); false when the remount fails.
+  bool SetReadOnly(bool readOnly);
   const std::string& Why() const { return why_; }
   const std::string& Path() const { return dir_.Path(); }
 
@@ -25,6 +27,7 @@ class SmallTmpfs {
   TempDir dir_;
   bool mounted_ = false;
   std::string why_;
+  std::size_t bytes_ = 0;
 };
 
 }  // namespace lumora::test

@@ -48,7 +48,36 @@ std::string Timestamp() {
   return buf;
 }
 
+bool IsControl(unsigned char c) {
+  return (c < 0x20 && c != '\t') || c == 0x7f;
+}
+
 }  // namespace
+
+std::string Log::Escape(std::string_view text) {
+  if (std::none_of(text.begin(), text.end(), [](char c) { return IsControl(c); }))
+    return std::string(text);
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (!IsControl(u)) {
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\0') {
+      out += "\\0";
+    } else {
+      static const char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[u >> 4];
+      out += kHex[u & 0xf];
+    }
+  }
+  return out;
+}
 
 void Log::SetEnabled(bool enabled) {
   gEnabled = enabled;
@@ -59,7 +88,7 @@ bool Log::Enabled() {
 
 void Log::Write(LogLevel level, std::string_view tag, std::string_view text) {
   if (!gEnabled) return;
-  LogLine line{level, std::string(tag), std::string(text)};
+  LogLine line{level, Escape(tag), Escape(text)};
   std::string formatted = Timestamp() + " " + LevelLetter(level) + " ";
   if (!tag.empty()) formatted += "[" + line.tag + "] ";
   formatted += line.text;

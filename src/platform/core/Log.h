@@ -3,6 +3,9 @@
 // Thread: any; lines from several threads never interleave. Lifecycle: static, usable
 // before main() ends; sinks are added and removed at any time. When the switch is off
 // nothing is formatted or written. A line is "<UTC timestamp> <I|W|E> [<tag>] <text>".
+// Text often carries names from outside (a video's title, a URL, a server's answer), so
+// control characters in tag and text are escaped ("\n", "\r", "\0", "\x1b"): one call is
+// always one line, and no name can forge another or cut one short.
 // Default sink: standard error. Tests capture lines with a CaptureLogSink.
 #pragma once
 
@@ -38,6 +41,8 @@ class Log {
   static void Warning(std::string_view text) { Write(LogLevel::Warning, {}, text); }
   static void Error(std::string_view text) { Write(LogLevel::Error, {}, text); }
   static void Write(LogLevel level, std::string_view tag, std::string_view text);
+  // `text` with its control characters (tab aside) written as escapes.
+  static std::string Escape(std::string_view text);
 
   static void AddSink(std::shared_ptr<LogSink> sink);
   static void RemoveSink(const std::shared_ptr<LogSink>& sink);

@@ -92,6 +92,8 @@ class Renderer {
   virtual void FillRect(const RectF& dst, Color color) = 0;
   virtual void DrawTexture(Texture& texture, const RectF& src, const RectF& dst, Color tint) = 0;
   virtual void EndFrame() = 0;
+  // Switches a window between full screen and its own size; renderers without one ignore it.
+  virtual void ToggleFullscreen() {}
 
   // Draws `src` of the texture into `dst`, keeping the corners given by `border` unscaled.
   void DrawNineSlice(Texture& texture, const Border& border, const RectF& src, const RectF& dst,

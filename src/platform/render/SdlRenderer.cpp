@@ -109,6 +109,12 @@ uint32_t SdlRenderer::WindowId() const {
   return window_ ? SDL_GetWindowID(window_) : 0;
 }
 
+void SdlRenderer::ToggleFullscreen() {
+  if (!window_) return;
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
 Vec2 SdlRenderer::OutputSize() const {
   int w = 0, h = 0;
   if (surface_) {

@@ -48,6 +48,7 @@ class SdlRenderer : public Renderer {
   SDL_Window* Window() const { return window_; }
   // The SDL id of the window, 0 for an offscreen surface; input events carry it.
   uint32_t WindowId() const;
+  void ToggleFullscreen() override;
 
  protected:
   std::shared_ptr<Texture> CreateTexture(const Image& image) override;

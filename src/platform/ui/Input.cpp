@@ -8,6 +8,7 @@ void Input::BeginFrame() {
   for (Edge& key : keys_)
     key.down = key.up = false;
   fire1_.down = fire1_.up = false;
+  scroll_ = {};
   pointerEvents_.clear();
   std::erase_if(touches_, [](const Touch& t) {
     return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
@@ -90,6 +91,9 @@ void Input::Feed(const InputEvent& e) {
       }
       break;
     }
+    case T::Scroll:
+      scroll_ = scroll_ + e.scroll;
+      break;
     case T::Quit:
       quit_ = true;
       break;

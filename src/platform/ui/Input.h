@@ -21,7 +21,7 @@ namespace lumora::ui {
 
 using render::Vec2;
 
-enum class Key { Escape, Backspace, Left, Right, Up, Down, Return, Space, Count };
+enum class Key { Escape, Backspace, Left, Right, Up, Down, Return, Space, F11, Count };
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
 struct Touch {
@@ -42,17 +42,22 @@ struct InputEvent {
     TouchMove,
     TouchUp,
     TouchCancel,
+    // A mouse wheel or trackpad scroll at the pointer: `scroll` in wheel steps (x right,
+    // y away from the user), fractions for a trackpad.
+    Scroll,
     Quit
   };
   Type type = Type::PointerMove;
   Vec2 position;
   Key key = Key::Escape;
   int64_t fingerId = 0;
+  Vec2 scroll;
 
-  static InputEvent Pointer(Type type, Vec2 position) { return {type, position, {}, 0}; }
-  static InputEvent KeyEvent(Type type, Key key) { return {type, {}, key, 0}; }
+  static InputEvent Wheel(Vec2 steps) { return {Type::Scroll, {}, Key::Escape, 0, steps}; }
+  static InputEvent Pointer(Type type, Vec2 position) { return {type, position, {}, 0, {}}; }
+  static InputEvent KeyEvent(Type type, Key key) { return {type, {}, key, 0, {}}; }
   static InputEvent TouchEvent(Type type, int64_t finger, Vec2 position) {
-    return {type, position, {}, finger};
+    return {type, position, {}, finger, {}};
   }
 };
 
@@ -79,6 +84,8 @@ class Input {
 
   Vec2 PointerPosition() const { return pointer_; }
   bool PointerHeld() const { return fire1_.held; }
+  // The wheel and trackpad scrolling of this frame, in wheel steps.
+  Vec2 ScrollDelta() const { return scroll_; }
   const std::vector<PointerEvent>& PointerEvents() const { return pointerEvents_; }
 
   int TouchCount() const { return static_cast<int>(touches_.size()); }
@@ -109,6 +116,7 @@ class Input {
   std::array<Edge, static_cast<size_t>(Key::Count)> keys_{};
   Edge fire1_;
   Vec2 pointer_;
+  Vec2 scroll_;
   std::vector<PointerEvent> pointerEvents_;
   std::vector<Touch> touches_;
   int64_t primaryFinger_ = -1;  // the finger that drives "Fire1", -1 when none

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/runtime/Engine.h"
+#include "platform/ui/UiSystem.h"
 
 namespace lumora::ui {
 
@@ -107,6 +108,7 @@ void ScrollView::OnBeginDrag(PointerEventData& e) {
   if (!c) return;
   dragging_ = true;
   velocity_ = {};
+  onUserScroll.Invoke();
   dragStartContent_ = c->AnchoredPosition();
   // From the press, not from where the drag threshold was crossed, so the content stays
   // under the finger.
@@ -126,9 +128,26 @@ void ScrollView::OnEndDrag(PointerEventData&) {
   dragging_ = false;
 }
 
+void ScrollView::ApplyWheel() {
+  UiSystem* system = UiSystem::Current();
+  if (!system || dragging_) return;
+  const Vec2 steps = system->GetInput().ScrollDelta();
+  if (steps.x == 0 && steps.y == 0) return;
+  const Vec2 pointer = system->GetInput().PointerPosition();
+  if (!Viewport()->ContainsScreenPoint(pointer)) return;
+  Node* hit = system->HitTest(pointer);
+  if (!hit || (hit != GetNode() && !hit->IsChildOf(GetNode()))) return;
+  Vec2 delta{-steps.x * kWheelStep, -steps.y * kWheelStep};
+  if (horizontal && !vertical) delta = {(steps.y - steps.x) * kWheelStep, 0};
+  velocity_ = {};
+  onUserScroll.Invoke();
+  MoveBy(delta);
+}
+
 void ScrollView::OnLateUpdate() {
   RectTransform* c = content_.Get();
   if (!c) return;
+  ApplyWheel();
   double dt = GetEngine().UnscaledDeltaTime();
   if (dragging_) {
     if (inertia && dt > 0) {

@@ -4,6 +4,11 @@
 // viewport is held at its pivot's side). The normalised position is 0..1 per axis: x = 0 shows
 // the left end, y = 0 the bottom end. StopMovement() drops the inertia.
 //
+// The mouse wheel and a trackpad scroll it too while the pointer is over it (nothing above
+// it taking the pointer): wheel steps of kWheelStep viewport units; on a view that scrolls
+// only sideways the vertical wheel moves it sideways. onUserScroll is raised when the user
+// starts moving it (a drag or the wheel), as against code setting its position.
+//
 // OnBeginDrag is virtual so that lists built on a scroll view can react to a drag starting;
 // overrides call the base.
 //
@@ -28,6 +33,8 @@ class ScrollView : public Component,
   bool inertia = true;
   float decelerationRate = 0.135f;
   Event<Vec2> onValueChanged;
+  Event<> onUserScroll;
+  static constexpr float kWheelStep = 160;
 
   RectTransform* Content() const { return content_.Get(); }
   void SetContent(RectTransform* content) { content_ = content; }
@@ -63,6 +70,8 @@ class ScrollView : public Component,
   // Moves the content by `delta` viewport units on the enabled axes, then clamps.
   void MoveBy(Vec2 delta);
   Vec2 ClampOffset() const;
+  // Moves by this frame's wheel steps when the pointer is over the view.
+  void ApplyWheel();
 
   RectTransform* rect_ = nullptr;
   Ref<RectTransform> content_;

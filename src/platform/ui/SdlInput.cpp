@@ -22,6 +22,8 @@ std::optional<Key> MapKey(SDL_Keycode code) {
       return Key::Return;
     case SDLK_SPACE:
       return Key::Space;
+    case SDLK_F11:
+      return Key::F11;
     default:
       return std::nullopt;
   }
@@ -40,7 +42,7 @@ std::optional<InputEvent> TranslateSdlEvent(const SDL_Event& e, Vec2 screen) {
   auto finger = [&](float x, float y) { return Vec2{x * screen.x, screen.y - y * screen.y}; };
   switch (e.type) {
     case SDL_QUIT:
-      return InputEvent{T::Quit, {}, Key::Escape, 0};
+      return InputEvent{T::Quit, {}, Key::Escape, 0, {}};
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
@@ -49,6 +51,17 @@ std::optional<InputEvent> TranslateSdlEvent(const SDL_Event& e, Vec2 screen) {
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;
       return InputEvent::Pointer(T::PointerMove, pointer(e.motion.x, e.motion.y));
+    case SDL_MOUSEWHEEL: {
+      if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+      // Trackpads report fractions; "flipped" devices report the other way round.
+      const float sign = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f;
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+      const Vec2 steps{e.wheel.preciseX, e.wheel.preciseY};
+#else
+      const Vec2 steps{static_cast<float>(e.wheel.x), static_cast<float>(e.wheel.y)};
+#endif
+      return InputEvent::Wheel({steps.x * sign, steps.y * sign});
+    }
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       if (e.key.repeat) break;

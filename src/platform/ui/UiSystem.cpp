@@ -74,10 +74,15 @@ UiSystem* UiSystem::Current() {
   return CurrentSlot();
 }
 
-std::unique_ptr<UiSystem> UiSystem::Start(Engine& engine, bool headless) {
+std::unique_ptr<UiSystem> UiSystem::Start(Engine& engine, bool headless, std::optional<Vec2> size) {
   if (!headless) {
     ConfigureSdlInputHints();
-    auto window = render::SdlRenderer::CreateWindowed({});
+    render::WindowOptions options;
+    if (size) {
+      options.width = static_cast<int>(size->x);
+      options.height = static_cast<int>(size->y);
+    }
+    auto window = render::SdlRenderer::CreateWindowed(options);
     if (window) {
       auto ui = std::make_unique<UiSystem>(engine, std::move(*window));
       ui->SetPollSdlEvents(true);
@@ -85,7 +90,8 @@ std::unique_ptr<UiSystem> UiSystem::Start(Engine& engine, bool headless) {
     }
     Log::Warning("no window (" + window.message() + "); running without one");
   }
-  return std::make_unique<UiSystem>(engine, std::make_unique<render::NullRenderer>());
+  return std::make_unique<UiSystem>(engine, size ? std::make_unique<render::NullRenderer>(*size)
+                                                 : std::make_unique<render::NullRenderer>());
 }
 
 void UiSystem::PlayScript(std::vector<ScriptCommand> commands) {

@@ -39,8 +39,10 @@ class UiSystem {
 
   static UiSystem* Current();
   // The UI of a run: the null renderer when headless, else a window (falling back to the
-  // null renderer, with a warning, when no window can be opened).
-  static std::unique_ptr<UiSystem> Start(Engine& engine, bool headless);
+  // null renderer, with a warning, when no window can be opened). `size`, when given, is the
+  // window's size, or the screen's in a headless run (1280x720 and 1920x1080 otherwise).
+  static std::unique_ptr<UiSystem> Start(Engine& engine, bool headless,
+                                         std::optional<Vec2> size = std::nullopt);
 
   Engine& GetEngine() const { return engine_; }
   Input& GetInput() { return input_; }

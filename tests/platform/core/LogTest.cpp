@@ -4,6 +4,7 @@
 
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -23,6 +24,31 @@ TEST(Log, DisabledWritesNothingAndEnabledWritesLevelAndTag) {
   EXPECT_EQ(lines[0].level, LogLevel::Warning);
   EXPECT_EQ(lines[0].tag, "AdsTag");
   EXPECT_EQ(lines[0].text, "shown");
+}
+
+TEST(Log, ControlCharactersFromOutsideAreEscapedSoOneCallIsOneLine) {
+  test::TempDir dir;
+  const std::string path = dir.File("log.txt");
+  auto sink = std::make_shared<FileLogSink>(path);
+  ScopedLogCapture capture;
+  Log::AddSink(sink);
+  // A video title that tries to forge a line, a NUL that would cut the line short, a
+  // terminal escape.
+  const char raw[] = "Twinkle\n2026-01-01T00:00:00.000Z E forged\r\0tail\x1b[2J\tok";
+  const std::string name(raw, sizeof raw - 1);
+  Log::Info("VideoName: " + name);
+  Log::RemoveSink(sink);
+  sink.reset();
+  const std::string expected =
+      "VideoName: Twinkle\\n2026-01-01T00:00:00.000Z E forged\\r\\0tail\\x1b[2J\tok";
+  ASSERT_EQ(capture->Lines().size(), 1u);
+  EXPECT_EQ(capture->Lines()[0].text, expected);
+  std::ifstream in(path);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  EXPECT_NE(text.find(expected), std::string::npos) << text;
+  EXPECT_EQ(Log::Escape("plain text, tab\tand all"), "plain text, tab\tand all");
 }
 
 TEST(Log, FileSinkWritesFormattedLinesAndConcurrentLinesStayWhole) {

@@ -339,10 +339,12 @@ TEST(MediaPlayerEvents, ASourceWithoutVideoStillRaisesEveryEvent) {
     MediaPlayerOptions options = Harness::Quick();
     options.video = video;
     Harness player(options);
+    // The fixtures' folder also holds pictures, which must not be taken for cover art.
     player->Open(Fixture("click.wav"));
     ASSERT_TRUE(player.RunUntilEnded(5));
     EXPECT_EQ(player.Types(), (std::vector{MediaEventType::Started, MediaEventType::FirstFrameReady,
                                            MediaEventType::FinishedPlaying}));
+    EXPECT_EQ(player->Frame().serial, 0u) << "something was drawn for a sound";
   }
 }
 

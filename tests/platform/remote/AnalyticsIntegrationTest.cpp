@@ -5,6 +5,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "platform/core/Log.h"
 #include "platform/services/cloud/Analytics.h"
 #include "platform/services/files/FileSystem.h"
 #include "platform/services/json/JsonRecord.h"
@@ -38,7 +39,15 @@ class Collector {
       }
       std::lock_guard lock(mutex_);
       EXPECT_EQ(req.get_header_value("Content-Type"), "application/x-ndjson");
-      for (auto& line : SplitLines(req.body))
+      const auto lines = SplitLines(req.body);
+      // Like a real collector, a batch with a line that is not JSON is refused whole.
+      for (const auto& line : lines) {
+        if (!json::Parse(line)) {
+          res.status = 400;
+          return;
+        }
+      }
+      for (const auto& line : lines)
         lines_.push_back(line);
       res.status = 200;
     });
@@ -132,6 +141,45 @@ TEST_F(AnalyticsTest, LocalLinesOfAnEarlierRunArePostedWhenACollectorIsSet) {
     return files::ReadFile(files::Join(harness_.ConfigDir(), "analytics.posted")).value_or("") ==
            size;
   }));
+}
+
+TEST_F(AnalyticsTest, ATornLineIsClosedAndTheRefusedLineAloneIsDropped) {
+  // A crash cut the last line of an earlier run short.
+  const std::string path = files::Join(harness_.ConfigDir(), "analytics.jsonl");
+  const std::string good = R"({"type":"event","name":"a","params":{"p":"v"},"time":1})";
+  ASSERT_TRUE(files::WriteFileAtomic(path, good + "\n" + R"({"type":"event","na)"));
+  analytics_->LogEvent("screen_view", "selected", "video");
+  analytics_->LogEvent("ads", "banner", "show");
+  analytics_->LogEvent("ads", "banner", "hide");
+  analytics_->Stop();
+  const auto lines = FileLines();
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[1], R"({"type":"event","na)") << "the new event did not merge into it";
+  EXPECT_TRUE(json::Parse(lines[2]));
+
+  lumora::ScopedLogCapture log;
+  analytics_ = std::make_unique<Analytics>();
+  PointAtCollector();
+  collector_.SetUp(true);
+  analytics_->Flush();
+  ASSERT_TRUE(WaitFor([&] { return collector_.Lines().size() >= 4; }));
+  harness_.RunUntil([] { return false; }, 0.3);
+  EXPECT_EQ(collector_.Lines(), (std::vector<std::string>{lines[0], lines[2], lines[3], lines[4]}));
+  EXPECT_EQ(log->Count("the collector refused a line"), 1u);
+  // Nothing is left to post: a new event goes straight through.
+  analytics_->LogEvent("e", "n", "after");
+  analytics_->Flush();
+  ASSERT_TRUE(WaitFor([&] { return collector_.Lines().size() == 5; }));
+}
+
+TEST_F(AnalyticsTest, AHugeFlushIntervalRetriesRarelyNotInAStorm) {
+  ASSERT_TRUE(Settings::Global().Set(setting::kAnalyticsFlushInterval, 1e10));
+  PointAtCollector();  // and the collector is down
+  analytics_->LogEvent("screen_view", "selected", "video");
+  analytics_->Flush();
+  ASSERT_TRUE(WaitFor([&] { return collector_.Posts() >= 1; }));
+  harness_.RunUntil([] { return false; }, 0.3);
+  EXPECT_EQ(collector_.Posts(), 1);
 }
 
 TEST_F(AnalyticsTest, TheLogStaysUnderItsLimitKeepingTheNewestWholeLines) {

@@ -31,10 +31,14 @@ class TopicFeed {
       res.set_content(answer.dump(), "application/json");
     });
   }
-  void Add(json::Json message) {
+  void Add(json::Json message) { AddAll({std::move(message)}); }
+  // All at once: no poll sees only some of them.
+  void AddAll(std::vector<json::Json> messages) {
     std::lock_guard lock(mutex_);
-    message["id"] = static_cast<std::int64_t>(messages_.size()) + 1;
-    messages_.push_back(std::move(message));
+    for (auto& message : messages) {
+      message["id"] = static_cast<std::int64_t>(messages_.size()) + 1;
+      messages_.push_back(std::move(message));
+    }
   }
 
  private:
@@ -135,7 +139,7 @@ TEST_F(PushMessagingTest, MessagesArriveOnceInOrderWithTheirParts) {
              {"link", "https://lumora.example/new"},
              {"data", {{"promo", "https://lumora.example/app"}, {"kind", "song"}}}});
   feed_.Add(json::Json::object());
-  feed_.Add({{"data", {{"promo", "market://details?id=x"}, {"count", 3}}}});
+  feed_.Add({{"data", {{"page", "market://details?id=x"}, {"count", 3}}}});
   ASSERT_TRUE(harness_.RunUntil([&] { return received_.size() >= 3; }));
   harness_.RunUntil([] { return false; }, 0.2);
   ASSERT_EQ(received_.size(), 3u) << "history or a repeat was delivered";
@@ -160,7 +164,7 @@ TEST_F(PushMessagingTest, MessagesArriveOnceInOrderWithTheirParts) {
 
   // A value that is not a string is not part of the data map.
   EXPECT_EQ(received_[2].data,
-            (std::map<std::string, std::string>{{"promo", "market://details?id=x"}}));
+            (std::map<std::string, std::string>{{"page", "market://details?id=x"}}));
 
   // The next run resumes after the last message handed over.
   Restart();
@@ -171,6 +175,46 @@ TEST_F(PushMessagingTest, MessagesArriveOnceInOrderWithTheirParts) {
   ASSERT_EQ(received_.size(), 4u);
   EXPECT_EQ(received_[3].id, 5);
   EXPECT_EQ(received_[3].from, "after restart");
+}
+
+TEST_F(PushMessagingTest, APollKeepsOnlyItsNewestLinkAndLinksComeAtMostOnceAnInterval) {
+  ASSERT_TRUE(Settings::Global().Set(setting::kPushLinkInterval, 1.0));
+  ASSERT_TRUE(AwaitTask(push_->SubscribeAsync("lm_all")));
+  auto links = [this] {
+    std::vector<std::int64_t> ids;
+    for (const auto& m : received_)
+      if (m.data.count("promo")) ids.push_back(m.id);
+    return ids;
+  };
+  // A burst of messages that all carry a link, answered by one poll.
+  ASSERT_TRUE(Settings::Global().Set(setting::kPushPollInterval, 0.3));
+  std::vector<json::Json> burst;
+  for (int i = 0; i < 5000; ++i)
+    burst.push_back({{"data", {{"promo", "https://lumora.example/" + std::to_string(i)}}}});
+  feed_.AddAll(std::move(burst));
+  ASSERT_TRUE(harness_.RunUntil([&] { return received_.size() >= 5000; }));
+  EXPECT_EQ(received_.size(), 5000u) << "every message is still delivered";
+  EXPECT_EQ(links(), std::vector<std::int64_t>{5000});
+  EXPECT_EQ(received_.back().data.at("promo"), "https://lumora.example/4999");
+
+  // The next poll comes sooner than the interval: its link is not kept.
+  feed_.Add({{"data", {{"promo", "https://lumora.example/soon"}}}});
+  ASSERT_TRUE(harness_.RunUntil([&] { return received_.size() >= 5001; }));
+  EXPECT_EQ(links(), std::vector<std::int64_t>{5000});
+  // Once the interval has passed, a link is kept again.
+  harness_.RunUntil([] { return false; }, 1.0);
+  feed_.Add({{"data", {{"promo", "https://lumora.example/later"}}}});
+  ASSERT_TRUE(harness_.RunUntil([&] { return received_.size() >= 5002; }));
+  EXPECT_EQ(links(), (std::vector<std::int64_t>{5000, 5002}));
+}
+
+TEST_F(PushMessagingTest, AHugePollIntervalMeansRarelyNotAStorm) {
+  // 1e10 s overflows a nanosecond clock when converted unclamped: the wait then ends at
+  // once, every time.
+  ASSERT_TRUE(Settings::Global().Set(setting::kPushPollInterval, 1e10));
+  ASSERT_TRUE(AwaitTask(push_->SubscribeAsync("lm_all")));
+  harness_.RunUntil([] { return false; }, 0.3);
+  EXPECT_EQ(harness_.Server().RequestCount(kTopicPath), 1) << "only the subscription's poll";
 }
 
 TEST_F(PushMessagingTest, FailedAttemptsFaultWithOneNamedErrorEach) {

@@ -159,7 +159,7 @@ TEST_F(RemoteConfigTest, GettersConvertOrFallBack) {
   harness_.Server().SetBody(
       "/config",
       R"({"f": 3.25, "i": 60, "numText": "12.5", "word": "abc", "yes": true, "obj": {"a": 1},
-          "nul": null})",
+          "nul": null, "huge": 1e39, "hugeText": "-1e39", "edge": 3.4028234e38})",
       "application/json");
   ASSERT_EQ(FetchOnce().response.origin, ConfigOrigin::Remote);
   struct Case {
@@ -171,6 +171,9 @@ TEST_F(RemoteConfigTest, GettersConvertOrFallBack) {
       {"f", 3.25f, "3.25"},  {"i", 60.f, "60"},        {"numText", 12.5f, "12.5"},
       {"word", -1.f, "abc"}, {"yes", -1.f, "true"},    {"obj", -1.f, "dflt"},
       {"nul", -1.f, "dflt"}, {"absent", -1.f, "dflt"},
+      // Beyond a float's range: missing, not an infinity that no version ever exceeds.
+      {"huge", -1.f, "1e+39"}, {"hugeText", -1.f, "-1e39"},
+      {"edge", 3.4028234e38f, "3.4028234e+38"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);

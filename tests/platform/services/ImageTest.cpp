@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "platform/services/files/FileSystem.h"
+#include "platform/services/settings/Settings.h"
 #include "support/TempDir.h"
 
 namespace lumora {
@@ -93,6 +95,63 @@ TEST(ImageDecode, BadBytesGiveAnErrorNeverACrash) {
   }
   EXPECT_FALSE(DecodeImageFile(dir.File("absent.png")));
   EXPECT_TRUE(DecodeImage(jpeg));
+}
+
+TEST(ImageDecode, SizeIsReadFromTheHeaderAndPicturesOverTheLimitAreRefused) {
+  test::TempDir dir;
+  const std::string png = EncodePng(Gradient(17, 9)).value();
+  const std::string jpeg = JpegOf(Gradient(32, 16), dir.File("x.jpg"));
+  struct Case {
+    const char* why;
+    std::string bytes;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> size;
+  };
+  const Case cases[] = {
+      {"png", png, {{17, 9}}},
+      {"jpeg", jpeg, {{32, 16}}},
+      {"png cut inside its header", png.substr(0, 20), std::nullopt},
+      {"jpeg cut before its frame", jpeg.substr(0, 30), std::nullopt},
+      {"jpeg with a zero-length segment", std::string("\xff\xd8\xff\xe0\x00\x00", 6), std::nullopt},
+      {"text", "hello", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    auto size = ReadImageSize(c.bytes);
+    ASSERT_EQ(size.has_value(), c.size.has_value());
+    if (size) {
+      EXPECT_EQ(size->width, c.size->first);
+      EXPECT_EQ(size->height, c.size->second);
+    }
+  }
+  // A small file may announce a huge picture: refused from the header alone.
+  std::string huge = png;
+  const unsigned char side[4] = {0x00, 0x00, 0x3e, 0x80};  // 16000
+  huge.replace(16, 4, reinterpret_cast<const char*>(side), 4);
+  huge.replace(20, 4, reinterpret_cast<const char*>(side), 4);
+  auto refused = DecodeImage(huge);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.message().find("16000 x 16000"), std::string::npos) << refused.message();
+  ScopedSettingOverride limit(std::string(setting::kImageMaxDimension), std::int64_t{31});
+  EXPECT_FALSE(DecodeImage(jpeg));
+  EXPECT_TRUE(DecodeImage(png));
+}
+
+TEST(ImageDecode, APngWithADamagedChunkIsRefusedBeforeTheDecoder) {
+  // Found by fuzzing: a 213-byte PNG whose pHYs chunk fails its checksum made the decoder
+  // underneath loop for ever.
+  auto found = files::ReadFile(std::string(LUMORA_SOURCE_DIR) +
+                               "/fuzz/regressions/image/png-bad-checksum-loops");
+  ASSERT_TRUE(found) << found.message();
+  auto decoded = DecodeImage(*found);
+  ASSERT_FALSE(decoded);
+  EXPECT_NE(decoded.message().find("damaged PNG"), std::string::npos) << decoded.message();
+  // One flipped bit in any chunk, or a chunk that runs past the end, is refused too.
+  const std::string png = EncodePng(Gradient(5, 5)).value();
+  std::string flipped = png;
+  flipped[png.size() - 20] ^= 1;
+  EXPECT_FALSE(DecodeImage(flipped));
+  EXPECT_FALSE(DecodeImage(png.substr(0, png.size() - 12))) << "no IEND";
+  EXPECT_TRUE(DecodeImage(png));
 }
 
 }  // namespace

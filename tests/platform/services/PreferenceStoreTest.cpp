@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cmath>
+
 #include "platform/core/Log.h"
 #include "platform/services/files/FileSystem.h"
 #include "support/TempDir.h"
@@ -137,7 +139,8 @@ TEST(PreferenceStore, DamagedDatabaseIsMovedAsideAndAFreshOneUsed) {
     ScopedLogCapture log;
     auto store = OpenOrDie(path);
     ASSERT_TRUE(store) << c.why;
-    EXPECT_TRUE(log->Contains(LogLevel::Error, "damaged or unreadable")) << c.why;
+    EXPECT_TRUE(log->Contains(LogLevel::Error, "is damaged")) << c.why;
+    EXPECT_TRUE(store->IsPersistent()) << c.why;
     ASSERT_TRUE(store->SetInt("SessionCount", 1)) << c.why;
     EXPECT_EQ(store->GetInt("SessionCount"), 1) << c.why;
     bool movedAside = false;
@@ -166,10 +169,38 @@ TEST(PreferenceStore, ForeignTableLayoutCountsAsDamaged) {
   EXPECT_TRUE(store->SetFloat("JsonVersion", 1.5f));
 }
 
-TEST(PreferenceStore, UnopenableLocationIsAnErrorNotACrash) {
+TEST(PreferenceStore, UnopenableLocationKeepsPreferencesInMemory) {
   test::TempDir dir;
-  auto store = PreferenceStore::Open(dir.File("missing/folder/p.db"));
-  EXPECT_FALSE(store);
+  ScopedLogCapture log;
+  auto store = OpenOrDie(dir.File("missing/folder/p.db"));
+  ASSERT_TRUE(store);
+  EXPECT_FALSE(store->IsPersistent());
+  EXPECT_TRUE(log->Contains(LogLevel::Error, "keeping preferences in memory"));
+  EXPECT_TRUE(store->SetInt("SessionCount", 1));
+  EXPECT_EQ(store->GetInt("SessionCount"), 1);
+  EXPECT_FALSE(files::Exists(dir.File("missing")));
+}
+
+TEST(PreferenceStore, FloatsNoFloatCanHoldReadAsUnset) {
+  test::TempDir dir;
+  const std::string path = dir.File("p.db");
+  auto store = OpenOrDie(path);
+  ASSERT_TRUE(store->SetFloat("inf", INFINITY));
+  ASSERT_TRUE(store->SetFloat("ok", 2.5f));
+  // What an older build or another writer may have left: a double beyond any float.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "INSERT INTO preferences VALUES ('huge', 'float', 1e300)", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  EXPECT_FALSE(store->FindFloat("inf"));
+  EXPECT_FALSE(store->FindFloat("huge"));
+  EXPECT_FALSE(store->FindFloat("absent"));
+  EXPECT_EQ(store->FindFloat("ok"), 2.5f);
+  EXPECT_EQ(store->GetFloat("inf", 7.f), 7.f);
+  EXPECT_EQ(store->GetFloat("huge", 7.f), 7.f);
+  EXPECT_TRUE(store->Has("inf")) << "the key is still there; only its value is unusable";
 }
 
 }  // namespace

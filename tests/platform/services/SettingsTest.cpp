@@ -75,6 +75,13 @@ TEST(Settings, BadInputStopsWithOneLineNamingTheProblem) {
       {"", {{"RETRIES", ""}}, "RETRIES expects an int"},
       {"", {{"TIMEOUT", "inf"}}, "TIMEOUT expects a float"},
       {"", {{"FORCED", "maybe"}}, "FORCED expects a bool"},
+      // Numbers their type cannot hold are refused, not wrapped or made infinite.
+      {R"({"TIMEOUT": 1e39})", {}, "TIMEOUT expects a float, got 1e+39, which is out of range"},
+      {"", {{"TIMEOUT", "-1e39"}}, "out of range"},
+      {R"({"RETRIES": 18446744073709551615})", {}, "RETRIES is out of range"},
+      // Found by fuzzing: quoting invalid UTF-8 in the message threw and ended the app.
+      {"", {{"TIMEOUT", "4096\xff\xff\xffJ"}}, "TIMEOUT expects a float"},
+      {"", {{"MODE", "\xff"}}, "MODE expects one of auto, on, off"},
   };
   for (const Case& c : cases) {
     std::string file;

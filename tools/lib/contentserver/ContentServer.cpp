@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "contentserver/GuardedServer.h"
 #include "contentserver/StaticFiles.h"
 
 namespace lumora {
@@ -103,6 +104,34 @@ void SetText(httplib::Response& res, int status, const std::string& text) {
   res.set_content(text + "\n", "text/plain; charset=utf-8");
 }
 
+// Bodies nested deeper than this are refused before they are parsed: the parser, the
+// serializer and the destructor of a parsed value all recurse once per level.
+constexpr int kMaxJsonDepth = 16;
+
+// Whether `text` opens more than `limit` arrays or objects inside one another, counting
+// only brackets outside strings.
+bool NestedDeeperThan(std::string_view text, int limit) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
 // Checks a pushed message's members; returns the first problem, or an empty string.
 std::string CheckMessage(const json& message) {
   if (!message.is_object()) return "the message must be a JSON object";
@@ -136,7 +165,7 @@ struct ContentServer::Impl {
   std::string host;
   int port = 0;
   std::string baseUrl;
-  httplib::Server server;
+  GuardedServer server;
   std::thread thread;
   std::atomic<bool> stopping{false};
   std::once_flag stopOnce;
@@ -262,6 +291,23 @@ struct ContentServer::Impl {
     close(fd);
     if (!ok) return std::nullopt;
     return text;
+  }
+
+  // A topic's message store: absent when there is none yet, an Error when it is there but
+  // cannot be read (too large, unreadable, not a JSON array). Called under pushMutex.
+  std::optional<Result<json>> ReadPushStore(const std::string& topic) {
+    const std::string relative = "push/" + topic + ".json";
+    auto path = ResolveInsideRoot(canonicalRoot, "/" + relative);
+    if (!path) return std::nullopt;
+    struct stat st;
+    if (stat(path->c_str(), &st) != 0 && errno == ENOENT) return std::nullopt;
+    auto text = ReadLibraryFile(relative);
+    if (!text) return Result<json>(Error{relative + " cannot be read"});
+    if (NestedDeeperThan(*text, kMaxJsonDepth))
+      return Result<json>(Error{relative + " is nested too deeply"});
+    json messages = json::parse(*text, nullptr, false);
+    if (!messages.is_array()) return Result<json>(Error{relative + " is not a JSON array"});
+    return Result<json>(std::move(messages));
   }
 
   // A path below the root to write to; its folder is created and must resolve inside.
@@ -401,10 +447,9 @@ struct ContentServer::Impl {
     json messages = json::array();
     {
       std::lock_guard lock(pushMutex);
-      if (auto text = ReadLibraryFile("push/" + topic + ".json")) {
-        messages = json::parse(*text, nullptr, false);
-        if (!messages.is_array())
-          return SetText(res, 500, "push/" + topic + ".json is not a JSON array");
+      if (auto store = ReadPushStore(topic)) {
+        if (!*store) return SetText(res, 500, store->message());
+        messages = std::move(**store);
       }
     }
     json answer = json::array();
@@ -424,16 +469,18 @@ struct ContentServer::Impl {
   void AddPushMessage(const httplib::Request& req, httplib::Response& res) {
     const std::string topic = req.matches[1];
     if (!IsSafeName(topic)) return SetText(res, 404, "no such topic");
+    if (NestedDeeperThan(req.body, kMaxJsonDepth))
+      return SetText(res, 400, "the body is nested too deeply");
     json message = json::parse(req.body, nullptr, false);
     if (message.is_discarded()) return SetText(res, 400, "the body is not JSON");
     if (auto problem = CheckMessage(message); !problem.empty()) return SetText(res, 400, problem);
 
     std::lock_guard lock(pushMutex);
     json messages = json::array();
-    if (auto text = ReadLibraryFile("push/" + topic + ".json")) {
-      messages = json::parse(*text, nullptr, false);
-      if (!messages.is_array())
-        return SetText(res, 500, "push/" + topic + ".json is not a JSON array");
+    // A store that is there but cannot be read is never replaced: its messages would be lost.
+    if (auto store = ReadPushStore(topic)) {
+      if (!*store) return SetText(res, 500, store->message());
+      messages = std::move(**store);
     }
     std::int64_t id = 0;
     for (const auto& m : messages) {
@@ -449,7 +496,7 @@ struct ContentServer::Impl {
     {
       std::FILE* f = std::fopen(temp.c_str(), "wb");
       if (f == nullptr) return SetText(res, 500, "cannot write push messages");
-      std::string text = messages.dump(2) + "\n";
+      std::string text = messages.dump() + "\n";
       bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
       ok = std::fclose(f) == 0 && ok;
       if (!ok || std::rename(temp.c_str(), path->c_str()) != 0) {
@@ -462,6 +509,8 @@ struct ContentServer::Impl {
 
   void AddAnalytics(const httplib::Request& req, httplib::Response& res) {
     // A batch is one JSON value (an array holds one event per element) or JSON lines.
+    if (NestedDeeperThan(req.body, kMaxJsonDepth))
+      return SetText(res, 400, "the batch is nested too deeply");
     std::vector<std::string> lines;
     json whole = json::parse(req.body, nullptr, false);
     if (!whole.is_discarded()) {
@@ -517,6 +566,7 @@ struct ContentServer::Impl {
 
   void Routes() {
     server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+    server.SetReadLimits({options.maxRequestHeadBytes, options.requestReadSeconds});
     server.set_payload_max_length(kMaxRequestBody);
     // httplib's default also sets SO_REUSEPORT, which lets a second server share a busy
     // port silently; keep only SO_REUSEADDR so a taken port is an error.

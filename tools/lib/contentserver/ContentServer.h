@@ -19,6 +19,7 @@
 // are cut short. Errors: Start() returns an Error with a message; requests never throw.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,6 +36,10 @@ struct ContentServerOptions {
   // Where POST /analytics appends; empty means <root>/analytics/received.jsonl.
   std::string analyticsFile;
   FaultRules faults;
+  // A client may send at most this much request line and headers, and must have sent a
+  // whole request within this time, or its connection is closed.
+  std::size_t maxRequestHeadBytes = 64 * 1024;
+  double requestReadSeconds = 10;
 };
 
 // One served request, for logs and tests that check what a client asked for.

@@ -8,6 +8,7 @@
 #include <charconv>
 
 #include "platform/core/Log.h"
+#include "platform/core/NumberRange.h"
 #include "platform/services/cloud/BlockingHttp.h"
 #include "platform/services/files/FileSystem.h"
 #include "platform/services/json/JsonRecord.h"
@@ -35,9 +36,15 @@ std::string Dump(const json::OrderedJson& doc) {
 }
 
 SteadyClock::duration FlushInterval() {
-  const double seconds =
-      std::max(0.01, Settings::Global().GetFloat(setting::kAnalyticsFlushInterval));
-  return std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
+  return SecondsToDuration(
+      std::max(0.01, Settings::Global().GetFloat(setting::kAnalyticsFlushInterval)));
+}
+
+// A 4xx says the collector will never take these lines, except for the statuses that ask
+// to come back later or say the address is wrong (those are retried like a 5xx).
+bool IsRefusal(long status) {
+  return status >= 400 && status < 500 && status != 404 && status != 405 && status != 408 &&
+         status != 429;
 }
 
 std::uint64_t CountLines(std::string_view text) {
@@ -191,7 +198,7 @@ void Analytics::SaveOffset() {
 
 void Analytics::Append(const std::deque<std::string>& lines) {
   const std::string path = ConfigFile(kLogFileName);
-  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  const int fd = open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {
     Log::Write(LogLevel::Warning, kTag,
                "cannot open " + path + "; " + std::to_string(lines.size()) + " lines dropped");
@@ -206,6 +213,11 @@ void Analytics::Append(const std::deque<std::string>& lines) {
     return Append(lines);
   }
   std::string text;
+  // A line torn by a crash or a full disk would swallow the first new one: start afresh.
+  char last = '\n';
+  if (size_ > 0 && pread(fd, &last, 1, static_cast<off_t>(size_ - 1)) != 1) last = '\n';
+  const bool torn = last != '\n';
+  if (torn) text = "\n";
   for (const auto& line : lines)
     text += line;
   size_t written = 0;
@@ -224,7 +236,7 @@ void Analytics::Append(const std::deque<std::string>& lines) {
     return;
   }
   size_ += text.size();
-  unpostedLines_ += lines.size();
+  unpostedLines_ += lines.size() + (torn ? 1 : 0);
   if (size_ > kMaxLogBytes) Compact();
 }
 
@@ -236,18 +248,36 @@ bool Analytics::PostPending() {
     return false;
   }
   std::string_view pending = std::string_view(*text).substr(posted_, size_ - posted_);
-  // Whole lines, at most kMaxPostBytes unless a single line is longer.
+  // Whole lines, at most kMaxPostBytes unless a single line is longer, and at most
+  // narrowTo_ lines while a refused line is being looked for.
   size_t end = 0;
-  while (end < pending.size()) {
+  std::uint64_t count = 0;
+  while (end < pending.size() && (narrowTo_ == 0 || count < narrowTo_)) {
     const size_t next = pending.find('\n', end);
     if (next == std::string_view::npos) break;
     if (end > 0 && next + 1 > kMaxPostBytes) break;
     end = next + 1;
+    ++count;
   }
   if (end == 0) return true;
   const std::string body(pending.substr(0, end));
   auto answer = BlockingHttp::Post(Settings::Global().GetString(setting::kAnalyticsUrl), body,
                                    "application/x-ndjson", &stop_);
+  if (answer && IsRefusal(answer->status)) {
+    if (count > 1) {
+      // Halve the batch until the refused line stands alone; the good ones go through.
+      narrowTo_ = count / 2;
+      return true;
+    }
+    Log::Write(LogLevel::Warning, kTag,
+               "the collector refused a line (status " + std::to_string(answer->status) +
+                   "); dropped: " + body.substr(0, std::min<size_t>(body.size() - 1, 200)));
+    narrowTo_ = 0;
+    posted_ += body.size();
+    unpostedLines_ -= std::min<std::uint64_t>(unpostedLines_, 1);
+    SaveOffset();
+    return true;
+  }
   if (!answer || answer->status < 200 || answer->status >= 300) {
     Log::Write(LogLevel::Warning, kTag,
                "post failed (" +

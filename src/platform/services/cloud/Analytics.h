@@ -6,7 +6,10 @@
 // (MS: milliseconds since the Unix epoch). When ANALYTICS_URL is set, the lines not yet
 // posted go to it as one POST of JSON lines (application/x-ndjson) once ANALYTICS_BATCH_SIZE
 // of them wait, or ANALYTICS_FLUSH_INTERVAL seconds after the first of them, or on Flush().
-// A failed post is retried after the same interval; the byte offset of what the collector
+// A failed post is retried after the same interval, except that a 4xx refusal (other
+// than 404, 405, 408 and 429) is not retried: the batch is halved until the refused line
+// stands alone, and that line is dropped with one log line. A line left torn by a crash
+// is closed before the next one is appended. The byte offset of what the collector
 // has taken is kept in <config dir>/analytics.posted, so nothing is posted twice and
 // nothing is lost across runs. The file is kept below kMaxLogBytes: posted lines go
 // first, then the oldest unposted ones.
@@ -78,6 +81,7 @@ class Analytics {
   std::uint64_t posted_ = 0;  // bytes of the file the collector has taken
   std::uint64_t size_ = 0;    // bytes in the file
   std::uint64_t unpostedLines_ = 0;
+  std::uint64_t narrowTo_ = 0;  // lines per post while isolating a refused one; 0 no cap
   std::optional<std::chrono::steady_clock::time_point> postDue_;
 };
 

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/core/IoActivity.h"
+#include "platform/core/NumberRange.h"
 #include "platform/services/http/HttpClient.h"
 #include "platform/services/settings/Settings.h"
 
@@ -60,9 +61,10 @@ Result<BlockingResponse> Perform(const std::string& url, const std::string* post
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_USERAGENT, userAgent.c_str());
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText);
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect * 1000));
+  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, SecondsToMilliseconds(connect));
   curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::ceil(stall)));
+  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME,
+                   std::max(1L, static_cast<long>(std::ceil(ClampSeconds(stall)))));
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, OnProgress);

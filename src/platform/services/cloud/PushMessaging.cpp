@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/core/Log.h"
+#include "platform/core/NumberRange.h"
 #include "platform/services/cloud/BlockingHttp.h"
 #include "platform/services/crypto/Crypto.h"
 #include "platform/services/files/FileSystem.h"
@@ -28,33 +29,6 @@ bool IsToken(std::string_view text) {
   return text.size() == 32 && std::all_of(text.begin(), text.end(), [](char c) {
            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
          });
-}
-
-std::optional<std::string> StringMember(const json::Json& object, const char* key) {
-  auto it = object.find(key);
-  if (it == object.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
-
-std::optional<PushMessage> ParseMessage(const json::Json& item, const std::string& topic) {
-  if (!item.is_object()) return std::nullopt;
-  auto id = item.find("id");
-  if (id == item.end() || !id->is_number_integer()) return std::nullopt;
-  PushMessage message;
-  message.id = id->get<std::int64_t>();
-  message.topic = topic;
-  message.from = StringMember(item, "from").value_or("");
-  if (auto link = StringMember(item, "link"); link && !link->empty()) message.link = *link;
-  if (auto n = item.find("notification"); n != item.end() && n->is_object()) {
-    message.notification = PushNotification{StringMember(*n, "title").value_or(""),
-                                            StringMember(*n, "body").value_or("")};
-  }
-  if (auto data = item.find("data"); data != item.end() && data->is_object()) {
-    for (const auto& [key, value] : data->items()) {
-      if (value.is_string()) message.data[key] = value.get<std::string>();
-    }
-  }
-  return message;
 }
 
 ServiceError StatusError(long status, const std::string& topic) {
@@ -137,8 +111,7 @@ void PushMessaging::Stop() {
 
 bool PushMessaging::Sleep(double seconds) {
   std::unique_lock lock(mutex_);
-  wake_.wait_for(lock, std::chrono::duration<double>(std::max(0.0, seconds)),
-                 [this] { return stop_.load(); });
+  wake_.wait_for(lock, SecondsToDuration(seconds), [this] { return stop_.load(); });
   return !stop_;
 }
 
@@ -146,8 +119,7 @@ void PushMessaging::Run() {
   using Clock = std::chrono::steady_clock;
   LoadState();
   auto interval = [] {
-    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-        std::max(0.01, Settings::Global().GetFloat(setting::kPushPollInterval))));
+    return SecondsToDuration(std::max(0.01, Settings::Global().GetFloat(setting::kPushPollInterval)));
   };
   auto nextPoll = Clock::now() + interval();
   while (true) {
@@ -250,18 +222,11 @@ std::optional<ServiceError> PushMessaging::Poll(const std::string& topic, bool f
     return ServiceError{MessagingErrorCode::NetworkError,
                         "topic " + topic + ": " + answer.message()};
   if (answer->status != 200) return StatusError(answer->status, topic);
-  auto doc = json::Parse(answer->body);
-  if (!doc || !doc->is_array())
+  auto parsed = ParsePushMessages(answer->body, topic, after);
+  if (!parsed)
     return ServiceError{MessagingErrorCode::InvalidResponse,
-                        "topic " + topic + ": the answer is not a JSON array"};
-
-  std::vector<PushMessage> messages;
-  for (const auto& item : *doc) {
-    if (auto message = ParseMessage(item, topic); message && message->id > after)
-      messages.push_back(std::move(*message));
-  }
-  std::sort(messages.begin(), messages.end(),
-            [](const PushMessage& a, const PushMessage& b) { return a.id < b.id; });
+                        "topic " + topic + ": " + parsed.message()};
+  std::vector<PushMessage> messages = std::move(*parsed);
   std::int64_t newest = after;
   for (const auto& m : messages)
     newest = std::max(newest, m.id);
@@ -274,6 +239,7 @@ std::optional<ServiceError> PushMessaging::Poll(const std::string& topic, bool f
   if (messages.empty()) return std::nullopt;
   cursors_[topic] = newest;
   SaveState();
+  KeepOneLink(messages);
   std::weak_ptr<bool> alive = alive_;
   MainThreadQueue::Shared().Post([this, alive, messages = std::move(messages)] {
     for (const auto& message : messages) {
@@ -283,6 +249,31 @@ std::optional<ServiceError> PushMessaging::Poll(const std::string& topic, bool f
     }
   });
   return std::nullopt;
+}
+
+void PushMessaging::KeepOneLink(std::vector<PushMessage>& messages) {
+  PushMessage* newest = nullptr;
+  size_t links = 0;
+  for (auto& message : messages) {
+    if (message.data.count(std::string(kLinkDataKey)) == 0) continue;
+    newest = &message;  // messages are in id order
+    ++links;
+  }
+  if (!newest) return;
+  const auto now = std::chrono::steady_clock::now();
+  const bool tooSoon =
+      lastLink_ &&
+      now - *lastLink_ < SecondsToDuration(Settings::Global().GetFloat(setting::kPushLinkInterval));
+  for (auto& message : messages) {
+    if (&message != newest || tooSoon) message.data.erase(std::string(kLinkDataKey));
+  }
+  if (!tooSoon) lastLink_ = now;
+  if (const size_t dropped = links - (tooSoon ? 0 : 1); dropped > 0) {
+    Log::Write(LogLevel::Warning, kTag,
+               std::to_string(dropped) +
+                   " promotion links left unopened: at most the newest of a poll, and one a "
+                   "minute");
+  }
 }
 
 void PushMessaging::LoadState() {

@@ -10,6 +10,11 @@
 // topic's first subscription on a device starts after the newest message: like any push
 // service, an install receives what is sent after it subscribed, not the history.
 //
+// The data key "promo" carries a link that the app opens. However many messages a poll
+// brings, only the newest one keeps its "promo" entry, and only when no link was kept in the
+// last PUSH_LINK_INTERVAL seconds; the other entries are removed before delivery and
+// counted in one log line, so a burst of messages cannot open a burst of windows.
+//
 // The registration token is a random id made once and kept in <config dir>/push-token
 // (readable by the user only). The install registers (makes or loads the token) before its
 // first subscription or token request; TokenReceived() is raised then.
@@ -22,6 +27,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -35,28 +41,16 @@
 #include <vector>
 
 #include "platform/runtime/Event.h"
+#include "platform/services/cloud/PushMessage.h"
 #include "platform/services/cloud/ServiceTask.h"
 
 namespace lumora::cloud {
-
-struct PushNotification {
-  std::string title;
-  std::string body;
-};
-
-struct PushMessage {
-  std::int64_t id = 0;
-  std::string topic;
-  std::optional<PushNotification> notification;
-  std::string from;
-  std::optional<std::string> link;
-  std::map<std::string, std::string> data;
-};
 
 class PushMessaging {
  public:
   static constexpr std::string_view kStateFileName = "push-state.json";
   static constexpr std::string_view kTokenFileName = "push-token";
+  static constexpr std::string_view kLinkDataKey = "promo";
 
   static PushMessaging& Shared();
   PushMessaging() = default;
@@ -94,6 +88,8 @@ class PushMessaging {
   std::optional<ServiceError> Poll(const std::string& topic, bool firstSubscription);
   void LoadState();
   void SaveState();
+  // Leaves at most one link data entry in one poll's messages (see the header's top).
+  void KeepOneLink(std::vector<PushMessage>& messages);
 
   Event<const PushMessage&> messageReceived_;
   Event<const std::string&> tokenReceived_;
@@ -111,6 +107,7 @@ class PushMessaging {
   std::map<std::string, std::int64_t> cursors_;
   bool stateLoaded_ = false;
   std::map<std::string, bool> pollFailing_;
+  std::optional<std::chrono::steady_clock::time_point> lastLink_;
 };
 
 }  // namespace lumora::cloud

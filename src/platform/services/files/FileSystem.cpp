@@ -1,5 +1,8 @@
 #include "platform/services/files/FileSystem.h"
 
+#include <cstdio>
+#include <ctime>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +16,9 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 
+#include "platform/core/FailureSwitch.h"
 #include "platform/services/crypto/Crypto.h"
 
 namespace lumora::files {
@@ -187,7 +192,18 @@ Result<std::uint64_t> FileSize(const std::string& path) {
   return static_cast<std::uint64_t>(st.st_size);
 }
 
+namespace {
+
+// A failure asked for by a test through the FailureSwitch; absent otherwise.
+std::optional<Error> Injected(std::string_view operation, const std::string& path) {
+  if (!FailureSwitch::ShouldFail(std::string(operation) + " " + path)) return std::nullopt;
+  return Error{"cannot " + std::string(operation) + " " + path + ": injected failure (disk full)"};
+}
+
+}  // namespace
+
 Status CreateDirectories(const std::string& path) {
+  if (auto injected = Injected("create directory", path)) return *injected;
   std::error_code ec;
   std::filesystem::create_directories(path, ec);
   if (ec) return Error{"cannot create directory " + path + ": " + Describe(ec.value())};
@@ -196,6 +212,7 @@ Status CreateDirectories(const std::string& path) {
 }
 
 Result<std::string> ReadFile(const std::string& path) {
+  if (auto injected = Injected("read", path)) return *injected;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Fail("cannot open", path, errno);
   std::string out;
@@ -238,25 +255,51 @@ std::string PathFromFileUrl(std::string_view pathOrUrl) {
 }
 
 Status DeleteFile(const std::string& path) {
+  if (auto injected = Injected("delete", path)) return *injected;
   if (IsDirectory(path)) return Error{"cannot delete " + path + ": is a directory"};
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) return Fail("cannot delete", path, errno);
   return Success();
 }
 
-Status DeleteDirectory(const std::string& path) {
+Result<std::string> MoveAside(const std::string& path, std::string_view why) {
+  if (auto injected = Injected("move aside", path)) return *injected;
+  const std::string aside =
+      path + "." + std::string(why) + "-" + std::to_string(std::time(nullptr));
+  if (std::rename(path.c_str(), aside.c_str()) != 0) return Fail("cannot move aside", path, errno);
+  return aside;
+}
+
+namespace {
+
+// remove_all stops with "no such file" when an entry vanishes while it walks the tree (a
+// worker's temporary file renamed or deleted meanwhile); what vanished is gone, which is
+// what was asked, so the walk is taken again.
+std::error_code RemoveTree(const std::string& path) {
   std::error_code ec;
-  std::filesystem::remove_all(path, ec);
-  if (ec) return Error{"cannot delete directory " + path + ": " + Describe(ec.value())};
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    ec.clear();
+    std::filesystem::remove_all(path, ec);
+    if (ec != std::errc::no_such_file_or_directory) return ec;
+  }
+  return std::filesystem::exists(path) ? ec : std::error_code{};
+}
+
+}  // namespace
+
+Status DeleteDirectory(const std::string& path) {
+  if (auto injected = Injected("delete directory", path)) return *injected;
+  if (std::error_code ec = RemoveTree(path))
+    return Error{"cannot delete directory " + path + ": " + Describe(ec.value())};
   return Success();
 }
 
 Status EmptyDirectory(const std::string& path) {
+  if (auto injected = Injected("empty directory", path)) return *injected;
   auto names = ListDirectory(path);
   if (!names) return names.error();
   for (const std::string& name : *names) {
-    std::error_code ec;
-    std::filesystem::remove_all(Join(path, name), ec);
-    if (ec) return Error{"cannot delete " + Join(path, name) + ": " + Describe(ec.value())};
+    if (std::error_code ec = RemoveTree(Join(path, name)))
+      return Error{"cannot delete " + Join(path, name) + ": " + Describe(ec.value())};
   }
   return Success();
 }
@@ -309,6 +352,7 @@ void AtomicFileWriter::RemoveLeftovers(const std::string& path) {
 }
 
 Result<AtomicFileWriter> AtomicFileWriter::Open(const std::string& path) {
+  if (auto injected = Injected("write", path)) return *injected;
   const std::string dir = DirectoryOf(path);
   const std::string base =
       path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
@@ -435,6 +479,10 @@ Status AtomicFileWriter::SyncData() {
 
 Status AtomicFileWriter::Publish() {
   if (fd_ < 0) return Error{"cannot write " + path_ + ": writer is closed"};
+  if (auto injected = Injected("commit", path_)) {
+    Abandon();
+    return *injected;
+  }
   Status s = FlushBuffer();
   const int fd = fd_;
   fd_ = -1;

@@ -5,6 +5,9 @@
 // Errors: every call that can fail returns a Result whose message names the path and the
 // cause; a full disk (ENOSPC or a quota) always has "disk full" in its text.
 //
+// For tests, every operation that writes, reads, creates, moves or deletes can be made to
+// fail in turn through the FailureSwitch (platform/core/FailureSwitch.h).
+//
 // Nothing partial is ever visible under a final name: `WriteFileAtomic` and
 // `AtomicFileWriter` write to a temporary file in the same folder, flush it to disk and
 // rename it into place, so a reader sees the old file or the whole new one.
@@ -61,6 +64,9 @@ Status WriteFileAtomic(const std::string& path, std::string_view data);
 
 // Success when the file did not exist. Fails on a directory.
 Status DeleteFile(const std::string& path);
+// Renames the file to "<path>.<why>-<unix time>" beside it, so what could not be used is
+// kept rather than overwritten; returns the new path.
+Result<std::string> MoveAside(const std::string& path, std::string_view why);
 // Removes the directory and everything in it; success when it did not exist.
 Status DeleteDirectory(const std::string& path);
 // Removes everything inside the directory and keeps the directory.

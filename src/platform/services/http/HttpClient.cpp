@@ -11,9 +11,12 @@
 #include <deque>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <thread>
 
+#include "platform/core/FailureSwitch.h"
 #include "platform/core/Log.h"
+#include "platform/core/NumberRange.h"
 #include "platform/services/http/PartialDownload.h"
 #include "platform/services/settings/Settings.h"
 
@@ -46,11 +49,6 @@ bool IsHttpUrl(const std::string& url) {
     return true;
   };
   return startsWith("http://") || startsWith("https://");
-}
-
-long SecondsToMs(double seconds) {
-  if (!(seconds > 0)) return 0;  // 0 means curl's default
-  return static_cast<long>(std::ceil(seconds * 1000.0));
 }
 
 // The policy every easy handle shares (asynchronous or blocking).
@@ -146,6 +144,23 @@ bool IsTransientTransport(int code) {
 
 }  // namespace
 
+HttpLimits HttpLimits::For(DownloadKind kind) {
+  const Settings& settings = Settings::Global();
+  auto bytes = [&settings](std::string_view name) {
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(0, settings.GetInt(name)));
+  };
+  switch (kind) {
+    case DownloadKind::Text:
+    case DownloadKind::Bytes:
+      return {bytes(setting::kHttpMaxTextBytes), settings.GetFloat(setting::kHttpRequestDeadline)};
+    case DownloadKind::Image:
+      return {bytes(setting::kHttpMaxImageBytes), settings.GetFloat(setting::kHttpRequestDeadline)};
+    case DownloadKind::File:
+      return {bytes(setting::kHttpMaxFileBytes), settings.GetFloat(setting::kHttpDownloadDeadline)};
+  }
+  return {};
+}
+
 // --- The network thread's side of a request ---
 
 struct HttpRequest::Transfer {
@@ -178,6 +193,14 @@ struct HttpRequest::Transfer {
   bool restarted = false;    // started over once already
   std::uint64_t expectedLength = 0;
 
+  // Limits (HttpLimits): the body counted against its cap, and when the transfer began to
+  // move, for its deadline.
+  HttpLimits limits;
+  std::uint64_t bodyBytes = 0;
+  std::optional<std::chrono::steady_clock::time_point> movingSince;
+  std::string limitError;
+  std::string contentType;
+
   // The outcome.
   std::string error;
   bool networkError = false, localError = false, httpError = false, decodeError = false;
@@ -208,6 +231,30 @@ struct HttpRequest::Transfer {
 };
 
 // --- Shared state of the client's threads ---
+
+namespace {
+
+// Checked as the transfer moves, on the network thread; true, with limitError set, ends it.
+bool OverLimits(HttpRequest::Transfer& t, curl_off_t announced) {
+  const auto now = std::chrono::steady_clock::now();
+  if (!t.movingSince) t.movingSince = now;
+  if (t.limits.maxBodyBytes > 0 && announced > 0 &&
+      static_cast<std::uint64_t>(announced) > t.limits.maxBodyBytes) {
+    t.limitError = "the answer announces " + std::to_string(announced) +
+                   " bytes, over the limit of " + std::to_string(t.limits.maxBodyBytes);
+    return true;
+  }
+  if (t.limits.deadlineSeconds > 0 &&
+      now - *t.movingSince > SecondsToDuration(t.limits.deadlineSeconds)) {
+    std::ostringstream text;
+    text << "timed out: no whole answer within " << t.limits.deadlineSeconds << " s";
+    t.limitError = text.str();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 struct HttpClient::Core {
   using RequestPtr = std::shared_ptr<HttpRequest>;
@@ -365,7 +412,7 @@ void HttpClient::Core::Activate(const RequestPtr& request) {
   }
   t.easy = easy;
   ApplyPolicy(easy, r.url_, t.curlError);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, SecondsToMs(t.connectTimeout));
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, SecondsToMilliseconds(t.connectTimeout));
   curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBuffer);
   curl_slist* headers = nullptr;
   if (r.postBody_) {
@@ -482,6 +529,11 @@ size_t HttpClient::Core::OnBody(char* data, size_t size, size_t count, void* use
   HttpRequest::Transfer& t = *r.transfer_;
   const size_t n = size * count;
   if (r.abortRequested_.load(std::memory_order_relaxed)) return 0;
+  if (t.limits.maxBodyBytes > 0 && (t.bodyBytes += n) > t.limits.maxBodyBytes) {
+    t.limitError = "the answer is larger than the limit of " +
+                   std::to_string(t.limits.maxBodyBytes) + " bytes";
+    return 0;
+  }
   if (!t.decided && !Decide(r)) return 0;
   r.received_.fetch_add(n, std::memory_order_relaxed);
   t.core->totalReceived.fetch_add(n, std::memory_order_relaxed);
@@ -510,6 +562,7 @@ int HttpClient::Core::OnProgress(void* user, curl_off_t total, curl_off_t now,
   // A file download's length is the whole file's, set when its body starts.
   if (r.kind_ != DownloadKind::File && total > 0) r.total_ = static_cast<std::uint64_t>(total);
   if (r.abortRequested_.load(std::memory_order_relaxed)) return 1;
+  if (OverLimits(t, total)) return 1;
   if (t.stallTimeout <= 0) return 0;
   const auto clock = std::chrono::steady_clock::now();
   curl_off_t sentAt = 0;
@@ -519,7 +572,7 @@ int HttpClient::Core::OnProgress(void* user, curl_off_t total, curl_off_t now,
     t.lastArrival = clock;
     return 0;
   }
-  const auto limit = std::chrono::seconds(static_cast<long>(std::ceil(t.stallTimeout)));
+  const auto limit = SecondsToDuration(std::ceil(t.stallTimeout));
   if (clock - t.lastArrival < limit) return 0;
   t.stalled = true;
   return 1;
@@ -565,9 +618,18 @@ void HttpClient::Core::Finish(const RequestPtr& request, int code) {
   HttpRequest::Transfer& t = *r.transfer_;
   if (!t.decided && code == CURLE_OK) Decide(r);
   curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &t.status);
+  const char* type = nullptr;
+  curl_easy_getinfo(t.easy, CURLINFO_CONTENT_TYPE, &type);
+  if (type) t.contentType = type;
   const std::string transportError = TransportError(code, t.curlError);
   Detach(r);
   if (r.abortRequested_) {
+    CloseFile(r, false);
+    Post(request);
+    return;
+  }
+  if (!t.limitError.empty()) {
+    t.Fail(t.limitError, /*local=*/false);
     CloseFile(r, false);
     Post(request);
     return;
@@ -584,7 +646,7 @@ void HttpClient::Core::Finish(const RequestPtr& request, int code) {
   }
   if (t.stalled) {
     t.Fail("timed out: nothing arrived for " +
-               std::to_string(static_cast<long>(std::ceil(t.stallTimeout))) + " s",
+               std::to_string(static_cast<long>(std::ceil(ClampSeconds(t.stallTimeout)))) + " s",
            /*local=*/false);
     t.mayRetry = true;
   }
@@ -680,6 +742,7 @@ void HttpClient::Core::SyncOne(HttpRequest& r) {
     auto image = DecodeImage(t.body);
     if (image) {
       t.image = std::move(*image);
+      std::string().swap(t.body);  // the pixels are the one copy kept
     } else {
       t.decodeError = true;
       t.error = image.message();
@@ -852,6 +915,12 @@ std::shared_ptr<HttpRequest> HttpClient::Post(const std::string& url, std::strin
 
 std::shared_ptr<HttpRequest> HttpClient::Start(std::shared_ptr<HttpRequest> request) {
   HttpRequest& r = *request;
+  if (FailureSwitch::ShouldFail("request " + r.url_)) {
+    r.done_ = true;
+    r.networkError_ = true;
+    r.error_ = "injected failure: no connection";
+    return request;
+  }
   if (!IsHttpUrl(r.url_)) {
     r.done_ = true;
     r.networkError_ = true;
@@ -863,6 +932,7 @@ std::shared_ptr<HttpRequest> HttpClient::Start(std::shared_ptr<HttpRequest> requ
   r.transfer_->core = core_.get();
   r.transfer_->connectTimeout = settings.GetFloat(setting::kHttpConnectTimeout);
   r.transfer_->stallTimeout = settings.GetFloat(setting::kHttpStallTimeout);
+  r.transfer_->limits = r.options_.limits.value_or(HttpLimits::For(r.kind_));
   r.activity_.emplace();
   running_.push_back(request);
   {
@@ -899,6 +969,7 @@ void HttpClient::Poll() {
 void HttpClient::Deliver(HttpRequest& r) {
   HttpRequest::Transfer& t = *r.transfer_;
   r.status_ = t.status;
+  r.responseType_ = std::move(t.contentType);
   r.retryAfter_ = t.retryAfter;
   r.resumedFrom_ = t.resumedFrom;
   r.networkError_ = t.networkError;
@@ -930,7 +1001,7 @@ void HttpClient::Wait(int timeoutMs) {
 
 bool HttpClient::RunUntilDone(const HttpRequest& request, double timeoutSeconds) {
   const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+      std::chrono::steady_clock::now() + SecondsToDuration(timeoutSeconds);
   while (!request.IsDone()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     Poll();
@@ -990,8 +1061,8 @@ Result<HttpCheckResult> HttpClient::CheckSync(const std::string& url,
   char errorBuffer[CURL_ERROR_SIZE] = {};
   CheckState state{easy};
   ApplyPolicy(easy, url, errorBuffer);
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, std::max(1L, SecondsToMs(timeout)));
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, SecondsToMs(timeout)));
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, std::max(1L, SecondsToMilliseconds(timeout)));
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, SecondsToMilliseconds(timeout)));
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, CheckHeader);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &state);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &state);

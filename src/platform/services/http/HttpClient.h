@@ -19,6 +19,9 @@
 //
 // A request satisfies the main-loop task awaitable contract: `bool IsDone() const`.
 //
+// For tests, starting a request can be made to fail (a network error, as with no connection)
+// through the FailureSwitch (platform/core/FailureSwitch.h).
+//
 // Errors: a transport failure (refused, unresolvable name, time-out, stall, cut-off body,
 // too many redirects, abort) sets `IsNetworkError()`; a failure on this device (a file
 // that cannot be opened, written, synced or renamed, too many open files) sets
@@ -67,9 +70,23 @@ class HttpClient;
 enum class DownloadKind { Text, Bytes, File, Image };
 
 // What a request may ask for beyond its address and kind.
+// Bounds on what a server can make a request hold or wait for. A body over its cap, or a
+// transfer still running at its deadline (counted from when it starts to move, not while it
+// waits for a connection), ends as a network error that is not worth a retry.
+struct HttpLimits {
+  std::uint64_t maxBodyBytes = 0;  // 0: no cap
+  double deadlineSeconds = 0;      // 0: none
+  // The settings' limits for a kind: HTTP_MAX_TEXT_BYTES (Text and Bytes),
+  // HTTP_MAX_IMAGE_BYTES, HTTP_MAX_FILE_BYTES; HTTP_REQUEST_DEADLINE, or
+  // HTTP_DOWNLOAD_DEADLINE for File.
+  static HttpLimits For(DownloadKind kind);
+};
+
 struct HttpOptions {
   // File downloads: keep a partial file across failures and resume it (see above).
   bool resumable = false;
+  // Absent: the settings' limits for the request's kind.
+  std::optional<HttpLimits> limits;
 };
 
 class HttpRequest {
@@ -97,6 +114,8 @@ class HttpRequest {
 
   // The final response's status, 0 until the request is done or when none came.
   long StatusCode() const { return status_; }
+  // The final response's Content-Type as sent ("" when none), once the request is done.
+  const std::string& ContentType() const { return responseType_; }
   // Seconds the final response asked to wait before a retry (Retry-After), when it did.
   std::optional<double> RetryAfter() const { return retryAfter_; }
   // 0..1 from the bytes held over the announced length (a resumed download counts the
@@ -140,6 +159,7 @@ class HttpRequest {
   HttpOptions options_;
   std::optional<std::string> postBody_;
   std::string contentType_;
+  std::string responseType_;
   std::unique_ptr<Transfer> transfer_;
 
   // Main-thread results, set when the request is delivered.

@@ -1,13 +1,19 @@
 // Image decoding: PNG and JPEG bytes or files into RGBA pixels, over SDL2_image.
 //
-// Thread: any (SDL_image's PNG and JPEG loaders keep no shared state), though the HTTP
-// client decodes on the main thread. Ownership: an Image (render::Image) owns its pixels;
-// it is a plain movable value. Errors: bytes that are not a PNG or JPEG image, or that the decoder
-// rejects, give an error Result naming the cause; nothing throws or crashes.
+// Pictures come from outside, so their size is read from the header before anything is
+// decoded, and one wider or taller than the setting IMAGE_MAX_DIMENSION (4096 by default)
+// is refused: a small file may announce gigabytes of pixels.
+//
+// Thread: any (SDL_image's PNG and JPEG loaders keep no shared state); the HTTP client
+// decodes on a worker thread. Ownership: an Image (render::Image) owns its pixels; it is a
+// plain movable value, and decoding keeps no second full-size copy. Errors: bytes that are
+// not a PNG or JPEG image, a picture over the limit, or one that the decoder rejects give
+// an error Result naming the cause; nothing throws or crashes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +31,16 @@ enum class ImageFormat { Unknown, Png, Jpeg };
 
 // Recognises the format by its signature bytes.
 ImageFormat DetectImageFormat(std::string_view bytes);
+
+struct ImageSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+// The size a PNG or JPEG announces in its header, without decoding; absent when the
+// header cannot be read.
+std::optional<ImageSize> ReadImageSize(std::string_view bytes);
+// The setting IMAGE_MAX_DIMENSION: the widest and tallest picture that is decoded.
+std::uint32_t MaxImageDimension();
 
 Result<Image> DecodeImage(std::string_view bytes);
 Result<Image> DecodeImage(const std::vector<std::uint8_t>& bytes);

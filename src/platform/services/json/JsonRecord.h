@@ -10,7 +10,8 @@
 //
 // Reading (`FromJson`, `ParseRecord`) never throws: a member that is missing, null or of
 // the wrong type keeps the record's default. Integers accept whole numbers in range only;
-// floats accept any number; strings only strings; bools only booleans. Arrays read into
+// floats accept any number the float type can hold (1e39 is missing, not an infinity);
+// strings only strings; bools only booleans. Arrays read into
 // std::vector element by element, and objects into std::map<std::string, T> member by
 // member, skipping entries of the wrong type; nested records work the same way. Writing
 // (`ToJson`, `Dump`) emits the members in declaration order without indentation; a float
@@ -34,6 +35,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/NumberRange.h"
 #include "platform/core/Result.h"
 
 namespace lumora::json {
@@ -103,17 +105,18 @@ bool ReadValue(const Json& j, T& out) {
     }
     if (j.is_number_float()) {
       const double v = j.get<double>();
-      if (!std::isfinite(v) || v != std::floor(v)) return false;
-      if (v < static_cast<double>(std::numeric_limits<T>::min()) ||
-          v > static_cast<double>(std::numeric_limits<T>::max()))
-        return false;
-      out = static_cast<T>(v);
+      if (v != std::floor(v)) return false;
+      auto whole = ToRange<T>(v);
+      if (!whole) return false;
+      out = *whole;
       return true;
     }
     return false;
   } else if constexpr (std::is_floating_point_v<T>) {
     if (!j.is_number()) return false;
-    out = j.get<T>();
+    auto v = ToRange<T>(j.get<double>());
+    if (!v) return false;
+    out = *v;
     return true;
   } else if constexpr (std::is_same_v<T, std::string>) {
     if (!j.is_string()) return false;

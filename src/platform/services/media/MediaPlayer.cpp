@@ -14,8 +14,8 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/core/Ascii.h"
 #include "platform/core/Log.h"
+#include "platform/core/NumberRange.h"
 #include "platform/services/files/FileSystem.h"
 #include "platform/services/settings/Settings.h"
 
@@ -47,14 +47,6 @@ constexpr int64_t kFallbackSize[2] = {1280, 720};
 
 // Frames are never made larger than this on a side, whatever the video or the box says.
 constexpr int64_t kMaxFrameSide = 16384;
-
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return ascii::StartsWithIgnoreCase(text, prefix);
-}
-
-bool IsNetworkAddress(std::string_view source) {
-  return StartsWith(source, "http://") || StartsWith(source, "https://");
-}
 
 std::string FormatSeconds(double seconds) {
   char buffer[64];
@@ -343,6 +335,7 @@ Status MediaPlayer::Init() {
       // Only the source asked for is read, never files found beside it.
       {"sub-auto", "no"},
       {"audio-file-auto", "no"},
+      {"cover-art-auto", "no"},
       {"network-timeout", timeout},
       // A dropped connection is retried with growing pauses; give up once the next
       // pause would pass the time-out, so a server gone for good ends the source.
@@ -432,7 +425,7 @@ void MediaPlayer::Open(std::string_view source) {
   duration_ = 0;
   fps_ = 0;
 
-  const bool network = IsNetworkAddress(source_);
+  const bool network = IsNetworkSource(source_);
   std::error_code ec;
   if (!network && !std::filesystem::path(source_).is_absolute()) {
     deferredError_ = MediaEvent{MediaEventType::Error, MediaErrorCode::InvalidSource,
@@ -575,7 +568,7 @@ void MediaPlayer::Poll() {
 void MediaPlayer::WaitForActivity(double timeoutSeconds) {
   if (deferredError_ || (renderThread_ && renderThread_->HasFrame())) return;
   std::unique_lock lock(wakeup_->mutex);
-  wakeup_->cv.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
+  wakeup_->cv.wait_for(lock, SecondsToDuration(timeoutSeconds),
                        [&] { return wakeup_->signalled; });
   wakeup_->signalled = false;
 }
@@ -721,9 +714,10 @@ void MediaPlayer::TakeFrame() {
 }
 
 bool MediaPlayer::HasVideoTrack() const {
-  char* vid = mpv_get_property_string(mpv_, "vid");
-  const bool has = vid && std::string_view(vid) != "no";
-  mpv_free(vid);
+  // The selected track itself: "vid" may still read as the option's "auto".
+  char* id = mpv_get_property_string(mpv_, "current-tracks/video/id");
+  const bool has = id != nullptr;
+  mpv_free(id);
   return has;
 }
 

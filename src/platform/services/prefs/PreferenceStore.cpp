@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 #include "platform/core/Log.h"
+#include "platform/core/NumberRange.h"
 #include "platform/services/files/FileSystem.h"
 
 namespace lumora {
@@ -60,43 +62,132 @@ const char* KindText(PreferenceStore::Kind kind) {
   return "string";
 }
 
-// Opens `path` and checks that it is a sound preference database, creating the table in
-// an empty one. Any failure closes the handle.
-Result<sqlite3*> TryOpen(const std::string& path) {
-  sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(
-      path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-  auto fail = [&db](std::string message) -> Result<sqlite3*> {
-    sqlite3_close(db);
-    return Error{std::move(message)};
-  };
-  if (rc != SQLITE_OK) return fail(SqliteError(db, "cannot open " + path));
-  sqlite3_busy_timeout(db, 1000);
+// Why an open failed: only `damaged` (an integrity check or SQLite itself says the file is
+// not a sound database) justifies moving the file aside. A store that is busy, on a full
+// disk or read-only holds good data that a later run can use.
+struct OpenFailure {
+  std::string message;
+  bool damaged = false;
+};
 
+bool IsDamageCode(int code) {
+  const int primary = code & 0xff;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// Checks that `db` is a sound preference database, creating the table in an empty one.
+std::optional<OpenFailure> Check(sqlite3* db, bool writable) {
+  auto failure = [db](std::string message) {
+    return OpenFailure{std::move(message), IsDamageCode(sqlite3_extended_errcode(db))};
+  };
   auto check = QueryText(db, "PRAGMA quick_check");
-  if (!check) return fail(check.message());
-  if (*check != "ok") return fail("integrity check failed: " + *check);
+  if (!check) return failure(check.message());
+  if (*check != "ok") return OpenFailure{"integrity check failed: " + *check, true};
 
   auto existing =
       QueryText(db, "SELECT sql FROM sqlite_master WHERE type='table' AND name='preferences'");
-  if (!existing) return fail(existing.message());
+  if (!existing) return failure(existing.message());
+  if (!existing->empty() && *existing != kSchema)
+    return OpenFailure{"unexpected preferences table: " + *existing, true};
+  if (!writable) return std::nullopt;
   if (existing->empty()) {
-    if (Status s = Exec(db, kSchema); !s) return fail(s.message());
-  } else if (*existing != kSchema) {
-    return fail("unexpected preferences table: " + *existing);
+    if (Status s = Exec(db, kSchema); !s) return failure(s.message());
   }
   auto mode = QueryText(db, "PRAGMA journal_mode=WAL");
-  if (!mode) return fail(mode.message());
-  if (Status s = Exec(db, "PRAGMA synchronous=NORMAL"); !s) return fail(s.message());
-  return db;
+  if (!mode) return failure(mode.message());
+  if (Status s = Exec(db, "PRAGMA synchronous=NORMAL"); !s) return failure(s.message());
+  return std::nullopt;
+}
+
+// Opens `path` as a sound, writable preference database. Any failure closes the handle.
+Result<sqlite3*> TryOpen(const std::string& path, OpenFailure& why) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(
+      path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    why = {SqliteError(db, "cannot open " + path), IsDamageCode(rc)};
+    sqlite3_close(db);
+    return Error{why.message};
+  }
+  sqlite3_busy_timeout(db, 1000);
+  // A file the process may read but not write opens read-only without an error.
+  if (sqlite3_db_readonly(db, "main") == 1) {
+    why = {path + " is read-only", false};
+  } else if (auto failed = Check(db, /*writable=*/true)) {
+    why = std::move(*failed);
+  } else {
+    return db;
+  }
+  sqlite3_close(db);
+  return Error{why.message};
+}
+
+// A read-only "file:" address of `path`; `immutable` reads the main file without locks or
+// journal.
+std::string ReadOnlyUri(const std::string& path, bool immutable) {
+  std::string uri = "file:";
+  for (char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      static const char kHex[] = "0123456789ABCDEF";
+      uri += '%';
+      uri += kHex[static_cast<unsigned char>(c) >> 4];
+      uri += kHex[static_cast<unsigned char>(c) & 0xf];
+    } else {
+      uri += c;
+    }
+  }
+  return uri + (immutable ? "?mode=ro&immutable=1" : "?mode=ro");
+}
+
+// A fresh in-memory store holding a copy of what can still be read from `path`, so that a
+// store that cannot be written this run still answers with its values.
+Result<sqlite3*> OpenInMemoryCopy(const std::string& path) {
+  sqlite3* memory = nullptr;
+  if (sqlite3_open_v2(":memory:", &memory, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    sqlite3_close(memory);
+    return Error{"cannot make an in-memory store"};
+  }
+  // First as a reader beside the others; when that cannot be done either (another process
+  // holds the file exclusively, or the journal's index cannot be made on a full disk),
+  // the main file alone as it stands.
+  for (const std::string& uri : {ReadOnlyUri(path, false), ReadOnlyUri(path, true)}) {
+    sqlite3* source = nullptr;
+    bool copied = false;
+    if (sqlite3_open_v2(uri.c_str(), &source,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                        nullptr) == SQLITE_OK) {
+      sqlite3_busy_timeout(source, 200);
+      if (!Check(source, /*writable=*/false)) {
+        if (sqlite3_backup* copy = sqlite3_backup_init(memory, "main", source, "main")) {
+          copied = sqlite3_backup_step(copy, -1) == SQLITE_DONE;
+          copied = sqlite3_backup_finish(copy) == SQLITE_OK && copied;
+        }
+      }
+    }
+    sqlite3_close(source);
+    if (copied) break;
+  }
+  if (Check(memory, /*writable=*/true)) {
+    // The copy came out unusable: start from nothing rather than fail.
+    (void)Exec(memory, "DROP TABLE IF EXISTS preferences");
+    if (auto failed = Check(memory, /*writable=*/true)) {
+      sqlite3_close(memory);
+      return Error{failed->message};
+    }
+  }
+  return memory;
 }
 
 void MoveAside(const std::string& path) {
-  const std::string aside = path + ".corrupt-" + std::to_string(std::time(nullptr));
-  if (std::rename(path.c_str(), aside.c_str()) != 0) std::remove(path.c_str());
+  auto aside = files::MoveAside(path, "corrupt");
+  if (!aside) {
+    std::remove(path.c_str());
+    return;
+  }
   for (const char* suffix : {"-wal", "-shm", "-journal"}) {
     const std::string side = path + suffix;
-    if (files::Exists(side)) std::rename(side.c_str(), (aside + suffix).c_str());
+    if (files::Exists(side)) std::rename(side.c_str(), (*aside + suffix).c_str());
   }
 }
 
@@ -107,23 +198,33 @@ std::unique_ptr<PreferenceStore>& SharedSlot() {
 
 }  // namespace
 
-Result<sqlite3*> PreferenceStore::OpenDatabase(const std::string& path) {
-  auto db = TryOpen(path);
-  if (db) return db;
-  if (path == ":memory:") return db;
-  Log::Error("preferences: " + path + " is damaged or unreadable (" + db.message() +
-             "); moved aside, starting a fresh store");
-  MoveAside(path);
-  return TryOpen(path);
+Result<sqlite3*> PreferenceStore::OpenDatabase(const std::string& path, bool& persistent) {
+  persistent = path != ":memory:";
+  OpenFailure why;
+  auto db = TryOpen(path, why);
+  if (db || !persistent) return db;
+  if (why.damaged) {
+    Log::Error("preferences: " + path + " is damaged (" + why.message +
+               "); moved aside, starting a fresh store");
+    MoveAside(path);
+    db = TryOpen(path, why);
+    if (db) return db;
+  }
+  Log::Error("preferences: " + path + " cannot be opened (" + why.message +
+             "); keeping preferences in memory for this run");
+  persistent = false;
+  return OpenInMemoryCopy(path);
 }
 
 Result<std::unique_ptr<PreferenceStore>> PreferenceStore::Open(const std::string& path) {
-  auto db = OpenDatabase(path);
+  bool persistent = false;
+  auto db = OpenDatabase(path, persistent);
   if (!db) return db.error();
-  return std::unique_ptr<PreferenceStore>(new PreferenceStore(path, *db));
+  return std::unique_ptr<PreferenceStore>(new PreferenceStore(path, *db, persistent));
 }
 
-PreferenceStore::PreferenceStore(std::string path, sqlite3* db) : path_(std::move(path)), db_(db) {}
+PreferenceStore::PreferenceStore(std::string path, sqlite3* db, bool persistent)
+    : path_(std::move(path)), db_(db), persistent_(persistent) {}
 
 PreferenceStore::~PreferenceStore() {
   for (auto*& st : statements_) {
@@ -246,10 +347,14 @@ std::int32_t PreferenceStore::GetInt(std::string_view key, std::int32_t fallback
 }
 
 float PreferenceStore::GetFloat(std::string_view key, float fallback) const {
-  float out = fallback;
+  return FindFloat(key).value_or(fallback);
+}
+
+std::optional<float> PreferenceStore::FindFloat(std::string_view key) const {
+  std::optional<float> out;
   Lookup(Prepare(kSelect, kSelectSql), key, [&](std::string_view kind, sqlite3_stmt* st) {
     if (kind != "float") return false;
-    out = static_cast<float>(sqlite3_column_double(st, 1));
+    out = ToRange<float>(sqlite3_column_double(st, 1));
     return true;
   });
   return out;

@@ -8,9 +8,12 @@
 // disk with a full checkpoint that also empties the journal.
 //
 // Errors: reads give the default on any failure; writes return a Status and log it.
-// A damaged or unreadable database found on open is moved aside (to
-// "preferences.db.corrupt-<time>") with a logged error, and a fresh one is used, so the
-// app keeps running. A read of a key stored as another kind gives the default.
+// A database that an integrity check finds damaged is moved aside (to
+// "preferences.db.corrupt-<time>") with a logged error, and a fresh one is used. One that
+// cannot be opened for writing (busy, on a full disk, read-only) is left untouched: the
+// store then lives in memory for the run, starting from a copy of whatever can still be
+// read from the file, with a logged error; `IsPersistent()` says which. A read of a key
+// stored as another kind gives the default.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +53,9 @@ class PreferenceStore {
 
   std::int32_t GetInt(std::string_view key, std::int32_t fallback = 0) const;
   float GetFloat(std::string_view key, float fallback = 0) const;
+  // The key's float; absent when the key is missing, of another kind, or holds what is not
+  // a finite float (an infinity written by an older build), so such a value reads as unset.
+  std::optional<float> FindFloat(std::string_view key) const;
   std::string GetString(std::string_view key, std::string_view fallback = {}) const;
 
   bool Has(std::string_view key) const;
@@ -59,15 +65,18 @@ class PreferenceStore {
   Status Flush();
 
   const std::string& Path() const { return path_; }
+  // False when writes last only for this run (the file could not be opened for writing).
+  bool IsPersistent() const { return persistent_; }
 
  private:
-  PreferenceStore(std::string path, sqlite3* db);
-  static Result<sqlite3*> OpenDatabase(const std::string& path);
+  PreferenceStore(std::string path, sqlite3* db, bool persistent);
+  static Result<sqlite3*> OpenDatabase(const std::string& path, bool& persistent);
   Status Put(std::string_view key, const char* kind, sqlite3_stmt* bound);
   sqlite3_stmt* Prepare(int slot, const char* sql) const;
 
   std::string path_;
   sqlite3* db_ = nullptr;
+  bool persistent_ = true;
   mutable sqlite3_stmt* statements_[8] = {};
 };
 

@@ -1,13 +1,12 @@
 #include "platform/services/remoteconfig/RemoteConfig.h"
 
-#include <charconv>
-#include <cmath>
 #include <optional>
 
 #include "platform/core/Log.h"
 #include "platform/services/files/FileSystem.h"
 #include "platform/services/http/UrlEncoding.h"
 #include "platform/services/mainthread/MainThreadQueue.h"
+#include "platform/services/remoteconfig/ConfigValues.h"
 #include "platform/services/settings/Settings.h"
 
 namespace lumora {
@@ -125,28 +124,11 @@ bool RemoteConfig::Has(std::string_view key) const {
 }
 
 float RemoteConfig::GetFloat(std::string_view key, float defaultValue) const {
-  const json::Json* value = Find(key);
-  if (!value) return defaultValue;
-  if (value->is_number()) {
-    const double d = value->get<double>();
-    return std::isfinite(d) ? static_cast<float>(d) : defaultValue;
-  }
-  if (value->is_string()) {
-    const std::string& text = value->get_ref<const std::string&>();
-    double d = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
-    if (ec == std::errc() && end == text.data() + text.size() && std::isfinite(d))
-      return static_cast<float>(d);
-  }
-  return defaultValue;
+  return ConfigFloat(Find(key), defaultValue);
 }
 
 std::string RemoteConfig::GetString(std::string_view key, const std::string& defaultValue) const {
-  const json::Json* value = Find(key);
-  if (!value) return defaultValue;
-  if (value->is_string()) return value->get<std::string>();
-  if (value->is_number() || value->is_boolean()) return value->dump();
-  return defaultValue;
+  return ConfigString(Find(key), defaultValue);
 }
 
 }  // namespace lumora

@@ -13,7 +13,8 @@
 //
 // Getters read the values now in force and return the given default when the key is
 // missing or its value does not convert: numbers (and text that is entirely a number) read
-// as floats; strings, numbers and booleans read as strings.
+// as floats, unless a float cannot hold them (1e39 is missing, not an infinity); strings,
+// numbers and booleans read as strings.
 #pragma once
 
 #include <memory>

@@ -4,11 +4,13 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
+#include "platform/core/NumberRange.h"
 
 namespace lumora {
 namespace {
@@ -25,10 +27,27 @@ std::vector<SettingSpec> BuiltInSettings() {
       {"DEMO_PORT", S::Int, std::int64_t{47617},
        "port of the --demo content server; kept from run to run so the cached catalogue's "
        "addresses stay valid (0, or a busy port: any free port)"},
+      // --- Screen ---
+      {"WINDOW_WIDTH", S::Int, std::int64_t{0},
+       "width of the window, or of the screen in headless runs; 0: 1280 (headless 1920)"},
+      {"WINDOW_HEIGHT", S::Int, std::int64_t{0},
+       "height of the window, or of the screen in headless runs; 0: 720 (headless 1080)"},
       // --- Network ---
       {"HTTP_CONNECT_TIMEOUT", S::Float, 10.0, "seconds to establish an HTTP connection"},
       {"HTTP_STALL_TIMEOUT", S::Float, 20.0,
        "seconds an HTTP transfer may receive nothing before it fails"},
+      {"HTTP_MAX_TEXT_BYTES", S::Int, std::int64_t{4 * 1024 * 1024},
+       "largest text answer (catalogue, settings, promotion) in bytes; 0 no limit"},
+      {"HTTP_MAX_IMAGE_BYTES", S::Int, std::int64_t{16 * 1024 * 1024},
+       "largest picture download in bytes; 0 no limit"},
+      {"HTTP_MAX_FILE_BYTES", S::Int, std::int64_t{2LL * 1024 * 1024 * 1024},
+       "largest file download (videos, sounds) in bytes; 0 no limit"},
+      {"HTTP_REQUEST_DEADLINE", S::Float, 60.0,
+       "seconds a text or picture request may take in all before it fails; 0 none"},
+      {"HTTP_DOWNLOAD_DEADLINE", S::Float, 3600.0,
+       "seconds a file download may take in all before it fails; 0 none"},
+      {"IMAGE_MAX_DIMENSION", S::Int, std::int64_t{4096},
+       "widest and tallest picture, in pixels, that is decoded; larger ones are refused"},
       {"CONNECTIVITY_TIMEOUT", S::Float, 3.0,
        "seconds the blocking connectivity check waits for response headers"},
       {"INTERNET_CHECK_URL", S::String, std::string("https://example.com/"),
@@ -54,6 +73,8 @@ std::vector<SettingSpec> BuiltInSettings() {
       {"PUSH_URL", S::String, std::string("https://services.lumora.example/push"),
        "base address of the push messaging service"},
       {"PUSH_POLL_INTERVAL", S::Float, 30.0, "seconds between two polls of a push topic"},
+      {"PUSH_LINK_INTERVAL", S::Float, 60.0,
+       "least seconds between two promotion links from push messages that are opened"},
       {"PUSH_SUBSCRIBE_ATTEMPTS", S::Int, std::int64_t{3},
        "attempts of a topic subscription before it faults"},
       {"ANALYTICS_URL", S::String, std::string(),
@@ -165,17 +186,20 @@ SettingValue Normalised(SettingType type, SettingValue value) {
   return value;
 }
 
+// Text from the command line or a file may be any bytes: quoting never throws on invalid
+// UTF-8, it replaces it.
+std::string Quoted(std::string_view text) {
+  return nlohmann::json(std::string(text))
+      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 std::string ValueText(const SettingValue& value) {
-  if (auto* s = std::get_if<std::string>(&value)) return nlohmann::json(*s).dump();
+  if (auto* s = std::get_if<std::string>(&value)) return Quoted(*s);
   if (auto* i = std::get_if<std::int64_t>(&value)) return std::to_string(*i);
   if (auto* b = std::get_if<bool>(&value)) return *b ? "true" : "false";
   std::ostringstream out;
   out << std::get<double>(value);
   return out.str();
-}
-
-std::string Quoted(std::string_view text) {
-  return nlohmann::json(std::string(text)).dump();
 }
 
 }  // namespace
@@ -261,6 +285,16 @@ Status Settings::Set(std::string_view name, SettingValue value) {
     return Error{"setting " + spec.name + " expects " + WithArticle(spec.type) + ", got " +
                  ValueText(value)};
   }
+  // Float settings are read as floats (volumes, intervals): one no float can hold is
+  // refused here rather than turned into an infinity, or undefined behaviour, later.
+  if (spec.type == S::Float) {
+    const double number = std::holds_alternative<double>(value)
+                              ? std::get<double>(value)
+                              : static_cast<double>(std::get<std::int64_t>(value));
+    if (!ToRange<float>(number))
+      return Error{"setting " + spec.name + " expects a float, got " + ValueText(value) +
+                   ", which is out of range"};
+  }
   if (!spec.choices.empty()) {
     const std::string& text = std::get<std::string>(value);
     if (std::find(spec.choices.begin(), spec.choices.end(), text) == spec.choices.end()) {
@@ -323,6 +357,10 @@ Status Settings::ApplyJson(std::string_view jsonText, std::string_view origin) {
       typed = value.get<std::string>();
     } else if (value.is_boolean()) {
       typed = value.get<bool>();
+    } else if (value.is_number_unsigned() &&
+               value.get<std::uint64_t>() >
+                   static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      return Error{std::string(origin) + ": setting " + name + " is out of range: " + value.dump()};
     } else if (value.is_number_integer()) {
       typed = value.get<std::int64_t>();
     } else if (value.is_number_float()) {

@@ -108,6 +108,12 @@ class ScopedSettingOverride {
 namespace setting {
 inline constexpr std::string_view kHttpConnectTimeout = "HTTP_CONNECT_TIMEOUT";
 inline constexpr std::string_view kHttpStallTimeout = "HTTP_STALL_TIMEOUT";
+inline constexpr std::string_view kHttpMaxTextBytes = "HTTP_MAX_TEXT_BYTES";
+inline constexpr std::string_view kHttpMaxImageBytes = "HTTP_MAX_IMAGE_BYTES";
+inline constexpr std::string_view kHttpMaxFileBytes = "HTTP_MAX_FILE_BYTES";
+inline constexpr std::string_view kHttpRequestDeadline = "HTTP_REQUEST_DEADLINE";
+inline constexpr std::string_view kHttpDownloadDeadline = "HTTP_DOWNLOAD_DEADLINE";
+inline constexpr std::string_view kImageMaxDimension = "IMAGE_MAX_DIMENSION";
 inline constexpr std::string_view kConnectivityTimeout = "CONNECTIVITY_TIMEOUT";
 inline constexpr std::string_view kInternetCheckUrl = "INTERNET_CHECK_URL";
 inline constexpr std::string_view kOpenUrlCommand = "OPEN_URL_COMMAND";
@@ -120,6 +126,7 @@ inline constexpr std::string_view kRemoteConfigEnvironmentId = "REMOTE_CONFIG_EN
 inline constexpr std::string_view kPushUrl = "PUSH_URL";
 inline constexpr std::string_view kPushPollInterval = "PUSH_POLL_INTERVAL";
 inline constexpr std::string_view kPushSubscribeAttempts = "PUSH_SUBSCRIBE_ATTEMPTS";
+inline constexpr std::string_view kPushLinkInterval = "PUSH_LINK_INTERVAL";
 inline constexpr std::string_view kAnalyticsUrl = "ANALYTICS_URL";
 inline constexpr std::string_view kAnalyticsBatchSize = "ANALYTICS_BATCH_SIZE";
 inline constexpr std::string_view kAnalyticsFlushInterval = "ANALYTICS_FLUSH_INTERVAL";

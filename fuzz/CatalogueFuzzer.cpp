@@ -1,0 +1,18 @@
+// The video catalogue, as the server or the cache file delivers it.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "catalogue/VideoCollection.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  auto parsed = VideoCollection::Parse(text);
+  if (!parsed || !parsed->Rhymes) return 0;
+  std::size_t videos = 0;
+  for (const auto& group : *parsed->Rhymes) {
+    for (const auto& video : group.VideosList)
+      videos += video.VideoUrl.size() + video.VideoName.size();
+  }
+  return videos == static_cast<std::size_t>(-1) ? 1 : 0;
+}

@@ -1,0 +1,420 @@
+#include "scenes/VideoPanelView.h"
+
+#include <string>
+
+#include "ads/KestoAdsHandler.h"
+#include "audio/AudioController.h"
+#include "audio/BackgroundMusicManager.h"
+#include "browsing/SubCategoryScrollView.h"
+#include "browsing/VideoSystemPanel.h"
+#include "playback/ThumbnailHelper.h"
+#include "playback/VideoPlayerDataManager.h"
+#include "scenes/VideoScene.h"
+#include "promotion/JsonManager.h"
+#include "promotion/PopupManager.h"
+#include "services/KestoInternet.h"
+#include "platform/core/Log.h"
+#include "platform/runtime/Node.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/LayoutGroup.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/ScrollView.h"
+
+namespace scenes {
+namespace {
+
+using lumora::Color;
+using lumora::Node;
+using lumora::Ref;
+using lumora::Vec2;
+using lumora::render::Rgb8;
+namespace ui = lumora::ui;
+
+constexpr Color kBlack = Rgb8(0, 0, 0);
+constexpr Color kWhite = Rgb8(255, 255, 255);
+constexpr Color kBack = Rgb8(255, 112, 67);
+constexpr Color kStep = Rgb8(124, 77, 255);
+constexpr Color kPlay = Rgb8(67, 189, 92);
+constexpr Color kTrack = Rgb8(255, 255, 255, 90);
+constexpr Color kFill = Rgb8(255, 213, 79);
+constexpr Color kBackdrop = Rgb8(10, 8, 30, 150);
+constexpr Color kShelf = Rgb8(38, 50, 120, 200);
+constexpr Color kClose = Rgb8(255, 94, 98);
+
+// The filmstrip bar rests with its lower part below the screen and slides up to full view.
+constexpr float kShelfHeight = 380;
+constexpr float kShelfRestY = -120;
+constexpr int kShelfUpY = 10;
+
+Node* Place(const std::string& name, Node* parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot,
+            Vec2 position, Vec2 size) {
+  Node* node = Node::Create(name, parent);
+  ui::RectTransform::Of(node)->SetGeometry({anchorMin, anchorMax, pivot, position, size});
+  return node;
+}
+
+Node* Stretch(const std::string& name, Node* parent) {
+  return Place(name, parent, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+}
+
+Node* Centred(const std::string& name, Node* parent, Vec2 position, Vec2 size) {
+  return Place(name, parent, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, position, size);
+}
+
+ui::Image* Paint(Node* node, const char* sprite, Color color, bool touchTarget = false) {
+  auto* image = node->AddComponent<ui::Image>();
+  image->sprite = ui::Sprite::Builtin(sprite);
+  image->type = ui::Image::Type::Sliced;
+  image->color = color;
+  image->raycastTarget = touchTarget;
+  return image;
+}
+
+ui::Text* Write(Node* node, const std::string& text, int size, Color color) {
+  auto* label = node->AddComponent<ui::Text>();
+  label->SetText(text);
+  label->fontSize = size;
+  label->fontStyle = lumora::render::FontStyle::Bold;
+  label->color = color;
+  label->wrap = false;
+  return label;
+}
+
+// A plain rectangle of colour: no picture, so the renderer fills it.
+ui::Image* Fill(Node* node, Color color, bool touchTarget) {
+  auto* image = node->AddComponent<ui::Image>();
+  image->color = color;
+  image->raycastTarget = touchTarget;
+  return image;
+}
+
+// A round button with a white picture in it.
+ui::Button* RoundButton(const std::string& name, Node* parent, Node*& face, Color color,
+                        float size, const char* icon, float iconSize) {
+  face = Node::Create(name, parent);
+  ui::RectTransform::Of(face)->SetGeometry({{0.5f, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0, 0}, {size, size}});
+  auto* image = Paint(face, "circle", color, true);
+  auto* button = face->AddComponent<ui::Button>();
+  button->targetGraphic = image;
+  if (icon) Paint(Centred("Icon", face, {0, 0}, {iconSize, iconSize}), icon, kWhite);
+  return button;
+}
+
+void BuildControls(VideoPanelView& view, Node* root) {
+  Node* controlsNode = Stretch("Controls", root);
+  controlsNode->AddComponent<ui::CanvasGroup>();
+  Node* bar = Stretch("Bar", controlsNode);
+
+  Node* back = nullptr;
+  view.back = RoundButton("BackButton", bar, back, kBack, 150, "triangle_left", 70);
+  ui::RectTransform::Of(back)->SetGeometry({{0, 1}, {0, 1}, {0, 1}, {40, -40}, {150, 150}});
+
+  Node* face = nullptr;
+  view.previous = RoundButton("PreviousButton", bar, face, kStep, 160, "triangle_left", 72);
+  ui::RectTransform::Of(face)->SetAnchoredPosition({-320, 650});
+  view.next = RoundButton("NextButton", bar, face, kStep, 160, "triangle_right", 72);
+  ui::RectTransform::Of(face)->SetAnchoredPosition({320, 650});
+  view.playPause = RoundButton("PlayPauseButton", bar, face, kPlay, 200, nullptr, 0);
+  ui::RectTransform::Of(face)->SetAnchoredPosition({0, 650});
+  view.playIcon = Centred("PlayIcon", face, {8, 0}, {96, 96});
+  Paint(view.playIcon, "triangle_right", kWhite);
+  view.pauseIcon = Centred("PauseIcon", face, {0, 0}, {96, 96});
+  Paint(Centred("Left", view.pauseIcon, {-22, 0}, {30, 92}), "rounded_rect", kWhite);
+  Paint(Centred("Right", view.pauseIcon, {22, 0}, {30, 92}), "rounded_rect", kWhite);
+  view.playIcon->SetActive(false);
+
+  Node* seek = Place("SeekRow", bar, {0.5f, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0, 480}, {1600, 120});
+  // A soft shade keeps the times readable over a bright picture.
+  Paint(seek, "rounded_rect", Rgb8(0, 0, 0, 110));
+  view.currentTime = Write(Place("CurrentTime", seek, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {20, 0},
+                                 {190, 80}),
+                           "00:00", 44, kWhite);
+  view.totalTime = Write(Place("TotalTime", seek, {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-20, 0},
+                               {190, 80}),
+                         "00:00", 44, kWhite);
+  Node* track = Centred("Slider", seek, {0, 0}, {1140, 120});
+  // The whole 120 px row takes the press; the pill drawn in it is the track.
+  auto* hit = track->AddComponent<ui::Image>();
+  hit->color = Rgb8(0, 0, 0, 0);
+  Paint(Place("Track", track, {0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0, 28}), "pill", kTrack);
+  Node* fillArea = Place("FillArea", track, {0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0, 28});
+  Node* fill = Place("Fill", fillArea, {0, 0}, {0, 1}, {0, 0.5f}, {0, 0}, {0, 0});
+  Paint(fill, "pill", kFill);
+  Node* handleArea = Stretch("HandleArea", track);
+  Node* handle = Place("Handle", handleArea, {0, 0.5f}, {0, 0.5f}, {0.5f, 0.5f}, {0, 0}, {72, 72});
+  Paint(handle, "circle", kWhite);
+  view.seekSlider = track->AddComponent<ui::Slider>();
+  view.seekSlider->targetGraphic = hit;
+  view.seekSlider->fillRect = ui::RectTransform::Find(fill);
+  view.seekSlider->handleRect = ui::RectTransform::Find(handle);
+  view.seekBar = track->AddComponent<SeekBarController>();
+  view.seekBar->currentTimeText = view.currentTime;
+  view.seekBar->totalTimeText = view.totalTime;
+
+  view.controls = controlsNode->AddComponent<VideoControls>();
+  view.controls->_togggleSeekObjs.push_back(seek);
+  view.controls->backBtn = view.back;
+}
+
+void BuildFilmStrip(VideoPanelView& view, Node* root) {
+  Node* stripNode = Stretch("FilmStrip", root);
+  stripNode->AddComponent<ui::CanvasGroup>();
+  Node* backdrop = Place("BG_Black_Image", stripNode, {0, 0}, {1, 0}, {0.5f, 0}, {0, 0},
+                         {0, kShelfHeight + kShelfRestY + 40});
+  Fill(backdrop, kBackdrop, true);
+
+  Node* container = Place("Container", stripNode, {0, 0}, {1, 0}, {0.5f, 0}, {0, kShelfRestY},
+                          {0, kShelfHeight});
+  Fill(container, kShelf, true);
+  Node* scrollNode = Place("Scroll", container, {0, 0}, {1, 1}, {0, 0.5f}, {0, 0}, {-170, -20});
+  auto* scrollImage = Paint(scrollNode, "white", Rgb8(255, 255, 255, 0), true);
+  auto* scroll = scrollNode->AddComponent<ui::ScrollView>();
+  scroll->horizontal = true;
+  scroll->vertical = false;
+  Node* content = Place("Content", scrollNode, {0, 0}, {0, 1}, {0, 0.5f}, {0, 0}, {0, 0});
+  auto* row = content->AddComponent<ui::HorizontalLayoutGroup>();
+  row->spacing = 30;
+  row->padding.left = 30;
+  row->padding.right = 30;
+  row->childAlignment = ui::ChildAlignment::MiddleLeft;
+  scroll->SetContent(ui::RectTransform::Find(content));
+  scroll->SetViewport(ui::RectTransform::Find(scrollNode));
+  view.filmstripList = scrollNode->AddComponent<UIScrollable>();
+
+  Node* close = nullptr;
+  view.close = RoundButton("CloseButton", container, close, kClose, 130, "letter_X", 64);
+  ui::RectTransform::Of(close)->SetGeometry({{1, 1}, {1, 1}, {1, 1}, {-20, -20}, {130, 130}});
+
+  view.filmStrip = stripNode->AddComponent<FilmStripController>();
+  view.filmStrip->showPos = kShelfUpY;
+  view.filmStrip->closeButton = close;
+  view.filmStrip->filmStripContainer = container;
+  view.filmStrip->fimStripContainerContent = content;
+  view.filmStrip->BG_Black_Image = backdrop;
+  view.filmStrip->filmStripScroll = scrollImage;
+}
+
+}  // namespace
+
+VideoPanelView BuildVideoPanelView(Node* root) {
+  VideoPanelView view;
+  ui::RectTransform::Of(root)->SetGeometry({{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}});
+  if (!root->GetComponent<ui::CanvasGroup>()) root->AddComponent<ui::CanvasGroup>();
+  // The video draws its own black bars and takes the taps on it, so that nothing behind
+  // the panel reacts; one full-screen layer is all the software renderer has to fill.
+  view.video = Stretch("Video", root)->AddComponent<ui::VideoImage>();
+  view.video->barColor = kBlack;
+  view.video->raycastTarget = true;
+
+  BuildControls(view, root);
+  BuildFilmStrip(view, root);
+
+  view.buffering = Centred("Buffering", root, {0, 60}, {200, 200});
+  Paint(view.buffering, "circle", Rgb8(0, 0, 0, 120));
+  Node* ring = Centred("Ring", view.buffering, {0, 0}, {150, 150});
+  Paint(ring, "ring", kWhite);
+  Paint(Centred("Dot", ring, {0, 62}, {34, 34}), "circle", kFill);
+  ring->AddComponent<Spinner>();
+  view.buffering->SetActive(false);
+
+  view.panel = root->AddComponent<VideoPanel>();
+  view.panel->FilmStripScrollable = view.filmstripList;
+  view.panel->_controls = view.controls;
+  view.panel->filmStripController = view.filmStrip;
+  view.filmStrip->videoPanel = view.panel;
+
+  view.back->onClick.Add(view.panel, &VideoPanel::PressBack);
+  view.previous->onClick.Add(view.panel, &VideoPanel::PreviousVideo);
+  view.next->onClick.Add(view.panel, &VideoPanel::NextVideo);
+  view.close->onClick.Add(view.filmStrip, &FilmStripController::OnHideFilmStrip);
+  return view;
+}
+
+void ConnectPlayer(const VideoPanelView& view, VideoPlayerManager& player) {
+  player.slider = view.seekSlider;
+  player.videoPanel = view.panel;
+  player.pauseButton = view.playPause->GetNode();
+  player.bufferPanel = view.buffering;
+  player.currentTimeText = view.currentTime;
+  player.totalTimeText = view.totalTime;
+  if (player.mediaPlayer) view.video->SetSurface(player.mediaPlayer->Surface());
+  view.seekBar->videoPlayerDataManager = &player;
+  view.seekBar->playerListenerObject = player.GetNode();
+  auto* mark = view.playPause->GetNode()->AddComponent<PlayPauseMark>();
+  mark->player = &player;
+  mark->playIcon = view.playIcon;
+  mark->pauseIcon = view.pauseIcon;
+  player.OnJumpToVideoBy.Add(view.panel, &VideoPanel::JumpToVideoBy);
+  auto* log = view.video->GetNode()->AddComponent<FirstFrameLog>();
+  log->player = &player;
+  log->video = view.video;
+  log->panel = view.panel;
+  lumora::Ref<FirstFrameLog> logRef(log);
+  player.SetPrepared([logRef] {
+    if (logRef) logRef->Arm();
+  });
+
+  lumora::Ref<VideoPlayerManager> ref(&player);
+  auto& links = view.panel->links;
+  links.StopPlayer = [ref] {
+    if (ref) ref->Stop();
+  };
+  links.TogglePause = [ref] {
+    if (ref) ref->TogglePlayPause();
+  };
+  links.HoldPlayer = [ref] {
+    if (ref) ref->Pause();
+  };
+  links.ReleasePlayer = [ref] {
+    if (!ref) return;
+    ref->Seek(0);
+    // An interstitial that covers the screen keeps the video paused; its close plays it.
+    auto& ads = Assets::KestoAds::KestoAdsHandler::Instance;
+    if (!ads || !ads->_OnComplete) ref->Play();
+  };
+}
+
+namespace {
+
+lumora::Task NoFilmstrip() {
+  co_return;
+}
+
+// A filmstrip item is the scene's video item; its heart shows here, unlike in the gallery.
+void BindFilmstripItem(Ref<VideoPlayerDataManager> coordinator, Node* item,
+                       const FilmstripItemBinding& b) {
+  auto* thumbnail = item ? item->GetComponent<ThumbnailHelper>() : nullptr;
+  if (!thumbnail || !coordinator) return;
+  thumbnail->SetVideoData(b.video);
+  thumbnail->SetVideoDetails(b.isDownloaded, true, b.isFavorite, b.onFavoriteToggle);
+  Ref<ThumbnailHelper> ref(thumbnail);
+  const VideoData video = b.video;
+  thumbnail->SetThumbnailDetails(
+      video.VideoName, video.ThumbnailUrl,
+      [coordinator, ref, video] {
+        if (coordinator && ref) coordinator->VideoItemInitialize(video, ref.Get());
+      },
+      [coordinator, ref, video, onDownload = b.onDownload, onPlay = b.onPlay] {
+        if (coordinator && ref)
+          coordinator->VideoItemOnClick(&video, ref.Get(), onDownload, onPlay, false, true);
+      },
+      nullptr);
+  if (thumbnail->FavToggle) thumbnail->FavToggle->GetNode()->SetActive(true);
+}
+
+}  // namespace
+
+void ConnectVideoScene(const VideoPanelView& view, VideoSystemPanel& system,
+                       VideoPlayerDataManager& coordinator, AudioController* sounds) {
+  view.panel->GetNode()->SetActive(true);
+  Ref<VideoPanel> panel(view.panel);
+  Ref<VideoSystemPanel> systemRef(&system);
+  Ref<VideoPlayerDataManager> coordinatorRef(&coordinator);
+  Ref<AudioController> soundsRef(sounds);
+
+  system.VideoPanel = view.panel;
+  system.videoPanel.RefreshDownloadCache = [panel] {
+    if (panel) panel->RefreshDownloadCache();
+  };
+  system.videoPanel.FillFilmstrip = [panel](std::string url, std::vector<VideoData> related,
+                                            VideoData video, std::string group) {
+    if (!panel) return NoFilmstrip();
+    return panel->FillFilmstrip(std::move(url), std::move(related), std::move(video),
+                                std::move(group));
+  };
+  system.videoPanel.PressBack = [panel] {
+    if (panel) panel->PressBack();
+  };
+  // Back before the panel opened: the root panel drops the open, the panel leaves the video.
+  system.OnPendingOpenCancelled.Add(view.panel, &VideoPanel::PressBack);
+  coordinator.RefreshDownloadCache = system.videoPanel.RefreshDownloadCache;
+  coordinator.SeekObjects = view.controls->_togggleSeekObjs;
+
+  auto& links = view.panel->links;
+  links.PlayVideo = [coordinatorRef](const std::string& url) {
+    if (coordinatorRef) coordinatorRef->PlayVideo(url);
+  };
+  links.PlayOfflineVideo = [coordinatorRef](const VideoData& v, const std::vector<VideoData>& group) {
+    if (coordinatorRef) coordinatorRef->PlayOfflineVideo(v, nullptr, group, true);
+  };
+  links.IsFavorite = [coordinatorRef](const VideoData& v) {
+    return coordinatorRef && coordinatorRef->IsFavorite(v.VideoUrl);
+  };
+  links.SetFavorite = [coordinatorRef](const VideoData& v, bool on) {
+    if (!coordinatorRef) return;
+    if (on) {
+      coordinatorRef->AddFavoriteTag(v);
+    } else {
+      coordinatorRef->RemoveFavoriteTag(v);
+    }
+  };
+  links.FilmstripTemplate = [] { return std::string(kFilmstripItemTemplate); };
+  links.BindItem = [coordinatorRef](Node* item, const FilmstripItemBinding& b) {
+    BindFilmstripItem(coordinatorRef, item, b);
+  };
+  links.SetItemState = [](Node* item, bool on) {
+    if (auto* t = item ? item->GetComponent<ThumbnailHelper>() : nullptr) t->SetFilmstripState(on);
+  };
+  links.IsItemReady = [](Node* item) {
+    auto* t = item ? item->GetComponent<ThumbnailHelper>() : nullptr;
+    return !t || t->IsReady();
+  };
+  links.StopMusic = [] {
+    if (auto* music = lumora::Engine::Get().FindComponent<BackgroundMusicManager>()) music->StopAudio();
+  };
+  links.ResumeMusic = [] {
+    if (auto* music = lumora::Engine::Get().FindComponent<BackgroundMusicManager>()) music->PlayAudio();
+  };
+  links.PlaySound = [soundsRef](const std::string& tag) {
+    if (soundsRef) soundsRef->TriggerAudio(tag);
+  };
+  links.EnableUi = [systemRef] {
+    if (systemRef) systemRef->EnableUi();
+  };
+  links.HideBanner = [] {
+    if (auto* ads = Assets::KestoAds::KestoAdsHandler::Instance.Get()) ads->HideBanner();
+  };
+  links.SwitchOnGroupBar = [] {
+    if (auto* icons = SubCategoryScrollView::Instance.Get()) icons->SwitchOn();
+  };
+  links.OfferTimedPanel = [] {
+    if (auto* popups = PopupManager::Instance.Get()) popups->CheckTimerIsDoneOrNot();
+  };
+  links.ShowMoreAppsWhenOnline = [] {
+    auto* icons = SubCategoryScrollView::Instance.Get();
+    if (!icons || !icons->MoreAppsButton || !KestoInternet::Instance()->Status()) return;
+    Node* button = icons->MoreAppsButton.Get();
+    button->SetActive(true);
+    JsonManager* promotion = button->GetComponent<JsonManager>();
+    if (!promotion) promotion = JsonManager::Instance.Get();
+    if (promotion && !promotion->DataIsLoaded) promotion->InIt();
+  };
+}
+
+void FirstFrameLog::Arm() {
+  armed_ = true;
+}
+
+void FirstFrameLog::OnLateUpdate() {
+  if (!armed_ || !video || !panel || !player) return;
+  const auto& surface = video->Surface();
+  if (!surface || surface->frame.serial == 0) return;
+  if (panel->GetCanvasGroup()->alpha <= 0) return;
+  armed_ = false;
+  lumora::Log::Info("Video on screen: " + player->mediaURL);
+}
+
+void PlayPauseMark::OnUpdate() {
+  if (!player || !playIcon || !pauseIcon) return;
+  const bool playing = player->IsVideoPlaying();
+  if (pauseIcon->ActiveSelf() != playing) pauseIcon->SetActive(playing);
+  if (playIcon->ActiveSelf() == playing) playIcon->SetActive(!playing);
+}
+
+void Spinner::OnUpdate() {
+  lumora::Vec3 angles = GetNode()->LocalEulerAngles();
+  angles.z += degreesPerSecond * static_cast<float>(GetEngine().DeltaTime());
+  GetNode()->SetLocalEulerAngles(angles);
+}
+
+}  // namespace scenes

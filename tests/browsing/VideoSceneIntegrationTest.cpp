@@ -1,0 +1,492 @@
+// The video scene as a child uses it: the gallery build, the coordinator's tap paths, the
+// icon bar, favourites and the back key, on the virtual clock against the loopback server.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "browsing/GalleryPanel.h"
+#include "browsing/SubCategoryScrollView.h"
+#include "browsing/VideoSystemPanel.h"
+#include "cache/FileManager.h"
+#include "catalogue/VideoJsonManager.h"
+#include "platform/core/Log.h"
+#include "platform/services/system/SystemActions.h"
+#include "platform/ui/Toggle.h"
+#include "playback/ThumbnailHelper.h"
+#include "playback/VideoPanel.h"
+#include "playback/VideoPanelSignals.h"
+#include "playback/VideoPlayerDataManager.h"
+#include "storage/LocalDataManager.h"
+#include "support/VideoSceneBench.h"
+#include "ui/HardwareInputManager.h"
+#include "ui/TriggerToastPopup.h"
+#include "ui/UIRemoteImage.h"
+#include "ui/UIToastNotification.h"
+#include "ui/UIViewController.h"
+
+namespace {
+
+using lumora::Node;
+using lumora::test::VideoSceneBench;
+namespace ui = lumora::ui;
+
+constexpr const char* kContent = "VideoCanvas/VideoSystem/Gallery/Content";
+
+struct Opened {
+  std::string url;
+  std::string group;
+};
+
+class VideoScene : public ::testing::Test {
+ protected:
+  void Load(const std::vector<int>& videos, std::vector<int> withoutIcon = {}) {
+    bench_.SetCatalogue(bench_.MakeCatalogue(videos, std::move(withoutIcon)));
+    ASSERT_TRUE(bench_.LoadVideoScene());
+    coordinator_ = VideoPlayerDataManager::Instance();
+    // The video panel is the next piece of work: record what would open it.
+    coordinator_->ReadyVideoPlayer = [this](const std::string& url, const std::vector<VideoData>&,
+                                            const VideoData&, const std::string& group) {
+      opened_.push_back({url, group});
+    };
+    coordinator_->AudioController.PlayAudioByTag = [this](const std::string& tag) {
+      sounds_.push_back(tag);
+    };
+    coordinator_->AudioController.PlayDownloadNotification = [this] { sounds_.push_back("cue"); };
+    coordinator_->AudioController.PlayNoInternetNotification = [this] {
+      sounds_.push_back("no-internet-cue");
+    };
+  }
+  Node* Block(int g) { return bench_.ui().ResolvePath(std::string(kContent) + "/Group_" + std::to_string(g)); }
+  ThumbnailHelper* Item(int g, int v) {
+    Node* block = Block(g);
+    Node* node = block ? block->Find("Videos/Video_" + std::to_string(v)) : nullptr;
+    return node ? node->GetComponent<ThumbnailHelper>() : nullptr;
+  }
+  static bool Shown(const lumora::Ref<Node>& node) { return node && node->ActiveSelf(); }
+  std::string ToastText() {
+    TriggerToastPopup* toast = TriggerToastPopup::Instance.Get();
+    return toast && toast->ToastMsg ? toast->ToastMsg->GetText() : std::string();
+  }
+
+  lumora::ScopedLogCapture logs_;
+  VideoSceneBench bench_;
+  VideoPlayerDataManager* coordinator_ = nullptr;
+  std::vector<Opened> opened_;
+  std::vector<std::string> sounds_;
+};
+
+// --- The build ---
+
+TEST_F(VideoScene, GalleryHasOneBlockPerGroupInOrderWithItsItems) {
+  struct Case {
+    std::vector<int> videos;
+  } cases[] = {{{}}, {{3}}, {{2, 5, 1}}, {{2, 0, 3}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.videos));
+    VideoSceneBench bench;
+    bench.SetCatalogue(bench.MakeCatalogue(c.videos));
+    ASSERT_TRUE(bench.engine().LoadScene("Video"));
+    // One block per frame while the build runs.
+    Node* content = nullptr;
+    size_t most = 0;
+    bool oneAtATime = true;
+    for (int frame = 0; frame < 40; ++frame) {
+      bench.engine().RunFrame();
+      content = bench.ui().ResolvePath(kContent);
+      ASSERT_NE(content, nullptr);
+      oneAtATime = oneAtATime && content->ChildCount() <= most + 1;
+      most = std::max(most, content->ChildCount());
+    }
+    EXPECT_TRUE(oneAtATime);
+    ASSERT_EQ(content->ChildCount(), c.videos.size());
+    for (size_t g = 0; g < c.videos.size(); ++g) {
+      Node* block = content->Child(g);
+      EXPECT_EQ(block->Name(), "Group_" + std::to_string(g));
+      EXPECT_EQ(block->Find("Videos")->ChildCount(), static_cast<size_t>(c.videos[g]));
+    }
+    // The icon bar shows only with two or more group icons.
+    Node* icons = bench.ui().ResolvePath("VideoCanvas/TopBar/Icons");
+    EXPECT_EQ(icons != nullptr, c.videos.size() >= 2) << (icons ? "shown" : "hidden");
+  }
+}
+
+TEST_F(VideoScene, ShowingTheSystemAgainRebuildsOneSetOfBlocks) {
+  Load({2, 2});
+  auto* system = bench_.engine().FindComponent<VideoSystemPanel>();
+  ASSERT_NE(system, nullptr);
+  system->GetGalleryDetails();
+  bench_.Run(3);
+  EXPECT_EQ(bench_.ui().ResolvePath(kContent)->ChildCount(), 2u);
+  const auto& snaps = VideoJsonManager::Instance->AllScrollerValue;
+  EXPECT_EQ(snaps.size(), 3u);
+}
+
+TEST_F(VideoScene, BlockColoursNeverRepeatNextToEachOther) {
+  // r drawn equal to the previous index: 4 becomes 3, any other r becomes r + 1.
+  GalleryPanel panel;
+  panel.bgs = {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}};
+  std::vector<int> draws = {4, 4, 2, 2, 2, 1};
+  size_t next = 0;
+  panel.random = [&](int low, int high) {
+    EXPECT_EQ(low, 1);
+    EXPECT_EQ(high, 4);
+    return draws[next++];
+  };
+  const std::vector<int> expected = {4, 3, 2, 3, 2, 1};
+  for (int want : expected) {
+    panel.SetBGImageColor(nullptr, nullptr);
+    EXPECT_EQ(panel.tempVariable, want);
+  }
+}
+
+// --- Taps with downloads allowed ---
+
+TEST_F(VideoScene, FirstTapDownloadsWithProgressAndASecondTapPlaysTheCachedCopy) {
+  Load({2});
+  ThumbnailHelper* item = Item(0, 0);
+  ASSERT_NE(item, nullptr);
+  const std::string url = item->GetVideoData().VideoUrl;
+  bench_.server().SetFaults(url.substr(url.find("/g0")), lumora::test::RouteFaults{.bytesPerSecond = 96 * 1024});
+  EXPECT_TRUE(Shown(item->DownloadIcon));
+  std::vector<float> fills;
+  item->OnDownloadStarts.Add([&] { fills.push_back(-1); });
+  bench_.Tap(item->GetNode());
+  EXPECT_EQ(sounds_, std::vector<std::string>{"cue"});
+  ASSERT_TRUE(bench_.RunUntil([&] {
+    if (item->LoaderImage->GetNode()->ActiveSelf()) fills.push_back(item->LoaderImage->fillAmount);
+    return FileManager::IsFileDownloaded(url) && !item->LoaderImage->GetNode()->ActiveSelf();
+  }));
+  ASSERT_FALSE(fills.empty());
+  EXPECT_EQ(fills.front(), -1) << "the download-start event comes first";
+  EXPECT_TRUE(std::is_sorted(fills.begin() + 1, fills.end()));
+  EXPECT_TRUE(opened_.empty()) << "a download does not play";
+  bench_.Run(0.6);
+  EXPECT_TRUE(Shown(item->PlayPanel));
+  EXPECT_FALSE(Shown(item->DownloadIcon));
+
+  // The second tap plays the cached copy after the short wait.
+  bench_.Run(1);
+  sounds_.clear();
+  bench_.Tap(item->GetNode());
+  EXPECT_EQ(sounds_, std::vector<std::string>{"OnClick"});
+  EXPECT_TRUE(opened_.empty());
+  bench_.Run(0.35);
+  ASSERT_EQ(opened_.size(), 1u);
+  EXPECT_EQ(opened_[0].url, FileManager::GetFilePath(url));
+  EXPECT_EQ(opened_[0].group, "Group 0");
+}
+
+TEST_F(VideoScene, TapsWithinTheResetTimeStartOnePlay) {
+  Load({1});
+  ThumbnailHelper* item = Item(0, 0);
+  const std::string url = item->GetVideoData().VideoUrl;
+  ASSERT_TRUE(bench_.RunUntil([&] {
+    FileManager::Instance()->GetVideo(nullptr, nullptr, nullptr, nullptr, false, {url});
+    return FileManager::IsFileDownloaded(url);
+  }));
+  bench_.Run(0.1);
+  bench_.Tap(item->GetNode());
+  bench_.Run(0.2);
+  bench_.Tap(item->GetNode());
+  bench_.Run(0.5);
+  EXPECT_EQ(opened_.size(), 1u);
+  bench_.Run(1);
+  bench_.Tap(item->GetNode());
+  bench_.Run(0.5);
+  EXPECT_EQ(opened_.size(), 2u);
+}
+
+TEST_F(VideoScene, AFailedJoinedDownloadResetsEveryItemOfItsAddress) {
+  Load({1});
+  ThumbnailHelper* item = Item(0, 0);
+  const std::string url = item->GetVideoData().VideoUrl;
+  const std::string path = url.substr(url.find("/g0"));
+  bench_.server().SetFaults(path, lumora::test::RouteFaults{.status = 500});
+  // A second item shows the same video (the favourites view's copy, for one).
+  Node* copy = bench_.engine().Instantiate("VideoThumbnail", Block(0));
+  auto* other = copy->GetComponent<ThumbnailHelper>();
+  bench_.Tap(item->GetNode());
+  coordinator_->VideoItemInitialize(item->GetVideoData(), other);
+  EXPECT_TRUE(other->IsDownloading);
+  ASSERT_TRUE(bench_.RunUntil([&] { return !FileManager::IsDownloadInitiated({url}); }));
+  bench_.Run(0.1);
+  for (ThumbnailHelper* shown : {item, other}) {
+    EXPECT_FALSE(shown->IsDownloading);
+    EXPECT_FALSE(shown->LoaderImage->GetNode()->ActiveSelf());
+    EXPECT_TRUE(Shown(shown->DownloadIcon));
+  }
+  EXPECT_FALSE(FileManager::IsFileDownloaded(url));
+  EXPECT_EQ(ToastText(), "Check your internet connection...");
+}
+
+// --- Taps with downloads off ---
+
+TEST_F(VideoScene, WithDownloadsOffACachedVideoPlaysAnOtherStreamsAndOfflineTellsTheChild) {
+  Load({2});
+  LocalDataManager::Instance()->SaveData.AllowDownload = false;
+  ThumbnailHelper* cached = Item(0, 0);
+  ThumbnailHelper* remote = Item(0, 1);
+  const std::string cachedUrl = cached->GetVideoData().VideoUrl;
+  ASSERT_TRUE(bench_.RunUntil([&] {
+    FileManager::Instance()->GetVideo(nullptr, nullptr, nullptr, nullptr, false, {cachedUrl});
+    return FileManager::IsFileDownloaded(cachedUrl);
+  }));
+  bench_.Tap(cached->GetNode());
+  bench_.Tap(remote->GetNode());
+  ASSERT_EQ(opened_.size(), 2u);
+  EXPECT_EQ(opened_[0].url, FileManager::GetFilePath(cachedUrl));
+  EXPECT_EQ(opened_[1].url, remote->GetVideoData().VideoUrl);
+
+  bench_.SetOnline(false);
+  bench_.Run(1.1);
+  sounds_.clear();
+  bench_.Tap(remote->GetNode());
+  EXPECT_EQ(opened_.size(), 2u);
+  EXPECT_EQ(sounds_, std::vector<std::string>{"OnNoInternetConnection"});
+  auto* toast = UIToastNotification::Instance();
+  ASSERT_NE(toast->GetToastText(), nullptr);
+  EXPECT_EQ(toast->GetToastText()->GetText(),
+            "Seems you are Offline!!\nPlease check your Internet Connection to continue.");
+  // The streaming badge of a video not in the cache follows the connectivity.
+  remote->NetStatusChange(false);
+  auto* badge = remote->PlayPanel->GetComponent<ui::Image>();
+  EXPECT_EQ(badge->sprite, remote->PlaySprites.DeactiveSprite);
+  cached->NetStatusChange(false);
+  EXPECT_EQ(cached->PlayPanel->GetComponent<ui::Image>()->sprite, cached->PlaySprites.ActiveSprite);
+}
+
+TEST_F(VideoScene, DownloadFailuresShowTheirToastAndSound) {
+  Load({1});
+  struct Case {
+    EFailureReason reason;
+    std::string toast;
+    std::vector<std::string> sounds;
+  } cases[] = {
+      {EFailureReason::INTERNETCONNECTION, "No internet connection", {"no-internet-cue"}},
+      {EFailureReason::STORAGEFULL, "Storage Full!", {}},
+      {EFailureReason::TECHNICAL, "Check your internet connection...", {}},
+      {EFailureReason::SELF, "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.toast);
+    TriggerToastPopup* toast = TriggerToastPopup::Instance.Get();
+    ASSERT_NE(toast, nullptr);
+    bench_.Run(3);  // the strip shows one message at a time
+    toast->ToastMsg->SetText("");
+    sounds_.clear();
+    coordinator_->CheckForError(c.reason);
+    EXPECT_EQ(ToastText(), c.toast);
+    EXPECT_EQ(sounds_, c.sounds);
+  }
+}
+
+// --- Playing ---
+
+TEST_F(VideoScene, AVideoWaitsUnderAnInterstitialAndTheBannerFollowsOnlyWhileItIsOpen) {
+  Load({1});
+  std::vector<std::string> calls;
+  coordinator_->mediaPlayer.SetVideoPath = [&](const std::string& p) { calls.push_back("open " + p); };
+  coordinator_->mediaPlayer.Pause = [&] { calls.push_back("pause"); };
+  coordinator_->mediaPlayer.Play = [&] { calls.push_back("play"); };
+  coordinator_->ShowBanner = [&] { calls.push_back("banner"); };
+  std::function<void()> pending;
+  coordinator_->ShowInterstitial = [&](std::function<void()> done) { pending = std::move(done); };
+  const int before = VideoPlayerDataManager::videoPlayCount;
+  coordinator_->PlayVideo("a.mp4");
+  EXPECT_TRUE(VideoPanelSignals::isVideoPanelOpened);
+  EXPECT_EQ(calls, (std::vector<std::string>{"open a.mp4", "pause"}));
+  EXPECT_EQ(VideoPlayerDataManager::videoPlayCount, before + 1);
+  pending();
+  EXPECT_EQ(calls, (std::vector<std::string>{"open a.mp4", "pause", "play", "banner"}));
+
+  // The ad of a video closed meanwhile brings no banner.
+  calls.clear();
+  coordinator_->PlayVideo("b.mp4");
+  VideoPanelSignals::isVideoPanelOpened = false;
+  pending();
+  EXPECT_EQ(calls, (std::vector<std::string>{"open b.mp4", "pause"}));
+
+  // No ad: the banner follows at once.
+  calls.clear();
+  coordinator_->ShowInterstitial = [](std::function<void()> done) { done(); };
+  coordinator_->PlayVideo("c.mp4");
+  EXPECT_EQ(calls, (std::vector<std::string>{"open c.mp4", "banner"}));
+  EXPECT_EQ(VideoPlayerDataManager::videoPlayCount, before + 3);
+}
+
+// --- Favourites ---
+
+TEST_F(VideoScene, FavouritesAreKeptOncePerAddressAndSaved) {
+  Load({2});
+  const VideoData a = Item(0, 0)->GetVideoData(), b = Item(0, 1)->GetVideoData();
+  auto& saved = LocalDataManager::Instance()->SaveData.FavoriteVideos.FavVideoList;
+  coordinator_->AddFavoriteTag(a);
+  coordinator_->AddFavoriteTag(a);
+  EXPECT_EQ(coordinator_->FavoriteVideos.size(), 1u);
+  EXPECT_EQ(saved, std::vector<std::string>{a.VideoUrl});
+  coordinator_->RemoveFavoriteTag(b);
+  EXPECT_EQ(saved, std::vector<std::string>{a.VideoUrl});
+  // A new showing of the gallery restores them from the save data.
+  coordinator_->FavoriteVideos.clear();
+  GalleryPanel::Instance->RefreshVideoGridView();
+  bench_.Run(0.1);
+  ASSERT_EQ(coordinator_->FavoriteVideos.size(), 1u);
+  EXPECT_EQ(coordinator_->FavoriteVideos[0].VideoUrl, a.VideoUrl);
+  coordinator_->RemoveFavoriteTag(a);
+  EXPECT_TRUE(saved.empty());
+}
+
+TEST_F(VideoScene, TheHeartOpensTheFavouritesFirstAndTheTabsFilter) {
+  Load({2, 3});
+  coordinator_->AddFavoriteTag(Item(1, 2)->GetVideoData());
+  bench_.TapPath("VideoCanvas/TopBar/Heart");
+  bench_.Run(0.5);
+  GalleryPanel* gallery = GalleryPanel::Instance.Get();
+  ASSERT_EQ(gallery->GridVideos().size(), 1u);
+  EXPECT_EQ(gallery->GridVideos()[0].VideoUrl, Item(1, 2)->GetVideoData().VideoUrl);
+  Node* list = bench_.ui().ResolvePath("VideoCanvas/VideoSystem/VideoGrid/List/Content");
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->ChildCount(), 1u);
+  auto* shown = list->Child(0)->GetComponent<ThumbnailHelper>();
+  EXPECT_TRUE(shown->FavToggle->GetNode()->ActiveSelf());
+  EXPECT_TRUE(shown->FavToggle->IsOn());
+  bench_.TapPath("VideoCanvas/VideoSystem/VideoGrid/Bar/Tabs/All");
+  EXPECT_EQ(gallery->GridVideos().size(), 5u);
+  // Switching a favourite off in the grid saves it.
+  list = bench_.ui().ResolvePath("VideoCanvas/VideoSystem/VideoGrid/List/Content");
+  bench_.Run(0.5);
+  auto* first = list->Child(0)->GetComponent<ThumbnailHelper>();
+  bench_.Tap(first->FavToggle->GetNode());
+  EXPECT_TRUE(coordinator_->IsFavorite(first->GetVideoData().VideoUrl));
+  EXPECT_EQ(LocalDataManager::Instance()->SaveData.FavoriteVideos.FavVideoList.size(), 2u);
+}
+
+// --- The icon bar ---
+
+TEST_F(VideoScene, TappingAnIconJumpsTheGalleryAndScrollingSelectsTheIconInView) {
+  Load({5, 5, 5, 5, 5});
+  std::vector<std::string> barSounds;
+  SubCategoryScrollView::PlaySound = [&](const std::string& tag) { barSounds.push_back(tag); };
+  const auto& snaps = VideoJsonManager::Instance->AllScrollerValue;
+  ASSERT_EQ(snaps.size(), 6u);
+  auto* content = ui::RectTransform::Find(bench_.ui().ResolvePath(kContent));
+  SubCategoryScrollView* bar = SubCategoryScrollView::Instance.Get();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->SelectedIndex(), 0);
+
+  bench_.TapPath("VideoCanvas/TopBar/Icons/Holder/Icon_2");
+  bench_.Run(0.1);
+  EXPECT_FLOAT_EQ(content->AnchoredPosition().x, snaps[2]);
+  EXPECT_EQ(bar->SelectedIndex(), 2);
+  EXPECT_EQ(barSounds, std::vector<std::string>{"OnClick"});
+
+  // The child scrolls back between the starts of blocks 1 and 2: icon 1, silently, and the
+  // gallery stays where the child put it.
+  barSounds.clear();
+  bench_.ui().Queue(ui::InputEvent::Pointer(ui::InputEvent::Type::PointerMove, {900, 500}));
+  bench_.ui().Queue(ui::InputEvent::Wheel({0, 1}));
+  bench_.Run(0.05);
+  const float at = content->AnchoredPosition().x;
+  EXPECT_FLOAT_EQ(at, snaps[2] + lumora::ui::ScrollView::kWheelStep);
+  EXPECT_EQ(bar->SelectedIndex(), 1);
+  EXPECT_TRUE(barSounds.empty());
+  bench_.Run(0.5);
+  EXPECT_FLOAT_EQ(content->AnchoredPosition().x, at);
+}
+
+TEST_F(VideoScene, AnIconTappedBeforeTheSnapValuesExistDoesNothing) {
+  bench_.SetCatalogue(bench_.MakeCatalogue({3, 3, 3}));
+  ASSERT_TRUE(bench_.engine().LoadScene("Video"));
+  bench_.engine().RunFrames(2);
+  auto* content = ui::RectTransform::Find(bench_.ui().ResolvePath(kContent));
+  ASSERT_EQ(VideoJsonManager::Instance->AllScrollerValue.size(), 1u);
+  bench_.TapPath("VideoCanvas/TopBar/Icons/Holder/Icon_2");
+  EXPECT_FLOAT_EQ(content->AnchoredPosition().x, 0);
+}
+
+TEST_F(VideoScene, AGroupWithoutAnIconShowsItsNumber) {
+  Load({1, 1, 1}, {1});
+  Node* icon = bench_.ui().ResolvePath("VideoCanvas/TopBar/Icons/Holder/Icon_1");
+  ASSERT_NE(icon, nullptr);
+  auto* image = icon->GetComponentInChildren<UIRemoteImage>(true);
+  EXPECT_TRUE(image->isLocal);
+  EXPECT_EQ(image->ImageUrl(), "group_number_2");
+  EXPECT_NE(image->downloadedTex, nullptr);
+}
+
+// --- Back ---
+
+class VideoSceneBack : public VideoScene, public ::testing::WithParamInterface<bool> {};
+
+// A stand-in for the video panel's back handler: it closes the video.
+struct FakeVideoPanel {
+  int closed = 0;
+  void Back() {
+    if (!VideoPanelSignals::isVideoPanelOpened) return;
+    VideoPanelSignals::isVideoPanelOpened = false;
+    ++closed;
+  }
+};
+
+TEST_P(VideoSceneBack, OnePressClosesTheVideoAndTheNextQuitsWhateverTheOrder) {
+  Load({2});
+  FakeVideoPanel panel;
+  auto subscribe = [&] { return HardwareInputManager::OnBack.Add([&] { panel.Back(); }); };
+  lumora::EventToken token = 0;
+  if (GetParam()) {
+    // The panel hears the key before the gallery.
+    token = subscribe();
+    GalleryPanel::Instance->SetEnabled(false);
+    GalleryPanel::Instance->SetEnabled(true);
+  } else {
+    token = subscribe();
+  }
+  auto* system = bench_.engine().FindComponent<VideoSystemPanel>();
+  system->videoPanel.PressBack = [&] { panel.Back(); };
+  VideoPanelSignals::isVideoPanelOpened = true;
+  bench_.engine().RunFrame();
+  auto press = [&] {
+    bench_.ui().Queue(ui::InputEvent::KeyEvent(ui::InputEvent::Type::KeyDown, ui::Key::Escape));
+    bench_.engine().RunFrame();
+    bench_.ui().Queue(ui::InputEvent::KeyEvent(ui::InputEvent::Type::KeyUp, ui::Key::Escape));
+    bench_.engine().RunFrame();
+  };
+  press();
+  EXPECT_EQ(panel.closed, 1);
+  EXPECT_FALSE(lumora::system::QuitRequested());
+  press();
+  EXPECT_TRUE(lumora::system::QuitRequested());
+  HardwareInputManager::OnBack.Remove(token);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothOrders, VideoSceneBack, ::testing::Bool());
+
+TEST_F(VideoScene, BackBeforeTheVideoPanelOpensCancelsTheOpen) {
+  Load({1});
+  auto* system = bench_.engine().FindComponent<VideoSystemPanel>();
+  auto* panel = bench_.engine().FindComponent<VideoPanel>();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(system->VideoPanel == panel) << "the video panel sits on its parked place";
+  int cancelled = 0;
+  system->OnPendingOpenCancelled.Add([&] { ++cancelled; });
+  system->ReadyVideoPlayer("a.mp4", {}, {}, "Group 0");
+  VideoPanelSignals::isVideoPanelOpened = true;  // the filmstrip started the video
+  bench_.Run(0.2);
+  bench_.ui().Queue(ui::InputEvent::KeyEvent(ui::InputEvent::Type::KeyDown, ui::Key::Escape));
+  bench_.engine().RunFrame();
+  bench_.Run(1);
+  EXPECT_EQ(cancelled, 1);
+  EXPECT_FALSE(panel->IsPanelActive);
+  EXPECT_FALSE(VideoPanelSignals::isVideoPanelOpened);
+  EXPECT_TRUE(GalleryPanel::Instance->IsPanelActive) << "the gallery is still the view";
+  EXPECT_FALSE(lumora::system::QuitRequested());
+  // Without a back press the panel opens half a second later, as a normal view.
+  system->ReadyVideoPlayer("a.mp4", {}, {}, "Group 0");
+  bench_.Run(0.4);
+  EXPECT_FALSE(panel->IsPanelActive);
+  bench_.Run(0.5);
+  EXPECT_TRUE(UIViewController::Instance()->mPanelStack.back().mPanel == panel);
+}
+
+}  // namespace

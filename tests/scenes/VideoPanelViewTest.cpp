@@ -1,0 +1,163 @@
+#include "scenes/VideoArt.h"
+#include "scenes/VideoPanelView.h"
+#include "scenes/VideoScene.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/core/Log.h"
+#include "platform/render/Image.h"
+#include "platform/ui/UiSystem.h"
+#include "storage/LocalDataManager.h"
+#include "support/AppStorage.h"
+#include "support/TempDir.h"
+#include "support/UiFixture.h"
+#include "ui/UIViewController.h"
+
+namespace {
+
+using lumora::Color;
+using lumora::Node;
+using lumora::Vec2;
+namespace ui = lumora::ui;
+namespace render = lumora::render;
+
+std::vector<VideoData> Songs(int count) {
+  std::vector<VideoData> videos;
+  for (int i = 0; i < count; ++i) {
+    VideoData v;
+    v.VideoName = "Song " + std::to_string(i + 1);
+    v.VideoUrl = "http://127.0.0.1:9/v/clip" + std::to_string(i) + ".mp4";
+    videos.push_back(v);
+  }
+  return videos;
+}
+
+class VideoPanelViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LocalDataManager::Instance()->SaveData.AllowDownload = false;
+    scenes::RegisterVideoArt(0);
+    scenes::RegisterVideoTemplates(bench_.engine());
+    controller_ = bench_.canvas()->AddComponent<UIViewController>();
+    Node* galleryNode = bench_.Rect("Gallery", nullptr, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    auto* paint = galleryNode->AddComponent<ui::Image>();
+    paint->sprite = ui::Sprite::Builtin("white");
+    paint->color = render::Rgb8(250, 200, 60);
+    gallery_ = galleryNode->AddComponent<UIPanel>();
+    controller_->Activate(gallery_, UIType::BaseView);
+    view_ = scenes::BuildVideoPanelView(Node::Create("VideoPanel", bench_.canvas()));
+    auto& links = view_.panel->links;
+    links.FilmstripTemplate = [] { return std::string(scenes::kFilmstripItemTemplate); };
+    links.PlayVideo = [this](const std::string& url) { plays_.push_back(url); };
+    links.BindItem = [](Node* item, const FilmstripItemBinding& b) {
+      item->Find("Title")->GetComponent<ui::Text>()->SetText(b.video.VideoName);
+    };
+    bench_.Frame();
+  }
+
+  void Open(int index) {
+    const auto songs = Songs(6);
+    view_.panel->StartTask(
+        view_.panel->FillFilmstrip(songs[index].VideoUrl, songs, songs[index], "Songs"));
+    bench_.Frame();
+    bench_.engine().Advance(0.5);
+    controller_->Activate(view_.panel, UIType::NormalView);
+    bench_.engine().Advance(0.6);
+  }
+
+  render::Image Shot(const std::string& name) {
+    lumora::test::TempDir dir;
+    std::string path = dir.File(name);
+    if (const char* keep = std::getenv("LUMORA_SHOT_DIR")) path = std::string(keep) + "/" + name;
+    EXPECT_TRUE(bench_.ui().Screenshot(path));
+    auto image = render::LoadImageFile(path);
+    EXPECT_TRUE(image) << image.message();
+    return image ? std::move(*image) : render::Image{};
+  }
+  static Color At(const render::Image& image, Vec2 p) {
+    return image.Get(static_cast<int>(p.x), image.height - 1 - static_cast<int>(p.y));
+  }
+  static void ExpectNear(Color got, Color want, const char* what) {
+    EXPECT_NEAR(got.r, want.r, 0.05f) << what;
+    EXPECT_NEAR(got.g, want.g, 0.05f) << what;
+    EXPECT_NEAR(got.b, want.b, 0.05f) << what;
+  }
+  Vec2 Centre(lumora::Component* c) const {
+    return ui::RectTransform::Find(c->GetNode())->WorldRect().Center();
+  }
+
+  lumora::test::AppStorage storage_;
+  lumora::test::UiBench bench_;
+  UIViewController* controller_ = nullptr;
+  UIPanel* gallery_ = nullptr;
+  scenes::VideoPanelView view_;
+  std::vector<std::string> plays_;
+};
+
+TEST_F(VideoPanelViewTest, OpenThePanelCoversTheGalleryWithItsControlsAndFilmstrip) {
+  Open(2);
+  bench_.engine().Advance(0.3);
+  const auto shot = Shot("video-panel.png");
+  ASSERT_EQ(shot.width, 1920);
+  ExpectNear(At(shot, {960, 800}), render::Rgb8(0, 0, 0), "the video's black backdrop");
+  ExpectNear(At(shot, {115 - 40, 1080 - 115}), render::Rgb8(255, 112, 67), "back button");
+  ExpectNear(At(shot, {960 + 60, 650}), render::Rgb8(67, 189, 92), "play/pause button");
+  ExpectNear(At(shot, {960 - 320 - 50, 650}), render::Rgb8(124, 77, 255), "previous button");
+  ExpectNear(At(shot, {960 + 320 + 50, 650}), render::Rgb8(124, 77, 255), "next button");
+  // Every target a child presses is at least 120 px across.
+  for (lumora::Component* c : std::vector<lumora::Component*>{view_.back, view_.previous, view_.next,
+                                                      view_.playPause, view_.seekSlider}) {
+    auto size = ui::RectTransform::Find(c->GetNode())->WorldRect().Size();
+    EXPECT_GE(std::min(size.x, size.y), 120.f) << c->GetNode()->Name();
+  }
+  // The filmstrip rests at the bottom, its items' tops in view, the current one marked.
+  const auto& items = view_.filmstripList->GetContents();
+  ASSERT_EQ(items.size(), 6u);
+  // The playing video's card has a coloured rim (the item's child at position 1).
+  const auto card = ui::RectTransform::Find(items[2]->GetNode())->WorldRect();
+  EXPECT_GT(card.YMax(), 200.f) << "the card's top is in view";
+  ExpectNear(At(shot, {card.x - 6, card.YMax() - 60}), render::Rgb8(6, 164, 238), "current rim");
+  const auto other = ui::RectTransform::Find(items[1]->GetNode())->WorldRect();
+  ExpectNear(At(shot, {other.x - 6, other.YMax() - 60}), render::Rgb8(255, 255, 255), "other rim");
+  EXPECT_EQ(plays_, std::vector<std::string>{Songs(6)[2].VideoUrl});
+}
+
+TEST_F(VideoPanelViewTest, AChildTapsNextSwipesTheFilmstripUpAndGoesBack) {
+  Open(0);
+  bench_.engine().Advance(0.3);
+  bench_.Tap(Centre(view_.next));
+  EXPECT_EQ(plays_.back(), Songs(6)[1].VideoUrl);
+  bench_.engine().Advance(0.8);
+
+  auto* container = ui::RectTransform::Find(view_.filmStrip->filmStripContainer.Get());
+  const float rest = container->AnchoredPosition().y;
+  bench_.Drag({960, 260}, {960, 900}, 6);
+  bench_.engine().Advance(0.6);
+  EXPECT_EQ(container->AnchoredPosition().y, static_cast<float>(view_.filmStrip->showPos));
+  EXPECT_TRUE(view_.filmStrip->closeButton->ActiveInHierarchy());
+  Shot("video-panel-filmstrip-up.png");
+
+  bench_.Tap(Centre(view_.close));
+  bench_.engine().Advance(0.6);
+  EXPECT_EQ(container->AnchoredPosition().y, rest);
+
+  // The bars have hidden by now; a move of the pointer brings the controls back.
+  bench_.engine().Advance(6);
+  ASSERT_FALSE(view_.controls->IsShownOrPending());
+  bench_.MoveTo({700, 700});
+  bench_.engine().Advance(0.3);
+  EXPECT_TRUE(view_.controls->IsShownOrPending());
+
+  bench_.Tap(Centre(view_.back));
+  bench_.engine().Advance(1);
+  EXPECT_TRUE(gallery_->IsVisible);
+  EXPECT_FALSE(view_.panel->IsVisible);
+  const auto shot = Shot("video-panel-closed.png");
+  ExpectNear(At(shot, {960, 540}), render::Rgb8(250, 200, 60), "the gallery is back");
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+// The video scene in the app itself: demo runs on the sample library, headless on the
+// virtual clock, driven by input scripts; what they leave is read from the tree dump and
+// from screenshots (looked at by eye while writing these, checked here at known points).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "platform/render/Image.h"
+#include "scenes/VideoScene.h"
+#include "support/Process.h"
+
+namespace lumora {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const json* Find(const json& node, const std::string& name) {
+  if (node.value("name", "") == name) return &node;
+  if (!node.contains("children")) return nullptr;
+  for (const auto& child : node["children"]) {
+    if (const json* found = Find(child, name)) return found;
+  }
+  return nullptr;
+}
+
+// The node at a path of names below any root.
+const json* At(const json& tree, const std::string& path) {
+  std::vector<std::string> names;
+  std::stringstream in(path);
+  for (std::string part; std::getline(in, part, '/');) names.push_back(part);
+  for (const auto& root : tree["roots"]) {
+    const json* node = Find(root, names[0]);
+    for (size_t i = 1; node && i < names.size(); ++i) {
+      const json* next = nullptr;
+      for (const auto& child : (*node)["children"]) {
+        if (child["name"] == names[i]) next = &child;
+      }
+      node = next;
+    }
+    if (node) return node;
+  }
+  return nullptr;
+}
+
+class VideoSceneRun : public ::testing::Test {
+ protected:
+  VideoSceneRun()
+      : root_(fs::temp_directory_path() / ("lumora-video-e2e-" + std::to_string(getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+  }
+  ~VideoSceneRun() override {
+    if (!getenv("KEEP_E2E")) fs::remove_all(root_);
+  }
+
+  // Runs the demo with `script` (lines "SECONDS COMMAND ARGS"); false when it failed.
+  bool Run(const std::string& script, std::vector<std::string> extra = {}) {
+    const fs::path file = root_ / "script.txt";
+    std::ofstream(file) << script;
+    std::vector<std::string> args = {test::LumoraBinary(), "--demo",         "--headless",
+                                     "--virtual-clock", "--run-for",   "60",
+                                     "--data-dir",      (root_ / "data").string(),
+                                     "--config-dir",    (root_ / "config").string(),
+                                     "--script",        file.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    auto result = test::RunProcess(args, 150);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    return result.exitCode == 0;
+  }
+  json Tree(const std::string& name) {
+    std::ifstream in(root_ / name);
+    return json::parse(in, nullptr, false);
+  }
+  std::string Path(const std::string& name) const { return (root_ / name).string(); }
+
+  fs::path root_;
+};
+
+constexpr const char* kGroup0 = "VideoCanvas/VideoSystem/Gallery/Content/Group_0";
+
+TEST_F(VideoSceneRun, TheGalleryFillsTheLoadingScreenGoesAndAnIconJumpsToItsGroup) {
+  ASSERT_TRUE(Run("12 dump " + Path("built.json") + "\n" +
+                  "12.5 tap VideoCanvas/TopBar/Icons/Holder/Icon_2\n" +
+                  "13 dump " + Path("jumped.json") + "\n13.1 quit\n"));
+  const json built = Tree("built.json");
+  const json* content = At(built, "VideoCanvas/VideoSystem/Gallery/Content");
+  ASSERT_NE(content, nullptr);
+  ASSERT_EQ((*content)["children"].size(), 4u);
+  for (const auto& block : (*content)["children"]) {
+    const json* videos = Find(block, "Videos");
+    ASSERT_NE(videos, nullptr);
+    EXPECT_EQ((*videos)["children"].size(), 5u);
+  }
+  const json* gallery = At(built, "VideoCanvas/VideoSystem/Gallery");
+  EXPECT_FALSE((*gallery)["building"].get<bool>());
+  // The loading screen is put away once the gallery has settled.
+  const json* loader = At(built, "UISceneLoaderContainer/UISceneLoader");
+  ASSERT_NE(loader, nullptr);
+  EXPECT_EQ((*loader)["opacity"], 0);
+
+  const json jumped = Tree("jumped.json");
+  const json* bar = At(jumped, "VideoCanvas/TopBar/Icons");
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ((*bar)["selectedIcon"], 2);
+  const auto snaps = (*At(jumped, "VideoCanvas/VideoSystem/Gallery"))["snapValues"];
+  ASSERT_EQ(snaps.size(), 5u);
+  EXPECT_FLOAT_EQ((*bar)["galleryX"].get<float>(), snaps[2].get<float>());
+}
+
+TEST_F(VideoSceneRun, ATapDownloadsWithProgressAndTheItemThenShowsItsPlayBadge) {
+  const std::string item = std::string(kGroup0) + "/Videos/Video_0";
+  ASSERT_TRUE(Run("12 tap " + item + "\n12.3 dump " + Path("tapped.json") + "\n" +
+                  "20 dump " + Path("done.json") + "\n20.1 quit\n"));
+  const json tappedTree = Tree("tapped.json");
+  const json* tapped = At(tappedTree, item);
+  ASSERT_NE(tapped, nullptr);
+  const json done = Tree("done.json");
+  const json* after = At(done, item);
+  ASSERT_NE(after, nullptr);
+  EXPECT_TRUE((*after)["downloaded"].get<bool>());
+  EXPECT_FALSE((*after)["downloading"].get<bool>());
+  EXPECT_TRUE((*At(done, item + "/Status/Play"))["active"].get<bool>());
+  EXPECT_FALSE((*At(done, item + "/Status/Download"))["active"].get<bool>());
+  // Its neighbour was not touched.
+  EXPECT_FALSE((*At(done, std::string(kGroup0) + "/Videos/Video_1"))["downloaded"].get<bool>());
+  EXPECT_TRUE(fs::exists(root_ / "data" / "Save" / "Video"));
+}
+
+TEST_F(VideoSceneRun, FavouritesMarkedInTheHeartViewAreThereAfterARestart) {
+  const std::string list = "VideoCanvas/VideoSystem/VideoGrid/List/Content";
+  ASSERT_TRUE(Run("12 tap VideoCanvas/TopBar/Heart\n"
+                  "12.5 tap VideoCanvas/VideoSystem/VideoGrid/Bar/Tabs/All\n"
+                  "13 tap " + list + "/2/Fav\n"
+                  "13.5 dump " + Path("marked.json") + "\n13.6 quit\n"));
+  const json markedTree = Tree("marked.json");
+  const json* marked = At(markedTree, list + "/2");
+  ASSERT_NE(marked, nullptr);
+  ASSERT_TRUE((*marked)["favourite"].get<bool>());
+  const std::string video = (*marked)["video"];
+
+  ASSERT_TRUE(Run("12 tap VideoCanvas/TopBar/Heart\n"
+                  "13 dump " + Path("again.json") + "\n"
+                  "13.1 screenshot " + Path("heart.png") + "\n13.2 quit\n"));
+  const json again = Tree("again.json");
+  const json* content = At(again, list);
+  ASSERT_NE(content, nullptr);
+  ASSERT_EQ((*content)["children"].size(), 1u);
+  EXPECT_EQ((*content)["children"][0]["video"], video);
+  EXPECT_TRUE((*content)["children"][0]["favourite"].get<bool>());
+  EXPECT_FALSE((*At(again, "VideoCanvas/VideoSystem/VideoGrid/Empty"))["active"].get<bool>());
+  // In the gallery the same video is marked too.
+  int marks = 0;
+  std::function<void(const json&)> count = [&](const json& node) {
+    if (node.value("video", "") == video && node.value("favourite", false)) ++marks;
+    if (node.contains("children")) {
+      for (const auto& child : node["children"]) count(child);
+    }
+  };
+  count(*At(again, "VideoCanvas/VideoSystem/Gallery/Content"));
+  EXPECT_EQ(marks, 1);
+}
+
+// --- Screens of several shapes ---
+
+struct Screen {
+  int width, height;
+};
+
+class VideoSceneScreens : public VideoSceneRun, public ::testing::WithParamInterface<Screen> {};
+
+render::Color Pixel(const render::Image& image, float xRef, float yFromTopRef, float scale,
+                    bool fromRight = false) {
+  const int x = static_cast<int>(fromRight ? image.width - xRef * scale : xRef * scale);
+  const int y = static_cast<int>(yFromTopRef * scale);
+  return image.Get(x, y);
+}
+
+bool Near(render::Color c, render::Color want, float tolerance = 0.08f) {
+  return std::fabs(c.r - want.r) < tolerance && std::fabs(c.g - want.g) < tolerance &&
+         std::fabs(c.b - want.b) < tolerance;
+}
+
+TEST_P(VideoSceneScreens, TheGalleryHoldsItsLayoutAtEveryShape) {
+  const Screen s = GetParam();
+  ASSERT_TRUE(Run("14 screenshot " + Path("gallery.png") + "\n14.1 quit\n",
+                  {"--set", "WINDOW_WIDTH=" + std::to_string(s.width), "--set",
+                   "WINDOW_HEIGHT=" + std::to_string(s.height)}));
+  auto shot = render::LoadImageFile(Path("gallery.png"));
+  ASSERT_TRUE(shot) << shot.message();
+  ASSERT_EQ(shot->width, s.width);
+  ASSERT_EQ(shot->height, s.height);
+  const float scale = s.height / 1080.f;
+  // The heart button's glyph, right of the icon bar.
+  EXPECT_TRUE(Near(Pixel(*shot, 270, 100, scale, true), render::Rgb8(255, 64, 129)));
+  // Its white circle, just inside its edge.
+  EXPECT_TRUE(Near(Pixel(*shot, 270, 44, scale, true), render::Rgb8(255, 255, 255)));
+  // The first block's background in its left padding, one of the block colours.
+  const render::Color block = Pixel(*shot, 20, 640, scale);
+  const render::Color colours[] = {render::Rgb8(255, 138, 101), render::Rgb8(79, 195, 247),
+                                   render::Rgb8(129, 212, 120), render::Rgb8(186, 135, 238)};
+  bool known = false;
+  for (const auto& c : colours) known = known || Near(block, c);
+  EXPECT_TRUE(known) << block.r << " " << block.g << " " << block.b;
+  // The first item's card, right of the group picture (40 + 220 + 36 + 518 + 36): its white
+  // margin left of the thumbnail, half way down the card.
+  EXPECT_TRUE(Near(Pixel(*shot, 850 + 9, 296 + 165, scale), render::Rgb8(255, 255, 255)));
+  // The first icon is highlighted: its yellow ring, left of the icon's middle.
+  EXPECT_TRUE(Near(Pixel(*shot, ::scenes::kIconBarLeft + 30 + 75 - 90, 100, scale), render::Rgb8(255, 213, 79), 0.15f));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, VideoSceneScreens,
+                         ::testing::Values(Screen{1280, 720}, Screen{1024, 768}, Screen{2560, 1080}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.width) + "x" +
+                                  std::to_string(info.param.height);
+                         });
+
+}  // namespace
+}  // namespace lumora

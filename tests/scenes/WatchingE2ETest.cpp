@@ -1,0 +1,297 @@
+// Watching in the running app: the sample library served on loopback by the content server
+// (in this process, on one port for all the runs of a test, so the cache of one run is the
+// cache of the next), the app headless on the virtual clock, driven by input scripts and
+// checked by its log, its tree dumps and screenshots of the real clips.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/Demo.h"
+#include "contentserver/ContentServer.h"
+#include "contentserver/SampleLibrary.h"
+#include "platform/render/Image.h"
+#include "platform/runtime/Engine.h"
+#include "platform/services/files/FileSystem.h"
+#include "platform/services/prefs/PreferenceStore.h"
+#include "storage/LocalDataManager.h"
+#include "support/Process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lumora::Color;
+using lumora::test::LumoraBinary;
+using lumora::test::RunProcess;
+
+constexpr const char* kItems = "VideoCanvas/VideoSystem/Gallery/Content/Group_0/Videos/";
+constexpr const char* kPanel = "VideoCanvas/VideoSystem/VideoPanel";
+
+class WatchingRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("lumora-watching-e2e-" + std::to_string(getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    const std::string library = lumora::DefaultDemoPlaces().library;
+    ASSERT_TRUE(lumora::EnsureSampleLibrary(library));
+    lumora::ContentServerOptions options;
+    options.root = library;
+    // Downloads take a few seconds, so that their progress shows.
+    options.faults.Add({lumora::FaultKind::Throttle, "/videos/*", 400000});
+    auto server = lumora::ContentServer::Start(std::move(options));
+    ASSERT_TRUE(server) << server.message();
+    server_ = std::move(*server);
+    nlohmann::json settings = nlohmann::json::object();
+    for (const auto& [name, value] : lumora::DemoSettings(server_->baseUrl()))
+      settings[name] = value;
+    std::ofstream(root_ / "settings.json") << settings.dump();
+  }
+  void TearDown() override {
+    server_.reset();
+    if (!std::getenv("LUMORA_KEEP_RUN")) fs::remove_all(root_);
+  }
+
+  // A first run stores the catalogue and its version (a newer version would empty the data
+  // directory), then the save record gets the switches and the log is switched on.
+  void FirstLaunch(bool allowDownload, bool autoplay = true) {
+    ASSERT_EQ(Run("6 quit\n", 8).exitCode, 0);
+    const lumora::files::AppDirectories previous{lumora::files::DataDir(),
+                                                 lumora::files::ConfigDir()};
+    ASSERT_TRUE(lumora::files::SetAppDirectories(
+        {(root_ / "data").string(), (root_ / "config").string()}));
+    lumora::PreferenceStore::CloseShared();
+    ASSERT_TRUE(lumora::PreferenceStore::OpenShared((root_ / "config/preferences.db").string()));
+    {
+      lumora::Engine engine;
+      LocalDataManager* data = LocalDataManager::Instance();
+      engine.RunFrame();
+      data->SaveData.AllowDownload = allowDownload;
+      data->SaveData.Autoplay = autoplay;
+      ASSERT_TRUE(data->Save());
+      ASSERT_TRUE(lumora::PreferenceStore::Shared().SetInt("logs_enabled", 1));
+    }
+    lumora::PreferenceStore::CloseShared();
+    (void)lumora::files::SetAppDirectories(previous);
+  }
+
+  lumora::test::ProcessResult Run(const std::string& script, double runFor,
+                                  std::vector<std::string> extra = {}) {
+    const fs::path file = root_ / "script.txt";
+    std::ofstream(file) << script;
+    std::vector<std::string> args = {LumoraBinary(), "--headless", "--virtual-clock", "--run-for",
+                                     std::to_string(runFor), "--data-dir",
+                                     (root_ / "data").string(), "--config-dir",
+                                     (root_ / "config").string(), "--settings",
+                                     (root_ / "settings.json").string(), "--script", file.string(),
+                                     "--log-file", (root_ / "log.txt").string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    fs::remove(root_ / "log.txt");
+    return RunProcess(args, 180);
+  }
+  std::string Log() const {
+    std::ifstream in(root_ / "log.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  // Every match of `pattern`'s first group in the log, in order.
+  std::vector<std::string> LogMatches(const std::string& pattern) const {
+    const std::string log = Log();
+    std::vector<std::string> out;
+    const std::regex re(pattern);
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), re); it != std::sregex_iterator();
+         ++it)
+      out.push_back((*it)[1]);
+    return out;
+  }
+  nlohmann::json Dump(const std::string& name) const {
+    std::ifstream in(root_ / name);
+    return nlohmann::json::parse(in, nullptr, false);
+  }
+  // The node at `path` (names from a root) in a dump, or null.
+  static const nlohmann::json* At(const nlohmann::json& dump, const std::string& path) {
+    std::vector<std::string> names;
+    std::stringstream parts(path);
+    for (std::string name; std::getline(parts, name, '/');)
+      names.push_back(name);
+    for (const auto& root : dump["roots"]) {
+      const nlohmann::json* node = &root;
+      if (node->value("name", "") != names[0]) continue;
+      for (size_t i = 1; node && i < names.size(); ++i) {
+        const nlohmann::json* next = nullptr;
+        for (const auto& child : (*node)["children"]) {
+          if (child.value("name", "") == names[i]) next = &child;
+        }
+        node = next;
+      }
+      if (node) return node;
+    }
+    return nullptr;
+  }
+  static float Opacity(const nlohmann::json& dump, const std::string& path) {
+    const auto* node = At(dump, path);
+    return node ? node->value("opacity", -1.f) : -1.f;
+  }
+  static bool Shown(const nlohmann::json& dump, const std::string& path) {
+    const auto* node = At(dump, path);
+    return node && node->value("activeInHierarchy", false);
+  }
+  lumora::render::Image Shot(const std::string& name) const {
+    auto image = lumora::render::LoadImageFile((root_ / name).string());
+    EXPECT_TRUE(image) << image.message();
+    if (const char* keep = std::getenv("LUMORA_SHOT_DIR"))
+      fs::copy_file(root_ / name, fs::path(keep) / name, fs::copy_options::overwrite_existing);
+    return image ? std::move(*image) : lumora::render::Image{};
+  }
+  // How many of the colour bars of the first group's clips (red, green, blue, cyan, from
+  // the left, between the buttons and clear of the log overlay) show at their place.
+  static int BarsShown(const lumora::render::Image& shot) {
+    struct Bar {
+      int x;
+      Color colour;
+    };
+    const Bar bars[] = {{160, lumora::render::Rgb8(255, 0, 0)},
+                        {480, lumora::render::Rgb8(0, 255, 0)},
+                        {1120, lumora::render::Rgb8(0, 0, 255)},
+                        {1760, lumora::render::Rgb8(0, 255, 255)}};
+    int shown = 0;
+    for (const Bar& bar : bars) {
+      for (int y : {600, 640}) {
+        const Color c = shot.Get(bar.x, shot.height - 1 - y);
+        if (std::abs(c.r - bar.colour.r) < 0.15f && std::abs(c.g - bar.colour.g) < 0.15f &&
+            std::abs(c.b - bar.colour.b) < 0.15f) {
+          ++shown;
+          break;
+        }
+      }
+    }
+    return shown;
+  }
+
+  fs::path root_;
+  std::unique_ptr<lumora::ContentServer> server_;
+};
+
+TEST_F(WatchingRun, DownloadsOnAChildDownloadsWatchesStepsSwipesAndGoesBack) {
+  FirstLaunch(true);
+  const std::string dir = root_.string() + "/";
+  const std::string first = std::string(kItems) + "Video_0";
+  const std::string second = std::string(kItems) + "Video_1";
+  const auto result = Run("8 tap " + first + "\n" +                 // downloads, does not play
+                              "8.2 tap " + second + "\n" +          // a second download
+                              "9 dump " + dir + "downloading.json\n" +
+                              "16 tap " + first + "\n" +            // plays from the cache
+                              "18.5 screenshot " + dir + "playing.png\n" +
+                              "18.6 dump " + dir + "playing.json\n" +
+                              "19 key right\n" +                    // the next downloaded video
+                              "21 key left\n" +                     // and back to the first
+                              "22 swipe 960 300 960 800 0.3\n" +   // the filmstrip slides up
+                              "23 screenshot " + dir + "filmstrip.png\n" +
+                              "23.1 dump " + dir + "filmstrip.json\n" +
+                              "30 key back\n" +                     // after autoplay stepped on
+                              "31.5 screenshot " + dir + "gallery.png\n" +
+                              "31.6 dump " + dir + "gallery.json\n" +
+                              "32 quit\n",
+                          40);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+
+  // The first taps download with progress, and play nothing.
+  const auto downloading = Dump("downloading.json");
+  ASSERT_FALSE(downloading.is_discarded());
+  EXPECT_TRUE(Shown(downloading, first + "/Status/Loader")) << "progress shows";
+  EXPECT_EQ(Opacity(downloading, kPanel), 0.f);
+
+  // The third tap plays the first video from its start, full screen, under the controls.
+  const auto playing = Dump("playing.json");
+  EXPECT_EQ(Opacity(playing, kPanel), 1.f);
+  EXPECT_EQ(Opacity(playing, "VideoCanvas/VideoSystem/Gallery"), 0.f);
+  EXPECT_GE(BarsShown(Shot("playing.png")), 3);
+
+  // Next, previous and autoplay: each start shows its first frame; the first video, the
+  // second, the first again, then the end of the first steps on to the second.
+  const auto onScreen = LogMatches(R"(Video on screen: (\S+))");
+  ASSERT_GE(onScreen.size(), 4u) << Log();
+  SCOPED_TRACE(Log());
+  EXPECT_NE(onScreen[0], onScreen[1]);
+  EXPECT_EQ(onScreen[2], onScreen[0]);
+  EXPECT_EQ(onScreen[3], onScreen[1]);
+  for (const auto& path : onScreen)
+    EXPECT_EQ(path.find("http"), std::string::npos) << "downloads on: local copies only";
+
+  // The swipe up slid the filmstrip into full view with its close mark.
+  const auto filmstrip = Dump("filmstrip.json");
+  EXPECT_TRUE(Shown(filmstrip, std::string(kPanel) + "/FilmStrip/Container/CloseButton"));
+  EXPECT_EQ(Opacity(filmstrip, std::string(kPanel) + "/FilmStrip"), 1.f);
+
+  // One back press leaves the video for the gallery, and does not quit.
+  const auto gallery = Dump("gallery.json");
+  EXPECT_EQ(Opacity(gallery, kPanel), 0.f);
+  EXPECT_EQ(Opacity(gallery, "VideoCanvas/VideoSystem/Gallery"), 1.f);
+  EXPECT_EQ(Log().find("Quiting Application"), std::string::npos);
+  EXPECT_LT(BarsShown(Shot("gallery.png")), 3);
+}
+
+TEST_F(WatchingRun, DownloadsOffAVideoStreamsAndOfflineTheChildIsTold) {
+  FirstLaunch(false);
+  const std::string dir = root_.string() + "/";
+  const std::string item = std::string(kItems) + "Video_2";
+  auto result = Run("8 tap " + item + "\n" +
+                        "11 screenshot " + dir + "streaming.png\n" +
+                        "11.1 key back\n" +
+                        "12.5 dump " + dir + "back.json\n" +
+                        "13 quit\n",
+                    20);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const auto onScreen = LogMatches(R"(Video on screen: (\S+))");
+  ASSERT_EQ(onScreen.size(), 1u) << Log();
+  EXPECT_EQ(onScreen[0].rfind(server_->baseUrl() + "/videos/", 0), 0u) << "it streams";
+  EXPECT_GE(BarsShown(Shot("streaming.png")), 3);
+  EXPECT_TRUE(!fs::exists(root_ / "data/Save/Video") || fs::is_empty(root_ / "data/Save/Video"))
+      << "nothing was downloaded";
+  EXPECT_EQ(Opacity(Dump("back.json"), kPanel), 0.f);
+
+  // Offline (the connectivity check fails, and no remote settings name another check), a
+  // tap says so and opens nothing.
+  fs::remove(root_ / "config/remote-config.json");
+  result = Run("8 tap " + item + "\n" + "8.5 dump " + dir + "offline.json\n" + "9 quit\n", 15,
+               {"--set", "INTERNET_CHECK_URL=http://127.0.0.1:9/online.txt", "--set",
+                "REMOTE_CONFIG_URL=http://127.0.0.1:9/config"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const std::string dump = Dump("offline.json").dump();
+  EXPECT_NE(dump.find("Seems you are Offline!!"), std::string::npos);
+  EXPECT_EQ(Opacity(Dump("offline.json"), kPanel), 0.f);
+  EXPECT_TRUE(LogMatches(R"(Video on screen: (\S+))").empty());
+}
+
+TEST_F(WatchingRun, ABrokenCachedCopyIsDeletedByItsErrorAndDownloadedAgain) {
+  FirstLaunch(true);
+  const std::string item = std::string(kItems) + "Video_0";
+  ASSERT_EQ(Run("8 tap " + item + "\n" + "18 quit\n", 20).exitCode, 0);
+  std::vector<fs::path> cached;
+  for (const auto& entry : fs::directory_iterator(root_ / "data/Save/Video"))
+    cached.push_back(entry.path());
+  ASSERT_EQ(cached.size(), 1u);
+  const auto size = fs::file_size(cached[0]);
+  std::ofstream(cached[0], std::ios::trunc) << std::string(4096, 'x');
+
+  const std::string dir = root_.string() + "/";
+  const auto result = Run("8 tap " + item + "\n" +        // the broken copy fails to play
+                              "11 dump " + dir + "failed.json\n" +
+                              "11.5 key back\n" +
+                              "13 tap " + item + "\n" +   // the next tap downloads again
+                              "24 quit\n",
+                          30);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(fs::exists(cached[0]));
+  EXPECT_EQ(fs::file_size(cached[0]), size) << "downloaded whole again";
+  EXPECT_TRUE(LogMatches(R"(Video on screen: (\S+))").empty()) << "nothing played from it";
+}
+
+}  // namespace
