@@ -103,8 +103,9 @@ void GalleryPanel::OnEnabled() {
   }
   HardwareInputManager::OnBack.Add(this, &GalleryPanel::BackGallery);
   HardwareInputManager::OnBack.Add(this, &GalleryPanel::BackVideoList);
-  const std::pair<Ref<ui::Toggle>, GridFilter> filters[] = {
-      {NewButton, GridFilter::New}, {FavButton, GridFilter::Favourites}, {FreeButton, GridFilter::All}};
+  const std::pair<Ref<ui::Toggle>, GridFilter> filters[] = {{NewButton, GridFilter::New},
+                                                            {FavButton, GridFilter::Favourites},
+                                                            {FreeButton, GridFilter::All}};
   for (const auto& [toggle, filter] : filters) {
     if (!toggle) continue;
     const GridFilter f = filter;
@@ -180,7 +181,8 @@ lumora::Task GalleryPanel::OnPressFav(bool) {
 }
 
 void GalleryPanel::GetFavVideos(std::vector<VideoData>& videos) const {
-  std::vector<std::string> wanted = LocalDataManager::Instance()->SaveData.FavoriteVideos.FavVideoList;
+  std::vector<std::string> wanted =
+      LocalDataManager::Instance()->SaveData.FavoriteVideos.FavVideoList;
   for (const VideoData& video : _allVideoData) {
     if (wanted.empty()) return;
     for (size_t i = 0; i < wanted.size();) {
@@ -199,7 +201,8 @@ void GalleryPanel::ClearBlocks() {
   groupThumbnailAnimators.clear();
   tempVariable = 0;
   if (!groupContent) return;
-  for (const auto& child : groupContent->Children()) child->Destroy();
+  for (const auto& child : groupContent->Children())
+    child->Destroy();
 }
 
 lumora::Task GalleryPanel::PopulateAllGroupVideos(std::vector<VideoGroup> groups) {
@@ -225,13 +228,15 @@ lumora::Task GalleryPanel::PopulateAllGroupVideos(std::vector<VideoGroup> groups
     SetBGImageColor(background, animator);
     InstantiateVideos(block, group.VideosList, static_cast<int>(group.VideosList.size()),
                       group.GroupName, templates.VideoThumbnailPrefab);
+    WatchPictures(block, false);
     // The next frame rather than this frame's end: a build started mid-frame would make
     // two blocks in its first frame.
     co_await lumora::NextFrame{};
   }
   if (!self) co_return;
   const VideoJsonManager* catalogue = VideoJsonManager::Instance.Get();
-  auto* fitter = mainContent ? mainContent->GetNode()->GetComponent<ui::ContentSizeFitter>() : nullptr;
+  auto* fitter =
+      mainContent ? mainContent->GetNode()->GetComponent<ui::ContentSizeFitter>() : nullptr;
   if (catalogue && catalogue->GroupIconsUrl.size() >= 2) {
     DisableContentAndLayouts();
   } else {
@@ -239,6 +244,8 @@ lumora::Task GalleryPanel::PopulateAllGroupVideos(std::vector<VideoGroup> groups
     LayOutAll();
     if (fitter) fitter->SetEnabled(false);
   }
+  // Laid out now: the pictures may tell what is on screen.
+  if (groupContent) WatchPictures(groupContent.Get(), true);
   co_await lumora::WaitSeconds{kSettleSeconds};
   if (!self) co_return;
   if (fitter) fitter->SetEnabled(true);
@@ -262,7 +269,8 @@ void GalleryPanel::SetBGImageColor(ui::Image* groupBGImage, GroupThumbnailAnimat
   if (animator) groupThumbnailAnimators.push_back(animator);
   int r = random(1, 4);
   if (r == tempVariable) r = r == 4 ? 3 : r + 1;
-  if (groupBGImage && static_cast<size_t>(r) < bgs.size()) groupBGImage->color = bgs[static_cast<size_t>(r)];
+  if (groupBGImage && static_cast<size_t>(r) < bgs.size())
+    groupBGImage->color = bgs[static_cast<size_t>(r)];
   tempVariable = r;
 }
 
@@ -280,6 +288,13 @@ void GalleryPanel::InstantiateVideos(Node* block, const std::vector<VideoData>& 
     if (!item) continue;
     BindItem(item, videoDataList[static_cast<size_t>(j)], videoDataList, GroupName);
     CheckForNewTag(videoDataList, j, item);
+  }
+}
+
+void GalleryPanel::WatchPictures(Node* root, bool watch) {
+  for (UIRemoteImage* image : root->GetComponentsInChildren<UIRemoteImage>(true)) {
+    image->CheckForVisiblity = watch;
+    if (!watch) image->IsVisible = false;
   }
 }
 
@@ -311,10 +326,12 @@ void GalleryPanel::DisableContentAndLayouts() {
 
 void GalleryPanel::CheckForNewTag(const std::vector<VideoData>& videoDataList, int j,
                                   ThumbnailHelper* vhelper) {
-  if (!vhelper || !vhelper->newTag || j < 0 || static_cast<size_t>(j) >= videoDataList.size()) return;
+  if (!vhelper || !vhelper->newTag || j < 0 || static_cast<size_t>(j) >= videoDataList.size())
+    return;
   vhelper->newTag->SetActive(false);
   auto seconds = UploadSeconds(videoDataList[static_cast<size_t>(j)].UploadDate);
-  if (seconds && *seconds > kNewContentSince && LocalDataManager::Instance()->SaveData.IsEventRunning())
+  if (seconds && *seconds > kNewContentSince &&
+      LocalDataManager::Instance()->SaveData.IsEventRunning())
     vhelper->newTag->SetActive(true);
 }
 

@@ -75,11 +75,12 @@ class GalleryPanel : public UIPanel {
   lumora::Ref<VideoSystemPanel> VideoSystem;
 
   lumora::Task PopulateAllGroupVideos(std::vector<VideoGroup> groups);
-  static void InstantiateVideos(lumora::Node* groupPrefab, const std::vector<VideoData>& videoDataList,
-                                int videoListCount, const std::string& GroupName,
-                                const std::string& itemTemplate);
+  static void InstantiateVideos(lumora::Node* groupPrefab,
+                                const std::vector<VideoData>& videoDataList, int videoListCount,
+                                const std::string& GroupName, const std::string& itemTemplate);
   void SetPrfabProperties(int i, lumora::Node* groupPrefab);
-  void SetBGImageColor(lumora::ui::Image* groupBGImage, GroupThumbnailAnimator* groupThumbnailAnimator);
+  void SetBGImageColor(lumora::ui::Image* groupBGImage,
+                       GroupThumbnailAnimator* groupThumbnailAnimator);
   void DisableContentAndLayouts();
   void RefreshVideoGridView();
   lumora::Task OnPressFav(bool initcall);
@@ -88,7 +89,8 @@ class GalleryPanel : public UIPanel {
   void BackGallery();
   void BackVideoList();
   void PressBack() override;
-  static void CheckForNewTag(const std::vector<VideoData>& videoDataList, int j, ThumbnailHelper* vhelper);
+  static void CheckForNewTag(const std::vector<VideoData>& videoDataList, int j,
+                             ThumbnailHelper* vhelper);
   // Every catalogue video, the first of each address, in catalogue order.
   static std::vector<VideoData> CatalogueVideos();
 
@@ -111,6 +113,9 @@ class GalleryPanel : public UIPanel {
   void ClearBlocks();
   // Lays every canvas out now, without culling.
   static void LayOutAll();
+  // NOTE: a new block sits at the gallery's start until a layout pass places it, so its
+  // pictures would all count as seen; they watch their visibility once the build is laid out.
+  static void WatchPictures(lumora::Node* root, bool watch);
 
   std::vector<VideoData> gridVideos_;
   bool building_ = false;

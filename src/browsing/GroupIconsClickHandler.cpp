@@ -36,7 +36,8 @@ void GroupIconsClickHandler::OnClickFunctionality(lumora::ui::Toggle* changed) {
     SubCategoryScrollView* bar = SubCategoryScrollView::Instance.Get();
     // The snap positions exist once the gallery is built (one per block after the first
     // 0); a tap before that does nothing.
-    const bool ready = catalogue && catalogue->AllScrollerValue.size() == catalogue->GroupIconsUrl.size() + 1;
+    const bool ready =
+        catalogue && catalogue->AllScrollerValue.size() == catalogue->GroupIconsUrl.size() + 1;
     if (ready && bar && IndexValue >= 0 &&
         static_cast<size_t>(IndexValue) < catalogue->AllScrollerValue.size()) {
       bar->MoveScroller(catalogue->AllScrollerValue[static_cast<size_t>(IndexValue)]);

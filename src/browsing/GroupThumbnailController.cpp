@@ -13,7 +13,8 @@ int GroupThumbnailController::GetRandomValue() {
 }
 
 const AnimationData* GroupThumbnailController::Chosen() const {
-  if (RandomValue < 0 || RandomValue >= static_cast<int>(data.animationDatas.size())) return nullptr;
+  if (RandomValue < 0 || RandomValue >= static_cast<int>(data.animationDatas.size()))
+    return nullptr;
   return &data.animationDatas[static_cast<size_t>(RandomValue)].animData;
 }
 

@@ -36,9 +36,11 @@ void VideoContentUpdateEvent::Invoke(VideoContentTypes type) {
   std::vector<std::function<void(VideoContentTypes)>> copy;
   {
     std::lock_guard lock(mutex_);
-    for (const auto& entry : handlers_) copy.push_back(entry.second);
+    for (const auto& entry : handlers_)
+      copy.push_back(entry.second);
   }
-  for (const auto& handler : copy) handler(type);
+  for (const auto& handler : copy)
+    handler(type);
 }
 
 // --- Life ---
@@ -66,7 +68,8 @@ void VideoSystemPanel::GetGalleryDetails() {
   const VideoJsonManager* catalogue = VideoJsonManager::Instance.Get();
   if (!catalogue) return;
   if (UISceneLoader* loader = GetEngine().FindComponent<UISceneLoader>()) {
-    if (loader->PreviousSceneName == GetDescription(EScenes::MainMenu) && PlaySound) PlaySound("Rhymes");
+    if (loader->PreviousSceneName == GetDescription(EScenes::MainMenu) && PlaySound)
+      PlaySound("Rhymes");
   }
   std::vector<std::string> groupThumbs, groupIcons;
   VideoGroups.clear();
@@ -103,10 +106,10 @@ void VideoSystemPanel::GetVideoCollections(const std::vector<VideoGroup>& groups
         build();
       },
       nullptr, true, groupThumbs);
-  cache->GetImage([](const std::optional<ImageList>&) { lumora::Log::Info("All Images Downloaded"); },
-                  this,
-                  [](EFailureReason, const std::string&) { lumora::Log::Info("Batch Download Failed"); },
-                  nullptr, true, groupIcons);
+  cache->GetImage(
+      [](const std::optional<ImageList>&) { lumora::Log::Info("All Images Downloaded"); }, this,
+      [](EFailureReason, const std::string&) { lumora::Log::Info("Batch Download Failed"); },
+      nullptr, true, groupIcons);
 }
 
 void VideoSystemPanel::AddVideosToGallery(const std::vector<VideoGroup>& inVideoGroups) {

@@ -26,14 +26,14 @@ class GalleryPanel;
 // The subscriptions to OnVideoContentUpdate, safe from any thread.
 class VideoContentUpdateEvent {
  public:
-int Add(std::function<void(VideoContentTypes)> handler);
-void Remove(int token);
-void Invoke(VideoContentTypes type);
+  int Add(std::function<void(VideoContentTypes)> handler);
+  void Remove(int token);
+  void Invoke(VideoContentTypes type);
 
  private:
-std::mutex mutex_;
-std::vector<std::pair<int, std::function<void(VideoContentTypes)>>> handlers_;
-int next_ = 0;
+  std::mutex mutex_;
+  std::vector<std::pair<int, std::function<void(VideoContentTypes)>>> handlers_;
+  int next_ = 0;
 };
 
 class VideoSystemPanel : public UIPanel {

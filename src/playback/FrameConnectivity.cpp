@@ -17,7 +17,8 @@ bool Online() {
   lumora::Engine& engine = lumora::Engine::Get();
   if (reading.generation == lumora::Engine::Generation() && reading.frame == engine.FrameCount())
     return reading.online;
-  reading = {lumora::Engine::Generation(), engine.FrameCount(), KestoInternet::Instance()->Status()};
+  reading = {lumora::Engine::Generation(), engine.FrameCount(),
+             KestoInternet::Instance()->Status()};
   return reading.online;
 }
 

@@ -67,7 +67,8 @@ void ThumbnailHelper::OnCreated() {
     Show(DownloadIcon, false);
     if (LoaderImage) LoaderImage->GetNode()->SetActive(false);
   }
-  netToken_ = KestoInternet::Instance()->onStatusChanged.Add(this, &ThumbnailHelper::NetStatusChange);
+  netToken_ =
+      KestoInternet::Instance()->onStatusChanged.Add(this, &ThumbnailHelper::NetStatusChange);
   switchOnToken_ =
       VideoPanelSignals::OnSwitchOnThumbnailsBtns.Add(this, &ThumbnailHelper::CheckAndChangeState);
 }
@@ -149,8 +150,8 @@ void ThumbnailHelper::CancelBadgeTimers() {
   CancelCall(kStreamBadgeCall);
 }
 
-void ThumbnailHelper::SetVideoDetails(bool isDownloaded, bool resetFavoriteButton,
-                                      bool isFavorite, std::function<void(bool)> onFavoriteToggle) {
+void ThumbnailHelper::SetVideoDetails(bool isDownloaded, bool resetFavoriteButton, bool isFavorite,
+                                      std::function<void(bool)> onFavoriteToggle) {
   _isDownloaded = isDownloaded;
   if (!StatusGroup) return;
   CancelBadgeTimers();
@@ -217,8 +218,7 @@ void ThumbnailHelper::NetStatusChange(bool val) {
   if (DownloadsAllowed()) return;
   auto* badge = PlayPanel ? PlayPanel->GetComponent<lumora::ui::Image>() : nullptr;
   if (!badge) return;
-  badge->sprite =
-      val || _isDownloaded ? PlaySprites.ActiveSprite : PlaySprites.DeactiveSprite;
+  badge->sprite = val || _isDownloaded ? PlaySprites.ActiveSprite : PlaySprites.DeactiveSprite;
 }
 
 void ThumbnailHelper::SetFreeContent(bool) {
@@ -271,7 +271,8 @@ void ThumbnailHelper::ShowProgress(float progress) {
 
 void ThumbnailHelper::SetFilmstripState(bool isActive) {
   if (!FilmstripState) return;
-  FilmstripState->sprite = isActive ? FilmstripSprites.ActiveSprite : FilmstripSprites.DeactiveSprite;
+  FilmstripState->sprite =
+      isActive ? FilmstripSprites.ActiveSprite : FilmstripSprites.DeactiveSprite;
 }
 
 bool ThumbnailHelper::IsReady() {

@@ -6,8 +6,8 @@ namespace scenes::build {
 
 namespace ui = lumora::ui;
 
-Node* Rect(const char* name, Node* parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 position,
-           Vec2 size, Vec2 pivot) {
+Node* Rect(const char* name, Node* parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 position, Vec2 size,
+           Vec2 pivot) {
   Node* node = Node::Create(name, parent);
   ui::RectTransform::Of(node)->SetGeometry({anchorMin, anchorMax, pivot, position, size});
   return node;

@@ -14,8 +14,8 @@ using lumora::Color;
 using lumora::Node;
 using lumora::Vec2;
 
-Node* Rect(const char* name, Node* parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 position,
-           Vec2 size, Vec2 pivot = {0.5f, 0.5f});
+Node* Rect(const char* name, Node* parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 position, Vec2 size,
+           Vec2 pivot = {0.5f, 0.5f});
 Node* Centred(const char* name, Node* parent, Vec2 position, Vec2 size);
 // Fills the parent, inset by `inset` on every side.
 Node* Stretch(const char* name, Node* parent, float inset = 0);

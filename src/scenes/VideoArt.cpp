@@ -42,7 +42,8 @@ void Paint(Image& image, float cx, float cy, float hx, float hy, Color c, Distan
   const int y0 = std::max(0, static_cast<int>(cy - hy - 2));
   const int y1 = std::min(image.height - 1, static_cast<int>(cy + hy + 2));
   for (int y = y0; y <= y1; ++y) {
-    for (int x = x0; x <= x1; ++x) Blend(image, x, y, c, Coverage(distance(x + 0.5f, y + 0.5f)));
+    for (int x = x0; x <= x1; ++x)
+      Blend(image, x, y, c, Coverage(distance(x + 0.5f, y + 0.5f)));
   }
 }
 
@@ -80,7 +81,8 @@ void RoundBox(Image& image, float x0, float y0, float x1, float y1, float radius
   const float cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, hx = (x1 - x0) / 2, hy = (y1 - y0) / 2;
   Paint(image, cx, cy, hx, hy, c, [&](float x, float y) {
     const float qx = std::fabs(x - cx) - hx + radius, qy = std::fabs(y - cy) - hy + radius;
-    return std::hypot(std::max(qx, 0.f), std::max(qy, 0.f)) + std::min(std::max(qx, qy), 0.f) - radius;
+    return std::hypot(std::max(qx, 0.f), std::max(qy, 0.f)) + std::min(std::max(qx, qy), 0.f) -
+           radius;
   });
 }
 
@@ -174,8 +176,8 @@ void DrawMoon(Image& img, int frame, float s) {
   // Little sleepy dots float up.
   const float rise = frame * s * 0.05f;
   for (int i = 0; i < 3; ++i)
-    Disc(img, c + r * 0.5f + i * s * 0.07f, c - r * 0.5f - i * s * 0.09f - rise, s * (0.025f - i * 0.005f),
-         Rgb8(255, 255, 255, 230));
+    Disc(img, c + r * 0.5f + i * s * 0.07f, c - r * 0.5f - i * s * 0.09f - rise,
+         s * (0.025f - i * 0.005f), Rgb8(255, 255, 255, 230));
 }
 
 void DrawBunny(Image& img, int frame, float s) {
@@ -185,7 +187,8 @@ void DrawBunny(Image& img, int frame, float s) {
   const float tilt = (frame % 2 == 0 ? 0.12f : -0.12f);
   for (float side : {-1.f, 1.f}) {
     Ellipse(img, c + side * s * 0.11f, y - s * 0.3f, s * 0.07f, s * 0.2f, side * 0.15f + tilt, fur);
-    Ellipse(img, c + side * s * 0.11f, y - s * 0.29f, s * 0.035f, s * 0.13f, side * 0.15f + tilt, pink);
+    Ellipse(img, c + side * s * 0.11f, y - s * 0.29f, s * 0.035f, s * 0.13f, side * 0.15f + tilt,
+            pink);
   }
   Disc(img, c, y, s * 0.22f, fur);
   Ring(img, c, y, s * 0.22f, s * 0.012f, Rgb8(200, 200, 220));
@@ -236,7 +239,7 @@ struct PackDef {
 };
 
 constexpr PackDef kPacks[] = {
-    {"sun", 4, 0.2f, DrawSun},   {"star", 4, 0.22f, DrawStar}, {"moon", 4, 0.3f, DrawMoon},
+    {"sun", 4, 0.2f, DrawSun},     {"star", 4, 0.22f, DrawStar}, {"moon", 4, 0.3f, DrawMoon},
     {"bunny", 4, 0.2f, DrawBunny}, {"fish", 4, 0.18f, DrawFish}, {"bee", 4, 0.12f, DrawBee},
 };
 
@@ -249,13 +252,15 @@ Image BlockPattern() {
 }
 
 Image HeaderPlaceholder() {
-  Image img = lumora::render::MakeVerticalGradient(360, 500, Rgb8(255, 255, 255), Rgb8(230, 236, 255));
+  Image img =
+      lumora::render::MakeVerticalGradient(360, 500, Rgb8(255, 255, 255), Rgb8(230, 236, 255));
   Star(img, 180, 230, 80, 38, 0, Rgb8(255, 213, 79));
   return img;
 }
 
 Image ThumbPlaceholder() {
-  Image img = lumora::render::MakeVerticalGradient(320, 180, Rgb8(236, 242, 255), Rgb8(210, 222, 250));
+  Image img =
+      lumora::render::MakeVerticalGradient(320, 180, Rgb8(236, 242, 255), Rgb8(210, 222, 250));
   Disc(img, 160, 90, 34, Rgb8(255, 255, 255, 200));
   return img;
 }
@@ -300,7 +305,8 @@ Image DownloadIcon() {
 Image ProgressFill() {
   Image img(320, 40);
   RoundBox(img, 0, 0, 320, 40, 20, Rgb8(255, 255, 255));
-  for (int x = 0; x < 320; x += 40) Line(img, x + 10.f, 34, x + 30.f, 6, 6, Rgb8(255, 255, 255, 120));
+  for (int x = 0; x < 320; x += 40)
+    Line(img, x + 10.f, 34, x + 30.f, 6, 6, Rgb8(255, 255, 255, 120));
   return img;
 }
 
@@ -357,7 +363,9 @@ Image MakeNumberCircle(int number, int size) {
   Disc(img, c, c, c - 2, kNumberColours[static_cast<size_t>(number) % std::size(kNumberColours)]);
   Ring(img, c, c, c * 0.82f, size * 0.05f, Rgb8(255, 255, 255, 220));
   const std::string digits = std::to_string(number);
-  const int glyph = static_cast<int>(size * (digits.size() > 2 ? 0.34f : digits.size() > 1 ? 0.44f : 0.6f));
+  const int glyph = static_cast<int>(size * (digits.size() > 2   ? 0.34f
+                                             : digits.size() > 1 ? 0.44f
+                                                                 : 0.6f));
   const int step = static_cast<int>(glyph * 0.62f);
   int x = static_cast<int>(c - step * (digits.size() - 1) / 2.f - glyph / 2.f);
   for (char d : digits) {

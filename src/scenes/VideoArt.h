@@ -28,7 +28,7 @@ inline constexpr const char* kIconRing = "video_icon_ring";
 }  // namespace art
 
 struct CharacterPack {
-  std::string name;            // "sun", "star", ...
+  std::string name;                 // "sun", "star", ...
   std::vector<std::string> frames;  // built-in image names, in order
   float secondsPerFrame;
 };

@@ -15,8 +15,8 @@
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Toggle.h"
-#include "playback/VideoPanelSignals.h"
 #include "playback/ThumbnailHelper.h"
+#include "playback/VideoPanelSignals.h"
 #include "playback/VideoPlayerDataManager.h"
 #include "playback/VideoPlayerManager.h"
 #include "scenes/ParentArea.h"
@@ -55,7 +55,8 @@ ThumbnailAnimatorData CharacterData() {
   for (const CharacterPack& pack : CharacterPacks()) {
     AnimationData anim;
     anim.animationSpeed = pack.secondsPerFrame;
-    for (const std::string& frame : pack.frames) anim.sprites.push_back(ui::Sprite::Builtin(frame));
+    for (const std::string& frame : pack.frames)
+      anim.sprites.push_back(ui::Sprite::Builtin(frame));
     anim.AnimationPrefabs = kOverlayTemplatePrefix + pack.name;
     const auto name = index < static_cast<int>(ThumbnailNames::None)
                           ? static_cast<ThumbnailNames>(index)
@@ -70,7 +71,8 @@ ui::Button* RoundButton(const char* name, Node* parent, Vec2 anchor, Vec2 positi
                         Color back, const char* icon, Color iconColour) {
   Node* node = Rect(name, parent, anchor, anchor, position, {size, size}, anchor);
   AddImage(node, "circle", back);
-  Node* glyph = Rect("Icon", node, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {size * 0.52f, size * 0.48f});
+  Node* glyph =
+      Rect("Icon", node, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {size * 0.52f, size * 0.48f});
   AddImage(glyph, icon, iconColour)->raycastTarget = false;
   return node->AddComponent<ui::Button>();
 }
@@ -115,10 +117,11 @@ Grid BuildVideoGrid(Node* parent) {
   grid.parts.NewButton = Tab("New", tabs, "New", group);
   grid.parts.FavButton = Tab("Favourites", tabs, "Favourites", group);
   grid.parts.FreeButton = Tab("All", tabs, "All", group);
-  ui::Button* close = RoundButton("Close", bar, {1, 0.5f}, {-50, 0}, 130, ui_style::kClose,
-                                  "letter_X", kWhite);
+  ui::Button* close =
+      RoundButton("Close", bar, {1, 0.5f}, {-50, 0}, 130, ui_style::kClose, "letter_X", kWhite);
 
-  Node* list = Rect("List", root, {0, 0}, {1, 1}, {0, -kTopBarHeight / 2}, {-120, -kTopBarHeight - 40});
+  Node* list =
+      Rect("List", root, {0, 0}, {1, 1}, {0, -kTopBarHeight / 2}, {-120, -kTopBarHeight - 40});
   auto* view = list->AddComponent<ui::ScrollView>();
   view->horizontal = false;
   view->vertical = true;
@@ -136,8 +139,8 @@ Grid BuildVideoGrid(Node* parent) {
   Node* empty = Rect("Empty", root, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -60}, {1200, 400});
   AddImage(Rect("Heart", empty, {0.5f, 1}, {0.5f, 1}, {0, -90}, {180, 164}), "heart",
            Rgb8(255, 128, 171));
-  AddText(Rect("Hint", empty, {0, 0}, {1, 0}, {0, 90}, {0, 160}), "Tap the heart on a video to keep it here",
-          44, Rgb8(49, 36, 110));
+  AddText(Rect("Hint", empty, {0, 0}, {1, 0}, {0, 90}, {0, 160}),
+          "Tap the heart on a video to keep it here", 44, Rgb8(49, 36, 110));
   empty->SetActive(false);
   grid.parts.VideoGridEmpty = empty;
 
@@ -161,8 +164,8 @@ TopBar BuildTopBar(Node* canvas) {
   TopBar bar{};
   bar.root = Rect("TopBar", canvas, {0, 1}, {1, 1}, {0, 0}, {0, kTopBarHeight}, {0.5f, 1});
   // The parent area's slots: three hold buttons on the left, the more-apps icon on the right.
-  Node* left = bar.left = Rect("Left", bar.root, {0, 0.5f}, {0, 0.5f}, {30, 0}, {kHoldButtonsWidth, kTopBarSlot},
-                    {0, 0.5f});
+  Node* left = bar.left = Rect("Left", bar.root, {0, 0.5f}, {0, 0.5f}, {30, 0},
+                               {kHoldButtonsWidth, kTopBarSlot}, {0, 0.5f});
   auto* holds = left->AddComponent<ui::HorizontalLayoutGroup>();
   holds->spacing = kHoldButtonSpacing;
   holds->childAlignment = ui::ChildAlignment::MiddleLeft;
@@ -232,7 +235,8 @@ void WireVideoCoordinator(VideoPlayerDataManager& coordinator, VideoPlayerManage
     if (c) c->PlayAudioByTag("OnNoInternetConnection");
   };
   coordinator.AudioController.StopMusic = [] {
-    if (auto* music = lumora::Engine::Get().FindComponent<BackgroundMusicManager>()) music->StopAudio();
+    if (auto* music = lumora::Engine::Get().FindComponent<BackgroundMusicManager>())
+      music->StopAudio();
   };
   // Starting playback stops the download cue.
   if (player) {
@@ -248,7 +252,8 @@ void WireVideoCoordinator(VideoPlayerDataManager& coordinator, VideoPlayerManage
 }  // namespace
 
 std::vector<Color> GroupBlockColours() {
-  return {Rgb8(255, 255, 255), Rgb8(255, 138, 101), Rgb8(79, 195, 247), Rgb8(129, 212, 120),
+  // Coral, pink, green and lavender: each stands out from the sky behind the gallery.
+  return {Rgb8(255, 255, 255), Rgb8(255, 138, 101), Rgb8(244, 143, 177), Rgb8(129, 212, 120),
           Rgb8(186, 135, 238)};
 }
 
@@ -284,8 +289,8 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   Node* systemNode = Stretch("VideoSystem", canvas);
   auto* system = systemNode->AddComponent<VideoSystemPanel>();
 
-  Node* galleryNode = Rect("Gallery", systemNode, {0, 0}, {1, 1}, {0, -kTopBarHeight / 2},
-                           {0, -kTopBarHeight});
+  Node* galleryNode =
+      Rect("Gallery", systemNode, {0, 0}, {1, 1}, {0, -kTopBarHeight / 2}, {0, -kTopBarHeight});
   auto* scroller = galleryNode->AddComponent<ui::ScrollView>();
   scroller->horizontal = true;
   scroller->vertical = false;
@@ -321,7 +326,6 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   trigger->iconBar = bar;
   trigger->Watch(scroller);
 
-
   system->Gallery = gallery;
   system->content = content;
   system->ScrollerContent = content;
@@ -331,7 +335,8 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
     if (coordinatorSounds) coordinatorSounds->StopAudio();
   };
   system->IsPlayerPlaying = [coordinatorRef] {
-    return coordinatorRef && coordinatorRef->mediaPlayer.IsPlaying && coordinatorRef->mediaPlayer.IsPlaying();
+    return coordinatorRef && coordinatorRef->mediaPlayer.IsPlaying &&
+           coordinatorRef->mediaPlayer.IsPlaying();
   };
 
   Ref<VideoSystemPanel> systemRef(system);

@@ -84,7 +84,8 @@ Node* VideoItem(Node* parent, bool filmstrip) {
   Node* play = Rect("Play", status, {0.5f, 1}, {0.5f, 1}, {0, -112}, {112, 112});
   AddImage(play, art::kPlayBadge, kWhite)->raycastTarget = false;
   parts.PlayPanel = play;
-  parts.PlaySprites = {ui::Sprite::Builtin(art::kPlayBadge), ui::Sprite::Builtin(art::kPlayBadgeOff)};
+  parts.PlaySprites = {ui::Sprite::Builtin(art::kPlayBadge),
+                       ui::Sprite::Builtin(art::kPlayBadgeOff)};
   Node* download = Rect("Download", status, {0.5f, 1}, {0.5f, 1}, {0, -112}, {112, 112});
   AddImage(download, art::kDownloadIcon, kWhite)->raycastTarget = false;
   parts.DownloadIcon = download;
@@ -127,7 +128,8 @@ Node* VideoItem(Node* parent, bool filmstrip) {
 }
 
 Node* GroupBlock(Node* parent) {
-  Node* block = Rect("RhymesGroup", parent, {0, 1}, {0, 1}, {0, 0}, {1200, kBlockHeight}, {0, 0.5f});
+  Node* block =
+      Rect("RhymesGroup", parent, {0, 1}, {0, 1}, {0, 0}, {1200, kBlockHeight}, {0, 0.5f});
   auto* background = AddImage(block, art::kBlockPattern, kWhite);
   background->type = ui::Image::Type::Sliced;
   background->raycastTarget = false;
@@ -145,8 +147,9 @@ Node* GroupBlock(Node* parent) {
   frames->raycastTarget = false;
 
   const float headerHeight = 720;
-  Node* header = RemotePicture("Header", block, {0, 1}, {0, 0},
-                               {headerHeight * 0.719f, headerHeight}, art::kHeaderPlaceholder, false);
+  Node* header =
+      RemotePicture("Header", block, {0, 1}, {0, 0}, {headerHeight * 0.719f, headerHeight},
+                    art::kHeaderPlaceholder, false);
   ui::RectTransform::Of(header)->SetPivot({0, 0.5f});
 
   Node* videos = Rect("Videos", block, {0, 1}, {0, 1}, {0, 0}, {0, 0}, {0, 0.5f});
@@ -219,7 +222,8 @@ void RegisterVideoTemplates(lumora::Engine& engine) {
   size_t i = 0;
   for (const CharacterPack& pack : CharacterPacks()) {
     const Color colour = colours[i++ % std::size(colours)];
-    add(kOverlayTemplatePrefix + pack.name, [colour](Node* parent) { return Overlay(parent, colour); });
+    add(kOverlayTemplatePrefix + pack.name,
+        [colour](Node* parent) { return Overlay(parent, colour); });
   }
 }
 

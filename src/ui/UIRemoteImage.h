@@ -91,9 +91,11 @@ class UIRemoteImage : public UIPanel {
 
 class UIRemoteImageTest : public UIRemoteImage {
  public:
-  using UIRemoteImage::UIRemoteImage;
   using UIRemoteImage::SetUrl;
-  void SetUrl(const std::string& url, bool isLocal) { UIRemoteImage::SetUrl(url, nullptr, isLocal); }
+  using UIRemoteImage::UIRemoteImage;
+  void SetUrl(const std::string& url, bool isLocal) {
+    UIRemoteImage::SetUrl(url, nullptr, isLocal);
+  }
 
   lumora::ui::Image* SpriteImage();
 

@@ -67,7 +67,8 @@ TEST_F(Character, FramesRunOnceFromTheFirstThenCycleWithoutIt) {
   EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 6),
             (std::vector<std::string>{"A", "B", "C", "B", "C", "B"}));
   // 0.2 s a frame at 60 frames a second (the speed is a float, a hair over 0.2).
-  for (size_t i = 1; i + 1 < lengths.size(); ++i) EXPECT_NEAR(lengths[i], 12, 1) << i;
+  for (size_t i = 1; i + 1 < lengths.size(); ++i)
+    EXPECT_NEAR(lengths[i], 12, 1) << i;
 }
 
 TEST_F(Character, OffScreenItStopsWithinASecondAndComesBackAtTheFirstFrame) {

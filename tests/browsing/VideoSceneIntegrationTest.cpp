@@ -22,6 +22,7 @@
 #include "ui/HardwareInputManager.h"
 #include "ui/TriggerToastPopup.h"
 #include "ui/UIRemoteImage.h"
+#include "ui/UISceneLoader.h"
 #include "ui/UIToastNotification.h"
 #include "ui/UIViewController.h"
 
@@ -57,7 +58,9 @@ class VideoScene : public ::testing::Test {
       sounds_.push_back("no-internet-cue");
     };
   }
-  Node* Block(int g) { return bench_.ui().ResolvePath(std::string(kContent) + "/Group_" + std::to_string(g)); }
+  Node* Block(int g) {
+    return bench_.ui().ResolvePath(std::string(kContent) + "/Group_" + std::to_string(g));
+  }
   ThumbnailHelper* Item(int g, int v) {
     Node* block = Block(g);
     Node* node = block ? block->Find("Videos/Video_" + std::to_string(v)) : nullptr;
@@ -111,6 +114,27 @@ TEST_F(VideoScene, GalleryHasOneBlockPerGroupInOrderWithItsItems) {
   }
 }
 
+TEST_F(VideoScene, TheLoadingScreenStaysUntilTheBuildHasSettled) {
+  bench_.SetCatalogue(bench_.MakeCatalogue({2, 2, 2}));
+  UISceneLoader* loader = UISceneLoader::Instance();
+  ASSERT_NE(loader, nullptr);
+  loader->NewStartLoader();
+  // As the start-up asks for it: the loader's own stop would come a second later.
+  loader->LoadScene("Video", false);
+  double lastBlock = -1, hidden = -1;
+  for (int frame = 0; frame < 400 && hidden < 0; ++frame) {
+    bench_.engine().RunFrame();
+    Node* content = bench_.ui().ResolvePath(kContent);
+    if (content && content->ChildCount() == 3 && lastBlock < 0) lastBlock = bench_.engine().Time();
+    if (lastBlock >= 0 && !loader->isActive) hidden = bench_.engine().Time();
+  }
+  ASSERT_GE(lastBlock, 0);
+  ASSERT_GE(hidden, 0);
+  // The settling second, then the loader's own delay.
+  EXPECT_GE(hidden - lastBlock, GalleryPanel::kSettleSeconds);
+  EXPECT_LE(hidden - lastBlock, GalleryPanel::kSettleSeconds + UISceneLoader::kStopDelay + 0.1);
+}
+
 TEST_F(VideoScene, ShowingTheSystemAgainRebuildsOneSetOfBlocks) {
   Load({2, 2});
   auto* system = bench_.engine().FindComponent<VideoSystemPanel>();
@@ -147,7 +171,8 @@ TEST_F(VideoScene, FirstTapDownloadsWithProgressAndASecondTapPlaysTheCachedCopy)
   ThumbnailHelper* item = Item(0, 0);
   ASSERT_NE(item, nullptr);
   const std::string url = item->GetVideoData().VideoUrl;
-  bench_.server().SetFaults(url.substr(url.find("/g0")), lumora::test::RouteFaults{.bytesPerSecond = 96 * 1024});
+  bench_.server().SetFaults(url.substr(url.find("/g0")),
+                            lumora::test::RouteFaults{.bytesPerSecond = 96 * 1024});
   EXPECT_TRUE(Shown(item->DownloadIcon));
   std::vector<float> fills;
   item->OnDownloadStarts.Add([&] { fills.push_back(-1); });
@@ -286,7 +311,9 @@ TEST_F(VideoScene, DownloadFailuresShowTheirToastAndSound) {
 TEST_F(VideoScene, AVideoWaitsUnderAnInterstitialAndTheBannerFollowsOnlyWhileItIsOpen) {
   Load({1});
   std::vector<std::string> calls;
-  coordinator_->mediaPlayer.SetVideoPath = [&](const std::string& p) { calls.push_back("open " + p); };
+  coordinator_->mediaPlayer.SetVideoPath = [&](const std::string& p) {
+    calls.push_back("open " + p);
+  };
   coordinator_->mediaPlayer.Pause = [&] { calls.push_back("pause"); };
   coordinator_->mediaPlayer.Play = [&] { calls.push_back("play"); };
   coordinator_->ShowBanner = [&] { calls.push_back("banner"); };

@@ -30,7 +30,9 @@ class VideoItem : public ::testing::Test {
     item_->SetVideoData(video);
   }
   static bool Shown(const lumora::Ref<Node>& node) { return node && node->ActiveSelf(); }
-  void SetDownloads(bool allowed) { LocalDataManager::Instance()->SaveData.AllowDownload = allowed; }
+  void SetDownloads(bool allowed) {
+    LocalDataManager::Instance()->SaveData.AllowDownload = allowed;
+  }
 
   lumora::ScopedLogCapture logs_;
   VideoSceneBench bench_;
@@ -80,7 +82,8 @@ TEST_F(VideoItem, ANewerStateCancelsTheBadgeTimersOfTheOlderOne) {
 
 TEST_F(VideoItem, TapsAreLockedForTheResetTimeAndWhileProgressShows) {
   int taps = 0;
-  item_->SetThumbnailDetails("A", "", nullptr, [&] { ++taps; }, nullptr);
+  item_->SetThumbnailDetails(
+      "A", "", nullptr, [&] { ++taps; }, nullptr);
   item_->OnTap();
   item_->OnTap();
   EXPECT_EQ(taps, 1);

@@ -37,7 +37,8 @@ VideoSceneBench::~VideoSceneBench() {
 std::string VideoSceneBench::Png(int width, int height) {
   Image image(width, height);
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) image.Set(x, y, {0.9f, 0.4f + 0.5f * x / width, 0.3f, 1});
+    for (int x = 0; x < width; ++x)
+      image.Set(x, y, {0.9f, 0.4f + 0.5f * x / width, 0.3f, 1});
   }
   auto png = EncodePng(image);
   return png ? *png : std::string();
@@ -59,7 +60,8 @@ VideoCollection VideoSceneBench::MakeCatalogue(const std::vector<int>& videos,
     group.GroupName = "Group " + std::to_string(g);
     group.GroupThumbnail = server().Url(prefix + "/header.png");
     server().SetBody(prefix + "/header.png", header);
-    if (std::find(withoutIcon.begin(), withoutIcon.end(), static_cast<int>(g)) == withoutIcon.end()) {
+    if (std::find(withoutIcon.begin(), withoutIcon.end(), static_cast<int>(g)) ==
+        withoutIcon.end()) {
       group.GroupIcon = server().Url(prefix + "/icon.png");
       server().SetBody(prefix + "/icon.png", icon);
     }
@@ -84,7 +86,8 @@ void VideoSceneBench::SetCatalogue(const VideoCollection& catalogue) {
   VideoJsonManager::Instance = loader;
   loader->rootObject = catalogue;
   loader->GroupIconsUrl.clear();
-  for (const VideoGroup& group : *catalogue.Rhymes) loader->GroupIconsUrl.push_back(group.GroupIcon);
+  for (const VideoGroup& group : *catalogue.Rhymes)
+    loader->GroupIconsUrl.push_back(group.GroupIcon);
   loader->AllScrollerValue.assign(1, 0.f);
 }
 

@@ -45,7 +45,9 @@ class RemoteImage : public ::testing::Test {
       node->AddComponent<ui::RawImage>();
     }
     T* image = node->AddComponent<T>();
-    if (!path.empty()) image->SetUrl(Url(path), [this] { ++loaded_; }, false);
+    if (!path.empty())
+      image->SetUrl(
+          Url(path), [this] { ++loaded_; }, false);
     return image;
   }
   std::string Url(const std::string& path) { return bench_.server().Url(path); }

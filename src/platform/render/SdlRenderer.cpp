@@ -44,6 +44,13 @@ constexpr Uint32 kBgr0Format = SDL_PIXELFORMAT_XRGB8888;
 constexpr Uint32 kBgr0Format = SDL_PIXELFORMAT_BGRX8888;
 #endif
 
+bool IsOpaque(const Image& image) {
+  for (size_t i = 3; i < image.rgba.size(); i += 4) {
+    if (image.rgba[i] != 255) return false;
+  }
+  return !image.rgba.empty();
+}
+
 SDL_FRect ToSdl(const RectF& r, float outputHeight) {
   return {r.x, outputHeight - (r.y + r.height), r.width, r.height};
 }
@@ -191,7 +198,11 @@ std::shared_ptr<Texture> SdlRenderer::CreateTexture(const Image& image) {
   if (!t) return nullptr;
   SDL_UpdateTexture(t, nullptr, image.rgba.data(), image.width * 4);
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-  return std::make_shared<SdlTexture>(t, image.width, image.height, alive_);
+  // Pictures without a transparent pixel (backgrounds, thumbnails) are copied when drawn
+  // at full opacity, like video frames.
+  return std::make_shared<SdlTexture>(t, image.width, image.height, alive_,
+                                      IsOpaque(image) ? SdlTexture::Pixels::Opaque
+                                                      : SdlTexture::Pixels::WithAlpha);
 }
 
 std::shared_ptr<Texture> SdlRenderer::MakeStreamingTexture(int width, int height) {
