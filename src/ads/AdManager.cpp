@@ -1,48 +1,26 @@
 #include "ads/AdManager.h"
 
+#include <optional>
 #include <utility>
 
+#include "ads/AdLog.h"
 #include "ads/KestoAdsHandler.h"
 #include "platform/services/ads/AdSdk.h"
 #include "platform/services/mainthread/MainThreadQueue.h"
 #include "platform/services/prefs/PreferenceStore.h"
 #include "services/AnalyticsManager.h"
-#include "startup/GameInitializer.h"
-#include "storage/GameConstants.h"
-#include "services/KestoInternet.h"
-#include "startup/MainThreadDispatcher.h"
 #include "services/NewRemoteServices.h"
+#include "startup/MainThreadDispatcher.h"
+#include "storage/GameConstants.h"
 
 namespace Assets::KestoAds {
 
 namespace ads = lumora::ads;
 using Corvane::Analytics::AnalyticsManager;
-using Corvane::Common::GameInitializer;
 
 namespace {
 
 constexpr const char* kNoId = "No_ID";
-
-void AdLog(const std::string& text) {
-  if (GameInitializer* init = GameInitializer::Instance) {
-    init->Adlogger.Log(init->ADSTAG, text);
-  } else {
-    Corvane::Common::AdLogger().Log("AdsTag", text);
-  }
-}
-
-void AdLogError(const std::string& text) {
-  if (GameInitializer* init = GameInitializer::Instance) {
-    init->Adlogger.LogError(init->ADSTAG, text);
-  } else {
-    Corvane::Common::AdLogger().LogError("AdsTag", text);
-  }
-}
-
-bool IsOnline() {
-  KestoInternet* internet = KestoInternet::Instance();
-  return internet && internet->Status();
-}
 
 void AskHandlerToInitialize() {
   if (KestoAdsHandler* handler = KestoAdsHandler::Instance.Get()) {
@@ -179,39 +157,39 @@ void AdManager::LoadInterstitialAd() {
   isInterstitialAdLoaded = false;
   // A load still on its way is superseded: its answer is dropped when it comes.
   const std::uint64_t generation = ++interstitialLoadGeneration_;
-  const std::optional<std::string> next = UnitAt("Interstitial", adUnitInterstitialArray, currentInterstitialAdIndex);
+  const std::optional<std::string> next =
+      UnitAt("Interstitial", adUnitInterstitialArray, currentInterstitialAdIndex);
   if (!next) return;
   const std::string unit = *next;
   AdLog("Loading interstitial ad, index " + std::to_string(currentInterstitialAdIndex) +
         ", unit: " + unit);
   lumora::Ref<AdManager> self = this;
-  ads::InterstitialAd::Load(
-      unit, request,
-      [self, generation, unit](std::shared_ptr<ads::InterstitialAd> ad,
-                               std::optional<ads::AdError> error) {
-        AdManager* manager = self.Get();
-        if (!manager || generation != manager->interstitialLoadGeneration_) {
-          if (ad) ad->Destroy();
-          return;
-        }
-        ++interstitialRequestCount;
-        if (ad && !error) {
-          AnalyticsManager::CrashLogEvent("Interstitial ad loaded");
-          AdLog("Interstitial ad loaded, unit: " + unit);
-          manager->interstitialAd = ad;
-          manager->isInterstitialAdLoaded = true;
-          manager->RegisterEventHandlers(ad);
-          ++interstitialResponseCount;
-          return;
-        }
-        AdLogError("Interstitial ad failed to load, unit: " + unit +
-                   (error ? " error: " + error->ToString() : std::string()));
-        AnalyticsManager::CrashLogEvent("interstitial ad failed");
-        if (ad) ad->Destroy();
-        if (NextUnit("interstitial", manager->adUnitInterstitialArray,
-                     manager->currentInterstitialAdIndex))
-          manager->LoadInterstitialAd();
-      });
+  ads::InterstitialAd::Load(unit, request,
+                            [self, generation, unit](std::shared_ptr<ads::InterstitialAd> ad,
+                                                     std::optional<ads::AdError> error) {
+                              AdManager* manager = self.Get();
+                              if (!manager || generation != manager->interstitialLoadGeneration_) {
+                                if (ad) ad->Destroy();
+                                return;
+                              }
+                              ++interstitialRequestCount;
+                              if (ad && !error) {
+                                AnalyticsManager::CrashLogEvent("Interstitial ad loaded");
+                                AdLog("Interstitial ad loaded, unit: " + unit);
+                                manager->interstitialAd = ad;
+                                manager->isInterstitialAdLoaded = true;
+                                manager->RegisterEventHandlers(ad);
+                                ++interstitialResponseCount;
+                                return;
+                              }
+                              AdLogError("Interstitial ad failed to load, unit: " + unit +
+                                         (error ? " error: " + error->ToString() : std::string()));
+                              AnalyticsManager::CrashLogEvent("interstitial ad failed");
+                              if (ad) ad->Destroy();
+                              if (NextUnit("interstitial", manager->adUnitInterstitialArray,
+                                           manager->currentInterstitialAdIndex))
+                                manager->LoadInterstitialAd();
+                            });
 }
 
 void AdManager::RegisterEventHandlers(const std::shared_ptr<ads::InterstitialAd>& ad) {

@@ -2,32 +2,13 @@
 
 #include <utility>
 
+#include "ads/AdLog.h"
 #include "services/AnalyticsManager.h"
-#include "startup/GameInitializer.h"
-#include "services/KestoInternet.h"
 #include "services/NewRemoteServices.h"
 
 namespace Assets::KestoAds {
 
 using Corvane::Analytics::AnalyticsManager;
-using Corvane::Common::GameInitializer;
-
-namespace {
-
-void AdLog(const std::string& text) {
-  if (GameInitializer* init = GameInitializer::Instance) {
-    init->Adlogger.Log(init->ADSTAG, text);
-  } else {
-    Corvane::Common::AdLogger().Log("AdsTag", text);
-  }
-}
-
-bool IsOnline() {
-  KestoInternet* internet = KestoInternet::Instance();
-  return internet && internet->Status();
-}
-
-}  // namespace
 
 void KestoAdsHandler::OnFirstActive() {
   Instance = this;

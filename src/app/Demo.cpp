@@ -46,16 +46,16 @@ DemoPlaces DefaultDemoPlaces() {
 std::vector<std::pair<std::string, std::string>> DemoSettings(const std::string& baseUrl,
                                                               const Settings& settings) {
   std::vector<std::pair<std::string, std::string>> all{
-      {"REMOTE_CONFIG_URL", baseUrl + "/config"},
-      {"VIDEO_JSON_URL", baseUrl + "/videoData.json"},
-      {"PROMO_URL", baseUrl + "/promo/MoreAppData.json"},
-      {"INTERNET_CHECK_URL", baseUrl + "/online.txt"},
-      {"RATE_US_URL", baseUrl + "/pages/rate-us.html"},
-      {"PRIVACY_URL", baseUrl + "/pages/privacy.html"},
-      {"MORE_APPS_URL", baseUrl + "/pages/more-apps.html"},
-      {"PUSH_URL", baseUrl + "/push"},
-      {"ANALYTICS_URL", baseUrl + "/analytics"},
-      {"AD_SERVER_URL", baseUrl + "/ads"},
+      {std::string(setting::kRemoteConfigUrl), baseUrl + "/config"},
+      {std::string(setting::kVideoJsonUrl), baseUrl + "/videoData.json"},
+      {std::string(setting::kPromoUrl), baseUrl + "/promo/MoreAppData.json"},
+      {std::string(setting::kInternetCheckUrl), baseUrl + "/online.txt"},
+      {std::string(setting::kRateUsUrl), baseUrl + "/pages/rate-us.html"},
+      {std::string(setting::kPrivacyUrl), baseUrl + "/pages/privacy.html"},
+      {std::string(setting::kMoreAppsUrl), baseUrl + "/pages/more-apps.html"},
+      {std::string(setting::kPushUrl), baseUrl + "/push"},
+      {std::string(setting::kAnalyticsUrl), baseUrl + "/analytics"},
+      {std::string(setting::kAdServerUrl), baseUrl + "/ads"},
   };
   std::erase_if(all, [&](const auto& setting) { return !settings.Has(setting.first); });
   return all;

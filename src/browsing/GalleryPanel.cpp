@@ -147,7 +147,8 @@ void GalleryPanel::PressBack() {
   // This app has no main menu: back at the top is the video system's to decide (it quits).
   if (!GetEngine().HasScene(mainMenu)) return;
   if (VideoSystem && VideoSystem->BackPressClosedSomething()) return;
-  if (UISceneLoader* loader = UISceneLoader::Instance()) loader->LoadScene(mainMenu, false);
+  if (UISceneLoader* loader = UISceneLoader::Instance())
+    loader->LoadScene(mainMenu, UISceneLoader::ESceneLoad::Load);
 }
 
 // --- Favourites ---

@@ -154,7 +154,7 @@ void VideoJsonManager::ProcessVideoData(const VideoCollection& collection) {
   LogCatalogue(collection);
   UISceneLoader* loader = UISceneLoader::Instance();
   loader->NewStartLoader();
-  loader->LoadScene(GetDescription(EScenes::Video), false);
+  loader->LoadScene(GetDescription(EScenes::Video), UISceneLoader::ESceneLoad::Load);
   OnCatalogueProcessed.Invoke();
 }
 
@@ -167,7 +167,7 @@ void VideoJsonManager::EraseContentData() {
   Log::Info("Persistent data deleted successfully.");
   UISceneLoader* loader = UISceneLoader::Instance();
   loader->NewStartLoader();
-  loader->LoadScene(GetDescription(EScenes::Video), false);
+  loader->LoadScene(GetDescription(EScenes::Video), UISceneLoader::ESceneLoad::Load);
 }
 
 void VideoJsonManager::GetScrollerSnapValues(const lumora::Node& content) {

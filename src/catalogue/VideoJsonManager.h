@@ -25,7 +25,6 @@ class VideoJsonManager : public lumora::Component {
   // Set when the loader first becomes active.
   static inline lumora::Ref<VideoJsonManager> Instance;
 
-
   VideoCollection rootObject;
   // One entry per group, in catalogue order: its GroupIcon, none included.
   std::vector<std::optional<std::string>> GroupIconsUrl;

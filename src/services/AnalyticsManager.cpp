@@ -22,7 +22,8 @@ void AnalyticsManager::LogEvent(const std::string& eventName, const std::string&
   auto& crash = lumora::cloud::CrashReporter::Shared();
   if (eventName == "screen_view") crash.SetCustomKey("screen_view", value);
   lumora::Log::Info(eventName + "<--->" + parameterName + "<--->" + value);
-  lumora::cloud::Analytics::Shared().LogEvent(ToLower(eventName), ToLower(parameterName), ToLower(value));
+  lumora::cloud::Analytics::Shared().LogEvent(ToLower(eventName), ToLower(parameterName),
+                                              ToLower(value));
   crash.Log(parameterName);
 }
 

@@ -38,16 +38,14 @@ const FloatKey kFloatKeys[] = {
     {"PROMO_POPUP_BUFFER_TIME", &R::PROMO_POPUP_BUFFER_TIME, 600},
 };
 const StringKey kStringKeys[] = {
-    {"INTERSTITIAL_AD_UNITS", &R::INTERSTITIAL_AD_UNITS},
-    {"BANNER_AD_UNITS", &R::BANNER_AD_UNITS},
+    {lumora::setting::kInterstitialAdUnits, &R::INTERSTITIAL_AD_UNITS},
+    {lumora::setting::kBannerAdUnits, &R::BANNER_AD_UNITS},
     {lumora::setting::kInternetCheckUrl, &R::INTERNET_CHECK_URL},
-    {"RATE_US_URL", &R::RATE_US_URL},
-    {"PRIVACY_URL", &R::PRIVACY_URL},
-    {"MORE_APPS_URL", &R::MORE_APPS_URL},
-    {"VIDEO_JSON_URL", &R::VIDEO_JSON_URL},
+    {lumora::setting::kRateUsUrl, &R::RATE_US_URL},
+    {lumora::setting::kPrivacyUrl, &R::PRIVACY_URL},
+    {lumora::setting::kMoreAppsUrl, &R::MORE_APPS_URL},
+    {lumora::setting::kVideoJsonUrl, &R::VIDEO_JSON_URL},
 };
-// A setting with no remote key: it keeps its built-in value.
-constexpr std::string_view kPromoUrl = "PROMO_URL";
 
 }  // namespace
 
@@ -57,9 +55,12 @@ NewRemoteServices::NewRemoteServices()
 }
 
 void NewRemoteServices::ResetToBuiltInDefaults() {
-  for (const FloatKey& key : kFloatKeys) *key.field = key.builtIn;
-  for (const StringKey& key : kStringKeys) *key.field = Setting(key.name);
-  PROMO_URL = Setting(kPromoUrl);
+  for (const FloatKey& key : kFloatKeys)
+    *key.field = key.builtIn;
+  for (const StringKey& key : kStringKeys)
+    *key.field = Setting(key.name);
+  // No remote key: it keeps its built-in value.
+  PROMO_URL = Setting(lumora::setting::kPromoUrl);
 }
 
 void NewRemoteServices::OnFirstActive() {

@@ -29,8 +29,8 @@ std::optional<CategoriesAnalyticsStore> ParseStore(const std::string& text) {
 }  // namespace
 
 void CategoryAnalayticsData::OnFirstActive() {
-  const std::string text =
-      lumora::PreferenceStore::Shared().GetString(GameConstants::CATEGORIES_ANALYTICS_DATA, std::string_view{});
+  const std::string text = lumora::PreferenceStore::Shared().GetString(
+      GameConstants::CATEGORIES_ANALYTICS_DATA, std::string_view{});
   if (text.empty()) {
     lumora::Log::Error("In constructor of CategoryAnalyticsData");
     return;
@@ -54,7 +54,8 @@ void CategoryAnalayticsData::SaveStore() const {
   }
   nlohmann::ordered_json root = nlohmann::ordered_json::object();
   root["allCategoriesAnalyticsData"] = std::move(list);
-  (void)lumora::PreferenceStore::Shared().SetString(GameConstants::CATEGORIES_ANALYTICS_DATA, root.dump());
+  (void)lumora::PreferenceStore::Shared().SetString(GameConstants::CATEGORIES_ANALYTICS_DATA,
+                                                    root.dump());
 }
 
 void CategoryAnalayticsData::OnSceneOpened(const std::string& sceneName) {

@@ -21,7 +21,6 @@ struct CategoriesAnalyticsStore {
 
 class CategoryAnalayticsData : public GenericManager<CategoryAnalayticsData> {
  public:
-
   void OnSceneOpened(const std::string& sceneName);
   // The name of the least opened scene; empty when nothing is stored.
   std::string GetLowestUsedCategory();

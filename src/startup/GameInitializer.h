@@ -23,7 +23,9 @@ class GameInitializer : public lumora::Component {
   static inline GameInitializer* Instance = nullptr;
 
   AdLogger Adlogger;
-  std::string ADSTAG = "AdsTag";
+  // The tag of every ad line.
+  static constexpr const char* kAdsTag = "AdsTag";
+  std::string ADSTAG = kAdsTag;
 
  protected:
   void OnEnabled() override;

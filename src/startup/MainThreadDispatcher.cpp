@@ -21,7 +21,8 @@ bool MainThreadDispatcher::Exists() {
 MainThreadDispatcher* MainThreadDispatcher::Instance() {
   MainThreadDispatcher* current = registered.load();
   if (!current)
-    lumora::Log::Error("No MainThreadDispatcher component was found in the scene; add one to use it.");
+    lumora::Log::Error(
+        "No MainThreadDispatcher component was found in the scene; add one to use it.");
   return current;
 }
 
@@ -39,7 +40,8 @@ void MainThreadDispatcher::Enqueue(std::function<void()> action, std::string_vie
 size_t MainThreadDispatcher::Drain() {
   auto& queue = lumora::MainThreadQueue::Shared();
   size_t taken = 0;
-  while (size_t ran = queue.Drain()) taken += ran;
+  while (size_t ran = queue.Drain())
+    taken += ran;
   return taken;
 }
 

@@ -41,7 +41,8 @@ std::string_view FileTypeExtensions(EFileType type) {
   // Built once from the table, in the table's order; the views stay valid for the process.
   static const std::array<std::string, kFileKinds.size()> joined = [] {
     std::array<std::string, kFileKinds.size()> all;
-    for (size_t i = 0; i < kFileKinds.size(); ++i) all[i] = JoinedExtensions(kFileKinds[i]);
+    for (size_t i = 0; i < kFileKinds.size(); ++i)
+      all[i] = JoinedExtensions(kFileKinds[i]);
     return all;
   }();
   for (size_t i = 0; i < kFileKinds.size(); ++i)

@@ -27,5 +27,5 @@ struct GameConstants {
   static constexpr const char* MORE_APPS_FOLDER = "MoreAppsData";
   static constexpr const char* VIDEO_JSON_FILE = "videoData.json";
   static constexpr std::array<const char*, 3> APP_DATA_ENTRIES{SAVE_FOLDER, MORE_APPS_FOLDER,
-                                                              VIDEO_JSON_FILE};
+                                                               VIDEO_JSON_FILE};
 };

@@ -12,7 +12,6 @@ using lumora::PreferenceStore;
 
 namespace {
 
-
 // A 32-bit float as the JSON number with its shortest decimal form (0.1, not
 // 0.100000001490116), so the text reads as the value the record holds.
 json::OrderedJson FloatJson(float value) {

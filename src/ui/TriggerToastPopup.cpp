@@ -13,7 +13,8 @@ void TriggerToastPopup::OnCreated() {
   Popup = node->Find("Popup");
   if (lumora::Node* n = node->Find("Popup/ToastMsg")) ToastMsg = n->GetComponent<ui::Text>();
   InfoPanel = node->Find("InfoPanel");
-  if (lumora::Node* n = node->Find("InfoPanel/Frame/Message")) InfoMessage = n->GetComponent<ui::Text>();
+  if (lumora::Node* n = node->Find("InfoPanel/Frame/Message"))
+    InfoMessage = n->GetComponent<ui::Text>();
   if (lumora::Node* n = node->Find("InfoPanel/Frame/OKButton")) {
     if (auto* b = n->GetComponent<ui::Button>())
       b->onClick.Add(this, &TriggerToastPopup::OnClickOk);

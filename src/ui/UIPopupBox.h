@@ -30,6 +30,8 @@ class UIPopupBox : public UIPanel {
 
   UIPopupBox();
 
+  // Found or made on first use (ui/TemplateSingleton.h); the pointer stays valid until the
+  // object is destroyed, so keep a Ref across frames.
   static UIPopupBox* Instance();
   static lumora::Node* Container();
   static bool IsSpawnedAlready();

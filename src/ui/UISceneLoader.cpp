@@ -88,8 +88,8 @@ void UISceneLoader::InitilizeLoader() {
 
 // --- Loading ---
 
-void UISceneLoader::LoadScene(const std::string& sceneName, bool gotoMainMenu) {
-  if (gotoMainMenu) {
+void UISceneLoader::LoadScene(const std::string& sceneName, ESceneLoad gotoMainMenu) {
+  if (gotoMainMenu == ESceneLoad::QuitApp) {
     lumora::system::Quit();
     return;
   }
@@ -118,7 +118,8 @@ void UISceneLoader::LoadScene(const std::string& sceneName, bool gotoMainMenu) {
     lumora::Log::Error("label **************** :: " + data->sceneAssetName);
   } else {
     DelayStopLoader();
-    Corvane::Analytics::AnalyticsManager::LogEvent("screen_view", "selected", lumora::ascii::ToLower(sceneName));
+    Corvane::Analytics::AnalyticsManager::LogEvent("screen_view", "selected",
+                                                   lumora::ascii::ToLower(sceneName));
     if (!GetEngine().LoadSceneInBackground(sceneName)) isLoadingInProgress = false;
   }
   PreviousSceneName = leaving;
@@ -129,11 +130,11 @@ void UISceneLoader::LoadPreviousScene() {
   const bool empty = PreviousSceneName.empty();
   if (empty || PreviousSceneName == mainMenu) {
     lumora::Log::Error("LOADING PREVIOUS SCENE" + std::string(empty ? "True" : "False") + mainMenu);
-    LoadScene(PreviousSceneName, true);
+    LoadScene(PreviousSceneName, ESceneLoad::QuitApp);
     return;
   }
   lumora::Log::Error("LOADING PREVIOUS SCENE" + std::string("False") + PreviousSceneName);
-  LoadScene(PreviousSceneName, false);
+  LoadScene(PreviousSceneName, ESceneLoad::Load);
 }
 
 void UISceneLoader::InterruptToMain() {

@@ -21,6 +21,8 @@ class UISceneLoader : public UIPanel {
  public:
   UISceneLoader();
 
+  // Found or made on first use (ui/TemplateSingleton.h); the pointer stays valid until the
+  // object is destroyed, so keep a Ref across frames.
   static UISceneLoader* Instance();
 
   float DelayFactor = 0.1f;
@@ -37,7 +39,10 @@ class UISceneLoader : public UIPanel {
   static constexpr double kStopDelay = 1;
   static constexpr double kSafeWait = 7;
 
-  void LoadScene(const std::string& sceneName, bool gotoMainMenu);
+  // What LoadScene does: load the scene, or (going to the main menu from the top of the
+  // app) quit the app instead.
+  enum class ESceneLoad { Load, QuitApp };
+  void LoadScene(const std::string& sceneName, ESceneLoad gotoMainMenu);
   void LoadPreviousScene();
   void InterruptToMain();
   void LoadStoreToMain();

@@ -12,6 +12,8 @@ class UIToastNotification : public UIPanel {
  public:
   UIToastNotification();
 
+  // Found or made on first use (ui/TemplateSingleton.h); the pointer stays valid until the
+  // object is destroyed, so keep a Ref across frames.
   static UIToastNotification* Instance();
   static lumora::Node* Container();
 

@@ -76,7 +76,7 @@ TEST(LumoraRunModes, AConfigDirectoryInsideTheDataDirectoryIsRefusedWithOneLine)
                                      "0.1"};
     for (auto& a : test::IsolatedAppArgs(root))
       args.push_back(a);
-    args[6] = c.data;  // after "--data-dir"
+    args[6] = c.data;    // after "--data-dir"
     args[8] = c.config;  // after "--config-dir"
     ASSERT_EQ(args[5], "--data-dir");
     ASSERT_EQ(args[7], "--config-dir");

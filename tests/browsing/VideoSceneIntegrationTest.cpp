@@ -120,7 +120,7 @@ TEST_F(VideoScene, TheLoadingScreenStaysUntilTheBuildHasSettled) {
   ASSERT_NE(loader, nullptr);
   loader->NewStartLoader();
   // As the start-up asks for it: the loader's own stop would come a second later.
-  loader->LoadScene("Video", false);
+  loader->LoadScene("Video", UISceneLoader::ESceneLoad::Load);
   double lastBlock = -1, hidden = -1;
   for (int frame = 0; frame < 400 && hidden < 0; ++frame) {
     bench_.engine().RunFrame();

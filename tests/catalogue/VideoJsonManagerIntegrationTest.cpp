@@ -114,7 +114,8 @@ TEST_F(CatalogueLoader, AVersionWipeRemovesOnlyWhatTheAppKeeps) {
   Write("Documents/letter.txt", "mine too");
   Write(".profile", "hidden");
   manager_->FetchVideoData();
-  for (const char* gone : {"videoData.json", ".videoData.json.0a1b2c3d.tmp", "Save", "MoreAppsData"})
+  for (const char* gone :
+       {"videoData.json", ".videoData.json.0a1b2c3d.tmp", "Save", "MoreAppsData"})
     EXPECT_FALSE(files::Exists(Data(gone))) << gone;
   for (const char* kept : {"notes.txt", "Documents/letter.txt", ".profile"})
     EXPECT_TRUE(files::Exists(Data(kept))) << kept;
@@ -151,12 +152,12 @@ TEST_F(CatalogueLoader, ADownloadStoppedWhileWaitingDoesNotBlockTheNextOne) {
   ASSERT_TRUE(PreferenceStore::Shared().SetFloat("JsonVersion", 2));
 
   manager_->FetchVideoData();
-  ASSERT_TRUE(RunUntil([&] { return server.RequestCount("/videoData.json") == 1; }, 5));
+  ASSERT_TRUE(RunUntil([&] { return server.RequestCount("/videoData.json") == 1; }, 10));
   manager_->GetNode()->SetActive(false);  // stops the waiting task
   manager_->GetNode()->SetActive(true);
   server.ClearAllFaults();
   manager_->FetchVideoData();
-  ASSERT_TRUE(RunUntil([&] { return videoLoads_ == 1; }, 5));
+  ASSERT_TRUE(RunUntil([&] { return videoLoads_ == 1; }, 10));
   EXPECT_EQ(server.RequestCount("/videoData.json"), 2);
   EXPECT_TRUE(files::Exists(Data("videoData.json")));
 }

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "ads/AdManager.h"
@@ -31,8 +31,8 @@
 #include "platform/services/system/SystemActions.h"
 #include "platform/ui/UiSystem.h"
 #include "scenes/AppScenes.h"
-#include "startup/MyPushService.h"
 #include "services/NewRemoteServices.h"
+#include "startup/MyPushService.h"
 #include "startup/TheAllMotherOfInit.h"
 #include "storage/LocalDataManager.h"
 #include "support/AppStorage.h"

@@ -43,8 +43,8 @@ TEST_F(SceneLoaderTest, LoadsInTheBackgroundOnceAtATimeAndRemembersTheSceneLeft)
   EXPECT_EQ(loader_->GetNode()->Parent()->Name(), "UISceneLoaderContainer");
   EXPECT_TRUE(loader_->GetNode()->Parent()->IsPersistent());
 
-  loader_->LoadScene("Video", false);
-  loader_->LoadScene("MainMenu", false);
+  loader_->LoadScene("Video", UISceneLoader::ESceneLoad::Load);
+  loader_->LoadScene("MainMenu", UISceneLoader::ESceneLoad::Load);
   EXPECT_TRUE(logs_->Contains(lumora::LogLevel::Error, "Scene Loading is In Progress"));
   EXPECT_EQ(loader_->PreviousSceneName, "MainMenu");
   EXPECT_TRUE(loader_->isLoadingInProgress);
@@ -71,17 +71,18 @@ TEST_F(SceneLoaderTest, LoadsInTheBackgroundOnceAtATimeAndRemembersTheSceneLeft)
 }
 
 TEST_F(SceneLoaderTest, ScenesOutsideTheTableOrDeliveredSeparatelyAreNotLoaded) {
-  loader_->LoadScene("Store", false);  // registered, but not in the app's table
+  loader_->LoadScene("Store",
+                     UISceneLoader::ESceneLoad::Load);  // registered, but not in the app's table
   EXPECT_TRUE(logs_->Contains(lumora::LogLevel::Error, "Store"));
   EXPECT_FALSE(loader_->isLoadingInProgress) << "a missing entry must not block later loads";
   bench_.Frame();
   EXPECT_EQ(Active(), "MainMenu");
-  loader_->LoadScene("Video", false);
+  loader_->LoadScene("Video", UISceneLoader::ESceneLoad::Load);
   bench_.Frame();
   EXPECT_EQ(Active(), "Video");
 
   loader_->uISceneLoaderData.sceneDetails.push_back({"Store", {"Store", "store_bundle", true}});
-  loader_->LoadScene("Store", false);
+  loader_->LoadScene("Store", UISceneLoader::ESceneLoad::Load);
   EXPECT_TRUE(logs_->Contains(lumora::LogLevel::Error, "label **************** :: store_bundle"));
   bench_.Frame();
   EXPECT_EQ(Active(), "Video");
@@ -95,14 +96,14 @@ TEST_F(SceneLoaderTest, ScenesOutsideTheTableOrDeliveredSeparatelyAreNotLoaded) 
 TEST_F(SceneLoaderTest, ATableSceneThatIsNotRegisteredLogsNoViewAndSchedulesNothing) {
   Corvane::Analytics::AnalyticsManager::isCloudServicesInitialized = true;
   loader_->uISceneLoaderData.sceneDetails.push_back({"Lost", {"Lost", "", false}});
-  loader_->LoadScene("Lost", false);
+  loader_->LoadScene("Lost", UISceneLoader::ESceneLoad::Load);
   EXPECT_TRUE(logs_->Contains(lumora::LogLevel::Error, "Scene not registered: Lost"));
   EXPECT_FALSE(logs_->Contains("screen_view"));
   EXPECT_FALSE(loader_->HasPendingCalls());
   EXPECT_FALSE(loader_->isLoadingInProgress);
   EXPECT_EQ(loader_->PreviousSceneName, "");
   // A registered scene still loads, and its view is logged.
-  loader_->LoadScene("Video", false);
+  loader_->LoadScene("Video", UISceneLoader::ESceneLoad::Load);
   EXPECT_TRUE(logs_->Contains("screen_view<--->selected<--->video"));
   EXPECT_TRUE(loader_->HasPendingCalls());
   Corvane::Analytics::AnalyticsManager::isCloudServicesInitialized = false;
@@ -116,7 +117,8 @@ TEST_F(SceneLoaderTest, QuittingInsteadOfLoading) {
     std::function<void(UISceneLoader*)> act;
   };
   const Case cases[] = {
-      {"gotoMainMenu", [](UISceneLoader* l) { l->LoadScene("Video", true); }},
+      {"gotoMainMenu",
+       [](UISceneLoader* l) { l->LoadScene("Video", UISceneLoader::ESceneLoad::QuitApp); }},
       {"interrupt", [](UISceneLoader* l) { l->InterruptToMain(); }},
       {"no previous scene", [](UISceneLoader* l) { l->LoadPreviousScene(); }},
       {"previous is the main menu",
@@ -168,7 +170,7 @@ TEST_F(SceneLoaderTest, LoadingScreenShowsFadedAndHidesAtOnceASecondAfterTheDela
   EXPECT_GT(artwork->LocalPosition().x, startX);
 
   // LoadScene asks for the delayed stop itself.
-  loader_->LoadScene("Video", false);
+  loader_->LoadScene("Video", UISceneLoader::ESceneLoad::Load);
   bench_.engine().Advance(1.05);
   EXPECT_EQ(Alpha(), 0.f);
 }

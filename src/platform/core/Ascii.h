@@ -14,7 +14,8 @@ constexpr char ToLower(char c) {
 
 inline std::string ToLower(std::string_view text) {
   std::string lower(text);
-  for (char& c : lower) c = ToLower(c);
+  for (char& c : lower)
+    c = ToLower(c);
   return lower;
 }
 

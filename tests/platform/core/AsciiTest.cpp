@@ -24,8 +24,12 @@ TEST(Ascii, StartsWithIgnoreCaseFoldsBothSides) {
     const char* prefix;
     bool expected;
   } cases[] = {
-      {"HTTP://a", "http://", true}, {"http://a", "HTTP://", true}, {"https", "https://", false},
-      {"ftp://a", "http://", false}, {"", "", true},                {"x", "", true},
+      {"HTTP://a", "http://", true},
+      {"http://a", "HTTP://", true},
+      {"https", "https://", false},
+      {"ftp://a", "http://", false},
+      {"", "", true},
+      {"x", "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " / " + c.prefix);

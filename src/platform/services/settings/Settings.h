@@ -104,7 +104,7 @@ class ScopedSettingOverride {
   std::optional<SettingValue> old_;
 };
 
-// Names of the settings that platform code reads, so a typo is a compile error.
+// Names of the settings that code reads by name, so a typo is a compile error.
 namespace setting {
 inline constexpr std::string_view kHttpConnectTimeout = "HTTP_CONNECT_TIMEOUT";
 inline constexpr std::string_view kHttpStallTimeout = "HTTP_STALL_TIMEOUT";
@@ -136,6 +136,15 @@ inline constexpr std::string_view kAdApplicationId = "AD_APPLICATION_ID";
 inline constexpr std::string_view kCloudDependencyStatus = "CLOUD_DEPENDENCY_STATUS";
 inline constexpr std::string_view kPlatformServicesStatus = "PLATFORM_SERVICES_STATUS";
 inline constexpr std::string_view kSignInStatus = "SIGN_IN_STATUS";
+// The built-in values of the app's remote settings (and the catalogue and promotion
+// addresses); the remote keys carry the same names.
+inline constexpr std::string_view kInterstitialAdUnits = "INTERSTITIAL_AD_UNITS";
+inline constexpr std::string_view kBannerAdUnits = "BANNER_AD_UNITS";
+inline constexpr std::string_view kRateUsUrl = "RATE_US_URL";
+inline constexpr std::string_view kPrivacyUrl = "PRIVACY_URL";
+inline constexpr std::string_view kMoreAppsUrl = "MORE_APPS_URL";
+inline constexpr std::string_view kVideoJsonUrl = "VIDEO_JSON_URL";
+inline constexpr std::string_view kPromoUrl = "PROMO_URL";
 }  // namespace setting
 
 }  // namespace lumora
