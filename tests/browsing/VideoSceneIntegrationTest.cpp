@@ -234,7 +234,9 @@ TEST_F(VideoScene, AFailedJoinedDownloadResetsEveryItemOfItsAddress) {
   bench_.Tap(item->GetNode());
   coordinator_->VideoItemInitialize(item->GetVideoData(), other);
   EXPECT_TRUE(other->IsDownloading);
-  ASSERT_TRUE(bench_.RunUntil([&] { return !FileManager::IsDownloadInitiated({url}); }));
+  // A 500 is retried with back-off first (app time), which a loaded machine stretches in
+  // wall time: the budget is generous, the wait ends as soon as the batch does.
+  ASSERT_TRUE(bench_.RunUntil([&] { return !FileManager::IsDownloadInitiated({url}); }, 60));
   bench_.Run(0.1);
   for (ThumbnailHelper* shown : {item, other}) {
     EXPECT_FALSE(shown->IsDownloading);

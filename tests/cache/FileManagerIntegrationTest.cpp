@@ -284,7 +284,10 @@ TEST_F(FileCache, ImagesOfWhichSomeAreCachedComeBackInRequestOrder) {
     const auto& requests = current.begin()->second->Requests;
     if (requests.size() != 2) return;
     const double mean = (requests[0].http->Progress() + requests[1].http->Progress()) / 2;
-    averaged = averaged && percent == std::min(99, static_cast<int>(mean * 100));
+    // The transfers run on the network thread and may have moved on since the batch read
+    // them: only forwards, and by a few points at most at this rate.
+    const int now = std::min(99, static_cast<int>(mean * 100));
+    averaged = averaged && percent <= now && percent >= now - 5;
     ++checked;
   };
   manager_->GetImage(seen.OnImage(), owner_, seen.OnFail(), progress, true, urls);

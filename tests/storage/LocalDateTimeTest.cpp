@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 
@@ -82,9 +83,16 @@ TEST(LocalDateTimeText, RejectsTextThatIsNotADateTime) {
 }
 
 TEST(LocalDateTimeNow, FollowsTheSystemClockWithoutAVirtualEngine) {
-  const std::time_t before = std::time(nullptr);
+  // std::time may read the coarse clock, a tick behind the one Now() reads; compare with
+  // the precise clock on both sides.
+  const auto Seconds = [] {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  };
+  const auto before = Seconds();
   const LocalDateTime now = LocalDateTime::Now();
-  const std::time_t after = std::time(nullptr);
+  const auto after = Seconds();
   EXPECT_GE(now.utcTicks / LocalDateTime::kTicksPerSecond, before);
   EXPECT_LE(now.utcTicks / LocalDateTime::kTicksPerSecond, after);
 }
