@@ -104,15 +104,7 @@ class VideoPanelPlaybackTest : public ::testing::Test {
     controller_->Activate(view_.panel, UIType::NormalView);
     bench_.engine().Advance(0.3);
   }
-  render::Image Shot(const std::string& name) {
-    lumora::test::TempDir dir;
-    std::string path = dir.File(name);
-    if (const char* keep = std::getenv("LUMORA_SHOT_DIR")) path = std::string(keep) + "/" + name;
-    EXPECT_TRUE(bench_.ui().Screenshot(path));
-    auto image = render::LoadImageFile(path);
-    EXPECT_TRUE(image) << image.message();
-    return image ? std::move(*image) : render::Image{};
-  }
+  render::Image Shot(const std::string& name) { return bench_.Shot(name); }
   static Color At(const render::Image& image, int x, int yUp) {
     return image.Get(x, image.height - 1 - yUp);
   }

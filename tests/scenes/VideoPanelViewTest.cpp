@@ -70,15 +70,7 @@ class VideoPanelViewTest : public ::testing::Test {
     bench_.engine().Advance(0.6);
   }
 
-  render::Image Shot(const std::string& name) {
-    lumora::test::TempDir dir;
-    std::string path = dir.File(name);
-    if (const char* keep = std::getenv("LUMORA_SHOT_DIR")) path = std::string(keep) + "/" + name;
-    EXPECT_TRUE(bench_.ui().Screenshot(path));
-    auto image = render::LoadImageFile(path);
-    EXPECT_TRUE(image) << image.message();
-    return image ? std::move(*image) : render::Image{};
-  }
+  render::Image Shot(const std::string& name) { return bench_.Shot(name); }
   static Color At(const render::Image& image, Vec2 p) {
     return image.Get(static_cast<int>(p.x), image.height - 1 - static_cast<int>(p.y));
   }

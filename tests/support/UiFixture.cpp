@@ -1,5 +1,11 @@
 #include "support/UiFixture.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "support/TempDir.h"
+
 namespace lumora::test {
 
 using ui::InputEvent;
@@ -15,6 +21,16 @@ UiBench::UiBench(std::unique_ptr<render::Renderer> renderer)
 UiBench::~UiBench() {
   ui_.reset();
   engine_.reset();
+}
+
+render::Image UiBench::Shot(const std::string& name) {
+  TempDir dir;
+  std::string path = dir.File(name);
+  if (const char* keep = std::getenv("LUMORA_SHOT_DIR")) path = std::string(keep) + "/" + name;
+  EXPECT_TRUE(ui_->Screenshot(path));
+  auto image = render::LoadImageFile(path);
+  EXPECT_TRUE(image) << image.message();
+  return image ? std::move(*image) : render::Image{};
 }
 
 Node* UiBench::Rect(const std::string& name, Node* parent, Vec2 anchorMin, Vec2 anchorMax,

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/render/Image.h"
 #include "platform/render/NullRenderer.h"
 #include "platform/runtime/Engine.h"
 #include "platform/ui/Canvas.h"
@@ -38,6 +39,10 @@ class UiBench {
   // Press at `from`, move in `steps` frames to `to`, release there.
   void Drag(Vec2 from, Vec2 to, int steps);
   void Frame(int count = 1) { engine_->RunFrames(count); }
+
+  // A screenshot of the UI as it stands, read back (empty, with a test failure, when either
+  // step fails). Kept under $LUMORA_SHOT_DIR as `name` when that is set, to look at.
+  render::Image Shot(const std::string& name);
 
  private:
   std::unique_ptr<Engine> engine_;
