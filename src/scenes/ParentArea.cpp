@@ -158,8 +158,8 @@ Popup* BuildSettingsPopup(Node* canvas, const ParentAreaHooks& hooks) {
   auto* popup = root->AddComponent<Popup>();
   popup->closeBy = EPopupClose::Hide;
   popup->eraseContent = hooks.eraseDownloads;
-  Node* card = Card("Card", root, {1160, 760});
-  AddText(Box("Title", card, {0, 290}, {900, 110}), "For grown-ups", 76, kTitle);
+  Node* card = Card("Card", root, kSettingsCardSize);
+  AddText(Box("Title", card, {0, 390}, {900, 110}), "For grown-ups", 76, kTitle);
   Ref<Popup> ref(popup);
   auto call = [ref](void (Popup::*method)()) {
     return [ref, method] {
@@ -167,17 +167,18 @@ Popup* BuildSettingsPopup(Node* canvas, const ParentAreaHooks& hooks) {
     };
   };
   const Vec2 size{470, 130};
-  PillButton("RateUsButton", card, {-260, 130}, size, kStar, "Rate us", call(&Popup::RateUsCall));
-  PillButton("PrivacyButton", card, {260, 130}, size, kSettingsBlue, "Privacy",
+  PillButton("RateUsButton", card, {-260, kSettingsRowLinks}, size, kStar, "Rate us",
+             call(&Popup::RateUsCall));
+  PillButton("PrivacyButton", card, {260, kSettingsRowLinks}, size, kSettingsBlue, "Privacy",
              call(&Popup::PrivacyCall));
-  PillButton("MoreAppsButton", card, {-260, -40}, size, kAppsGreen, "More apps",
+  PillButton("MoreAppsButton", card, {-260, kSettingsRowContent}, size, kAppsGreen, "More apps",
              call(&Popup::MoreAppsCall));
-  PillButton("EraseButton", card, {260, -40}, size, kPink, "Erase downloads",
+  PillButton("EraseButton", card, {260, kSettingsRowContent}, size, kPink, "Erase downloads",
              call(&Popup::OnClickEraseContent));
-  PillButton("QuitButton", card, {0, -210}, size, kExitRed, "Quit",
+  PillButton("QuitButton", card, {260, kSettingsRowLast}, size, kExitRed, "Quit",
              call(&Popup::QuitApplication));
   // The hidden log switch: a clear square in the bottom-left corner of the card.
-  Node* hidden = Box("LogSwitch", card, {-520, -320}, {110, 110});
+  Node* hidden = Box("LogSwitch", card, {-620, -410}, {110, 110});
   auto* mark = Paint(hidden, "rounded_rect", {1, 1, 1, 0}, true);
   auto* button = hidden->AddComponent<ui::Button>();
   button->onClick.Add([ref, image = Ref<ui::Image>(mark)] {
@@ -388,7 +389,7 @@ ParentArea BuildParentArea(Node* holdSlot, Node* iconSlot, const ParentAreaHooks
   area.settings->SettingsPanel = settings->GetNode();
   Ref<SettingsButtonHandler> handler = area.settings;
   if (Node* close = settings->GetNode()->Find("Card")) {
-    CloseButton(close, {530, 330}, [handler] {
+    CloseButton(close, {kSettingsCardSize.x / 2 - 50, kSettingsCardSize.y / 2 - 50}, [handler] {
       if (handler) handler->CloseSettingPanel();
     });
   }

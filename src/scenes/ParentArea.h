@@ -25,6 +25,14 @@ class Popup;
 namespace scenes {
 
 inline constexpr int kParentSortingOrder = 50;
+// The settings popup's card and its rows (centre heights, reference pixels): the links out,
+// the content row (more apps, erase downloads, the storage used below it), the screen-time
+// row, and the last row (offline videos on the left, quit on the right).
+inline constexpr lumora::Vec2 kSettingsCardSize{1400, 960};
+inline constexpr float kSettingsRowLinks = 250;
+inline constexpr float kSettingsRowContent = 90;
+inline constexpr float kSettingsRowScreenTime = -120;
+inline constexpr float kSettingsRowLast = -320;
 // The round hold buttons' size, in reference pixels; the scene's slot holds three in a row.
 inline constexpr float kHoldButtonSize = 120;
 

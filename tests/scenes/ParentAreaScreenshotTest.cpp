@@ -138,7 +138,7 @@ TEST_F(ParentAreaShots, TheSettingsPopupDimsTheSceneAndShowsItsButtons) {
   ASSERT_NE(card, nullptr);
   ExpectColour(shot, Centre(card) + Vec2{0, 330}, render::Rgb8(255, 251, 240), "the card");
   // Outside the card the scene is dimmed by the layer behind the popup.
-  const Color dimmed = At(shot, {960, 60});
+  const Color dimmed = At(shot, {960, 20});
   EXPECT_LT(dimmed.g, kBackground.g * 0.6f);
   EXPECT_GT(dimmed.g, 0.05f);
   for (const char* name : {"RateUsButton", "PrivacyButton", "MoreAppsButton", "EraseButton",
