@@ -286,7 +286,7 @@ void VideoPlayerManager::OnPrepared() {
 
 void VideoPlayerManager::OnEndReached() {
   // Read now: a change made while the video played counts.
-  if (LocalDataManager::Instance()->SaveData.Autoplay) {
+  if (LocalDataManager::Instance()->SaveData.Autoplay && (!mayAutoplay || mayAutoplay())) {
     OnJumpToVideoBy.Invoke(1);
   } else {
     BackVideoList();
