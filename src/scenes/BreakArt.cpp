@@ -45,7 +45,7 @@ void SleepyFace(Image& image, float cx, float cy, float r) {
 
 // A drowsy "z" of three strokes, leaning back a little.
 void Zee(Image& image, float cx, float cy, float size, Color c) {
-  const float h = size / 2, w = size * 0.04f;
+  const float h = size / 2, w = size * 0.08f;
   Line(image, cx - h, cy - h, cx + h, cy - h, w, c);
   Line(image, cx + h, cy - h, cx - h, cy + h, w, c);
   Line(image, cx - h, cy + h, cx + h, cy + h, w, c);
@@ -83,10 +83,11 @@ void DrawCloud(Image& image, float cx, float cy, float w) {
   const Color cloud = Rgb8(236, 232, 255);
   const struct {
     float dx, dy, r;
-  } puffs[] = {{-0.4f, 0.05f, 0.14f}, {-0.2f, -0.06f, 0.19f}, {0.02f, -0.08f, 0.2f},
-               {0.24f, -0.04f, 0.18f}, {0.42f, 0.05f, 0.13f}};
+  } puffs[] = {{-0.4f, 0.0f, 0.13f}, {-0.2f, -0.06f, 0.19f}, {0.02f, -0.08f, 0.2f},
+               {0.24f, -0.04f, 0.18f}, {0.42f, 0.0f, 0.12f}};
   for (const auto& p : puffs) Disc(image, cx + p.dx * w, cy + p.dy * w, p.r * w, cloud);
-  RoundBox(image, cx - w * 0.52f, cy, cx + w * 0.52f, cy + w * 0.14f, w * 0.07f, cloud);
+  // A flat base under the puffs, so the cloud sits level.
+  RoundBox(image, cx - w * 0.52f, cy - w * 0.02f, cx + w * 0.52f, cy + w * 0.14f, w * 0.08f, cloud);
 }
 
 }  // namespace
@@ -105,12 +106,12 @@ Image MakeSleepingSunAndMoon(int width) {
   const float w = static_cast<float>(width), h = w / 2;
   const Color star = Rgb8(255, 244, 200, 230);
   Twinkle(image, w * 0.08f, h * 0.2f, w * 0.022f, star);
-  Twinkle(image, w * 0.52f, h * 0.12f, w * 0.016f, star);
+  Twinkle(image, w * 0.6f, h * 0.08f, w * 0.016f, star);
   Twinkle(image, w * 0.93f, h * 0.3f, w * 0.02f, star);
   Twinkle(image, w * 0.06f, h * 0.62f, w * 0.012f, star);
-  DrawCloud(image, w * 0.5f, h * 0.8f, w * 0.8f);
-  DrawSun(image, w * 0.32f, h * 0.52f, h * 0.2f);
-  DrawMoon(image, w * 0.68f, h * 0.5f, h * 0.22f);
+  DrawCloud(image, w * 0.5f, h * 0.7f, w * 0.8f);
+  DrawSun(image, w * 0.32f, h * 0.5f, h * 0.2f);
+  DrawMoon(image, w * 0.68f, h * 0.48f, h * 0.22f);
   const Color zee = Rgb8(255, 255, 255, 220);
   Zee(image, w * 0.45f, h * 0.2f, h * 0.07f, zee);
   Zee(image, w * 0.5f, h * 0.1f, h * 0.05f, zee);

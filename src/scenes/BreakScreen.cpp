@@ -92,23 +92,23 @@ void BuildParentsButton(Node* screenNode, BreakScreen* owner) {
 Node* BuildChoices(Node* screenNode, const Ref<BreakScreen>& owner) {
   Node* root = Stretch("Choices", screenNode);
   AddImage(Stretch("Dim", root), "white", kDim);
-  AddImage(Centred("CardBorder", root, {0, 0}, {1128, 588}), "rounded_rect",
+  AddImage(Centred("CardBorder", root, {0, 0}, {1128, 468}), "rounded_rect",
            ui_style::kFrameBorder)
       ->type = ui::Image::Type::Sliced;
-  Node* card = Centred("Card", root, {0, 0}, {1100, 560});
+  Node* card = Centred("Card", root, {0, 0}, {1100, 440});
   AddImage(card, "rounded_rect", kCard)->type = ui::Image::Type::Sliced;
-  AddText(Centred("Title", card, {0, 170}, {1000, 110}), "Screen time is up for today", 64,
+  AddText(Centred("Title", card, {0, 120}, {1000, 110}), "Screen time is up for today", 64,
           kTitle);
   auto run = [owner](void (BreakScreen::*method)()) {
     return [owner, method] {
       if (owner) (owner.Get()->*method)();
     };
   };
-  Pill("MoreTimeButton", card, {-260, -40}, {480, 150}, kGreen, "15 more minutes",
+  Pill("MoreTimeButton", card, {-260, -70}, {480, 150}, kGreen, "15 more minutes",
        run(&BreakScreen::GrantMoreTime));
-  Pill("NoLimitButton", card, {260, -40}, {480, 150}, kBlue, "No limit today",
+  Pill("NoLimitButton", card, {260, -70}, {480, 150}, kBlue, "No limit today",
        run(&BreakScreen::LiftForToday));
-  Node* close = Centred("CloseButton", card, {500, 230}, {120, 120});
+  Node* close = Centred("CloseButton", card, {500, 170}, {120, 120});
   auto* closeImage = AddImage(close, "circle", ui_style::kClose);
   auto* closeButton = close->AddComponent<ui::Button>();
   closeButton->targetGraphic = closeImage;

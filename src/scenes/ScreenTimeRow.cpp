@@ -50,7 +50,7 @@ void ScreenTimeChips::Refresh() {
   const int limit = watcher ? watcher->Time().LimitMinutes() : -1;
   for (const Chip& chip : chips) {
     const bool chosen = chip.minutes == limit;
-    if (chip.face) chip.face->color = chosen ? kChosen : kOther;
+    if (chip.mark) chip.mark->GetNode()->SetActive(chosen);
     if (chip.label) chip.label->color = chosen ? kWhite : kTitle;
   }
 }
@@ -65,15 +65,18 @@ ScreenTimeChips* BuildScreenTimeRow(Node* card) {
   for (int minutes : ScreenTime::kLimitChoices) {
     const std::string text = ChipText(minutes);
     Node* chip = Centred(("Chip_" + text).c_str(), row, {x, 0}, {kChipWidth, 120});
-    auto* face = AddImage(chip, "rounded_rect", kOther);
-    face->type = ui::Image::Type::Sliced;
-    // No press tint: it would put back the colour of before the choice.
+    AddImage(chip, "rounded_rect", kOther)->type = ui::Image::Type::Sliced;
+    // The mark is a picture of its own: the button's press tint owns the face's colour.
+    Node* mark = build::Stretch("Chosen", chip);
+    auto* markImage = AddImage(mark, "rounded_rect", kChosen);
+    markImage->type = ui::Image::Type::Sliced;
+    markImage->raycastTarget = false;
     auto* button = chip->AddComponent<ui::Button>();
     button->onClick.Add([self, minutes] {
       if (self) self->Choose(minutes);
     });
     auto* chipLabel = AddText(build::Stretch("Label", chip), text, 48, kTitle);
-    owner->chips.push_back({minutes, face, chipLabel});
+    owner->chips.push_back({minutes, markImage, chipLabel});
     x += kChipStep;
   }
   return owner;

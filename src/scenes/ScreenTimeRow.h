@@ -16,7 +16,7 @@ class ScreenTimeChips : public lumora::Component {
  public:
   struct Chip {
     int minutes;
-    lumora::Ref<lumora::ui::Image> face;
+    lumora::Ref<lumora::ui::Image> mark;  // shown on the chosen chip
     lumora::Ref<lumora::ui::Text> label;
   };
   std::vector<Chip> chips;
