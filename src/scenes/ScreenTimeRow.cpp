@@ -79,6 +79,7 @@ ScreenTimeChips* BuildScreenTimeRow(Node* card) {
     owner->chips.push_back({minutes, markImage, chipLabel});
     x += kChipStep;
   }
+  owner->Refresh();
   return owner;
 }
 

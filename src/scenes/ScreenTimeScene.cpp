@@ -35,6 +35,12 @@ void ConnectScreenTime(VideoPlayerDataManager& coordinator, VideoPlayerManager& 
   coordinator.OnPlayRefused = [videoPanel] {
     if (videoPanel && videoPanel->IsVideoOpen()) videoPanel->PressBack();
   };
+  // No rate-us or cross-promotion panel over the break.
+  if (panel) {
+    panel->links.OfferTimedPanel = [counter, offer = std::move(panel->links.OfferTimedPanel)] {
+      if (offer && !(counter && counter->IsLimitReached())) offer();
+    };
+  }
 
   BreakScreenHooks hooks;
   hooks.isDue = [counter] {

@@ -220,6 +220,7 @@ TEST_F(ScreenTimeRun, TheLimitReachedMidVideoLetsItEndThenTheBreakCoversTheGalle
   EXPECT_FALSE(PanelShown(breakTime));
   EXPECT_TRUE(Shown(breakTime, kBreak));
   EXPECT_FALSE(Shown(breakTime, std::string(kBreak) + "/Choices"));
+  EXPECT_NE(Log().find("audio1:OnBreakTime"), std::string::npos) << "its soft sound";
 
   // The picture: the night sky, the sleeping sun and moon, the parents' button.
   const auto shot = Shot("break.png");
