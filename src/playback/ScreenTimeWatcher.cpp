@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-
 ScreenTime& ScreenTimeWatcher::Time() {
   if (!time_) {
     time_ = std::make_unique<ScreenTime>();

@@ -83,9 +83,13 @@ void DrawCloud(Image& image, float cx, float cy, float w) {
   const Color cloud = Rgb8(236, 232, 255);
   const struct {
     float dx, dy, r;
-  } puffs[] = {{-0.4f, 0.0f, 0.13f}, {-0.2f, -0.06f, 0.19f}, {0.02f, -0.08f, 0.2f},
-               {0.24f, -0.04f, 0.18f}, {0.42f, 0.0f, 0.12f}};
-  for (const auto& p : puffs) Disc(image, cx + p.dx * w, cy + p.dy * w, p.r * w, cloud);
+  } puffs[] = {{-0.4f, 0.0f, 0.13f},
+               {-0.2f, -0.06f, 0.19f},
+               {0.02f, -0.08f, 0.2f},
+               {0.24f, -0.04f, 0.18f},
+               {0.42f, 0.0f, 0.12f}};
+  for (const auto& p : puffs)
+    Disc(image, cx + p.dx * w, cy + p.dy * w, p.r * w, cloud);
   // A flat base under the puffs, so the cloud sits level.
   RoundBox(image, cx - w * 0.52f, cy - w * 0.02f, cx + w * 0.52f, cy + w * 0.14f, w * 0.08f, cloud);
 }
@@ -96,7 +100,8 @@ Image MakeBreakSky(int height) {
   Image image(4, height);
   for (int y = 0; y < height; ++y) {
     const Color c = Mix(kSkyTop, kSkyBottom, static_cast<float>(y) / std::max(1, height - 1));
-    for (int x = 0; x < image.width; ++x) image.Set(x, y, c);
+    for (int x = 0; x < image.width; ++x)
+      image.Set(x, y, c);
   }
   return image;
 }

@@ -72,8 +72,8 @@ void BuildParentsButton(Node* screenNode, BreakScreen* owner) {
   AddImage(Centred("Rim", n, {0, 0}, {kButtonSize + 12, kButtonSize + 12}), "circle",
            Rgb8(255, 255, 255, 160))
       ->raycastTarget = false;
-  auto* face = AddImage(Centred("Face", n, {0, 0}, {kButtonSize, kButtonSize}), "circle",
-                        kButtonFace);
+  auto* face =
+      AddImage(Centred("Face", n, {0, 0}, {kButtonSize, kButtonSize}), "circle", kButtonFace);
   face->raycastTarget = false;
   auto* target = n->AddComponent<ui::Image>();
   target->color = {1, 1, 1, 0};
@@ -92,13 +92,11 @@ void BuildParentsButton(Node* screenNode, BreakScreen* owner) {
 Node* BuildChoices(Node* screenNode, const Ref<BreakScreen>& owner) {
   Node* root = Stretch("Choices", screenNode);
   AddImage(Stretch("Dim", root), "white", kDim);
-  AddImage(Centred("CardBorder", root, {0, 0}, {1128, 468}), "rounded_rect",
-           ui_style::kFrameBorder)
+  AddImage(Centred("CardBorder", root, {0, 0}, {1128, 468}), "rounded_rect", ui_style::kFrameBorder)
       ->type = ui::Image::Type::Sliced;
   Node* card = Centred("Card", root, {0, 0}, {1100, 440});
   AddImage(card, "rounded_rect", kCard)->type = ui::Image::Type::Sliced;
-  AddText(Centred("Title", card, {0, 120}, {1000, 110}), "Screen time is up for today", 64,
-          kTitle);
+  AddText(Centred("Title", card, {0, 120}, {1000, 110}), "Screen time is up for today", 64, kTitle);
   auto run = [owner](void (BreakScreen::*method)()) {
     return [owner, method] {
       if (owner) (owner.Get()->*method)();
@@ -208,7 +206,8 @@ BreakScreen* BuildBreakScreen(BreakScreenHooks hooks) {
   owner->fade = screen->AddComponent<ui::CanvasGroup>();
   // The sky takes every touch, so nothing under the break reacts.
   AddImage(Stretch("Sky", screen), kBreakSky, kWhite)->raycastTarget = true;
-  auto* picture = AddImage(Centred("Picture", screen, {0, 40}, {1400, 700}), kBreakSunAndMoon, kWhite);
+  auto* picture =
+      AddImage(Centred("Picture", screen, {0, 40}, {1400, 700}), kBreakSunAndMoon, kWhite);
   picture->raycastTarget = false;
   picture->preserveAspect = true;
   BuildParentsButton(screen, owner);

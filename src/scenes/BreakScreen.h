@@ -43,7 +43,7 @@ class BreakScreen : public lumora::Component {
   static constexpr double kFadeOutSeconds = 0.4;
 
   BreakScreenHooks hooks;
-  lumora::Ref<lumora::Node> screen;   // the cover, inactive while hidden
+  lumora::Ref<lumora::Node> screen;  // the cover, inactive while hidden
   lumora::Ref<lumora::ui::CanvasGroup> fade;
   lumora::Ref<lumora::Node> choices;  // the parent's choices, after the gate
   lumora::Ref<AudioController> sounds;

@@ -57,7 +57,8 @@ void ScreenTimeChips::Refresh() {
 
 ScreenTimeChips* BuildScreenTimeRow(Node* card) {
   Node* row = Centred("ScreenTimeRow", card, {0, kSettingsRowScreenTime}, {1280, 130});
-  auto* label = AddText(Centred("Label", row, {-450, 0}, {380, 120}), "Screen time a day", 46, kTitle);
+  auto* label =
+      AddText(Centred("Label", row, {-450, 0}, {380, 120}), "Screen time a day", 46, kTitle);
   label->alignment = ui::TextAnchor::MiddleLeft;
   auto* owner = row->AddComponent<ScreenTimeChips>();
   Ref<ScreenTimeChips> self(owner);

@@ -177,7 +177,8 @@ TEST(ScreenTimeStore, TheCountReachesTheStoreEveryFewSeconds) {
   ScreenTime time;
   time.MoveTo(kDay);
   ASSERT_FLOAT_EQ(StoredWatched(), 0);
-  for (int i = 0; i < 4; ++i) time.AddWatched(1);
+  for (int i = 0; i < 4; ++i)
+    time.AddWatched(1);
   EXPECT_FLOAT_EQ(StoredWatched(), 0) << "not at every frame";
   time.AddWatched(1);
   EXPECT_FLOAT_EQ(StoredWatched(), 5);
@@ -195,7 +196,8 @@ class ScreenTimeWatching : public ::testing::Test {
     engine_ = std::make_unique<lumora::Engine>();
     auto fake = std::make_unique<lumora::test::FakePlayback>();
     fake_ = fake.get();
-    player_ = lumora::Node::Create("VideoPlayer")->AddComponent<VideoPlayerManager>(std::move(fake));
+    player_ =
+        lumora::Node::Create("VideoPlayer")->AddComponent<VideoPlayerManager>(std::move(fake));
     watcher_ = lumora::Node::Create("ScreenTime")->AddComponent<ScreenTimeWatcher>();
     watcher_->player = player_;
     watcher_->clock = [this] { return now_.AddSeconds(engine_->UnscaledTime()); };
@@ -220,10 +222,8 @@ TEST_F(ScreenTimeWatching, CountsOnlyWhileThePlayerPlays) {
     double counted;
   };
   const Step steps[] = {
-      {"playing", true, false, false, 2},
-      {"paused", false, true, false, 0},
-      {"buffering", true, false, true, 0},
-      {"stopped", false, false, false, 0},
+      {"playing", true, false, false, 2},       {"paused", false, true, false, 0},
+      {"buffering", true, false, true, 0},      {"stopped", false, false, false, 0},
       {"playing again", true, false, false, 2},
   };
   double expected = 0;

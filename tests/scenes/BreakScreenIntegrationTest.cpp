@@ -68,7 +68,8 @@ TEST_F(BreakScreenBench, CoversTheGalleryUntilNoLongerDueAndKeepsTheMusicQuiet) 
   bench_.engine().Advance(1);
   EXPECT_TRUE(screen_->screen->ActiveInHierarchy());
   EXPECT_GT(quiets_, 0);
-  for (Vec2 p : {Vec2{960, 540}, Vec2{100, 1000}, Vec2{1800, 900}}) bench_.Tap(p);
+  for (Vec2 p : {Vec2{960, 540}, Vec2{100, 1000}, Vec2{1800, 900}})
+    bench_.Tap(p);
   EXPECT_EQ(galleryTaps_, 1) << "taps under the break reach nothing";
 
   due_ = false;

@@ -193,17 +193,17 @@ TEST_F(ScreenTimeRun, TheLimitReachedMidVideoLetsItEndThenTheBreakCoversTheGalle
   const std::string first = std::string(kItems) + "Video_0";
   const std::string second = std::string(kItems) + "Video_1";
   const std::string dir = Dir();
-  const auto result = Run("8 tap " + first + "\n" +                                   //
-                              "12 dump " + dir + "mid.json\n" +                         //
-                              "22 dump " + dir + "break.json\n" +                       //
-                              "22.2 screenshot " + dir + "break.png\n" +                //
-                              "22.5 tap " + second + "\n" +                             //
-                              "25 dump " + dir + "tapped.json\n" +                      //
-                              "25.2 hold " + kBreak + "/ParentsButton 2.3\n" +          //
-                              "28 dump " + dir + "choices.json\n" +                     //
+  const auto result = Run("8 tap " + first + "\n" +                                      //
+                              "12 dump " + dir + "mid.json\n" +                          //
+                              "22 dump " + dir + "break.json\n" +                        //
+                              "22.2 screenshot " + dir + "break.png\n" +                 //
+                              "22.5 tap " + second + "\n" +                              //
+                              "25 dump " + dir + "tapped.json\n" +                       //
+                              "25.2 hold " + kBreak + "/ParentsButton 2.3\n" +           //
+                              "28 dump " + dir + "choices.json\n" +                      //
                               "28.2 tap " + kBreak + "/Choices/Card/MoreTimeButton\n" +  //
-                              "29.5 dump " + dir + "granted.json\n" +                   //
-                              "30 tap " + second + "\n" +                               //
+                              "29.5 dump " + dir + "granted.json\n" +                    //
+                              "30 tap " + second + "\n" +                                //
                               "34 quit\n",
                           45);
   ASSERT_EQ(result.exitCode, 0) << result.err;
