@@ -24,6 +24,11 @@ fail() {
   failures=$((failures + 1))
 }
 
+# The scene a tree dump was written in, or nothing.
+active_scene() {
+  python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["activeScene"])' "$1" 2>/dev/null || true
+}
+
 # --- Build the package (gzip: the fastest of CPack's compressions) ---
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" \
   -D CPACK_DEBIAN_COMPRESSION_TYPE=gzip >"$work/cpack.log" 2>&1 || {
@@ -114,7 +119,7 @@ status=0
   "$root/usr/bin/lumora" --headless --virtual-clock --run-for 20 --dump-tree "$work/tree.json" \
   >"$work/app.out" 2>"$work/app.err") || status=$?
 [[ $status -eq 0 ]] || { tail -n 20 "$work/app.err" >&2; fail "the headless run exited $status"; }
-scene=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["activeScene"])' "$work/tree.json" 2>/dev/null || true)
+scene=$(active_scene "$work/tree.json")
 [[ "$scene" == Video ]] || fail "the headless run ended in scene '$scene', not Video"
 [[ -s "$home/.local/share/lumora/videoData.json" ]] ||
   fail "no catalogue in the XDG data directory: $(ls -R "$home" | head -20)"
@@ -136,7 +141,7 @@ status=0
 [[ $status -eq 0 ]] || { tail -n 20 "$work/demo.err" >&2; fail "the demo exited $status"; }
 grep -qxF "demo: sample library in $library_dir" "$work/demo.err" ||
   fail "the demo did not serve the packaged library: $(grep -m1 'sample library' "$work/demo.err")"
-scene=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["activeScene"])' "$work/demo-tree.json" 2>/dev/null || true)
+scene=$(active_scene "$work/demo-tree.json")
 [[ "$scene" == Video ]] || fail "the demo ended in scene '$scene', not Video"
 answered=$(grep -oE 'answered [0-9]+ requests, [0-9]+ of them with an error' "$work/demo.err" || true)
 [[ "$answered" =~ ^answered\ ([0-9]+)\ requests,\ 0\ of ]] && ((BASH_REMATCH[1] > 0)) ||
