@@ -51,6 +51,10 @@ class ScreenTime {
 
   // Writes the day's record now (the count is otherwise written every kSaveEverySeconds).
   void Save();
+  // Writes it when the count grew since the last write.
+  void SaveIfChanged() {
+    if (watched_ != savedWatched_) Save();
+  }
 
  private:
   double AllowedSeconds() const;

@@ -22,17 +22,24 @@ void ScreenTimeWatcher::OnUpdate() {
   const bool watching = IsWatching();
   if (watching) time.AddWatched(GetEngine().UnscaledDeltaTime());
   // A pause or the end of a video keeps the count even if the app is killed next.
-  if (wasWatching_ && !watching) time.Save();
+  if (wasWatching_ && !watching) time.SaveIfChanged();
   wasWatching_ = watching;
 }
 
 void ScreenTimeWatcher::OnAppPause(bool paused) {
-  if (paused && time_) time_->Save();
+  if (paused && time_) time_->SaveIfChanged();
 }
 
+void ScreenTimeWatcher::OnAppQuit() {
+  GenericSingleton::OnAppQuit();
+  if (time_) time_->SaveIfChanged();
+}
+
+// NOTE: only a count not yet written is written here: a test's store may be closed before
+// its scene goes, and an unchanged record must not open another one.
 void ScreenTimeWatcher::OnDestroyed() {
   GenericSingleton::OnDestroyed();
-  if (time_) time_->Save();
+  if (time_) time_->SaveIfChanged();
 }
 
 void ScreenTimeWatcher::DumpFields(nlohmann::json& node) const {

@@ -37,6 +37,7 @@ class ScreenTimeWatcher : public GenericSingleton<ScreenTimeWatcher> {
  protected:
   void OnUpdate() override;
   void OnAppPause(bool paused) override;
+  void OnAppQuit() override;
   void OnDestroyed() override;
 
  private:
