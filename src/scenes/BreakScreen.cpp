@@ -143,6 +143,13 @@ void BreakScreen::Show() {
         if (group) group->alpha = a;
       },
       1, kFadeInSeconds);
+  if (picture) {
+    GetEngine().Tweens().KillTarget(picture.Get(), false);
+    picture->SetLocalScale({1, 1, 1});
+    lumora::TweenScale(picture.Get(), {1.03f, 1.03f, 1}, kBreathSeconds)
+        ->SetEase(lumora::Ease::InOutSine)
+        .SetLoops(-1, lumora::LoopType::Yoyo);
+  }
   if (sounds) sounds->TriggerAudio(SoundNames::OnBreakTime);
 }
 
@@ -162,8 +169,10 @@ void BreakScreen::Hide() {
         if (group) group->alpha = a;
       },
       0, kFadeOutSeconds)
-      ->OnComplete([node, group] {
-        if (node && group && !group->blocksRaycasts) node->SetActive(false);
+      ->OnComplete([node, group, picture = picture] {
+        if (!node || !group || group->blocksRaycasts) return;
+        node->SetActive(false);
+        if (picture) lumora::Engine::Get().Tweens().KillTarget(picture.Get(), false);
       });
 }
 
@@ -210,6 +219,7 @@ BreakScreen* BuildBreakScreen(BreakScreenHooks hooks) {
       AddImage(Centred("Picture", screen, {0, 40}, {1400, 700}), kBreakSunAndMoon, kWhite);
   picture->raycastTarget = false;
   picture->preserveAspect = true;
+  owner->picture = picture->GetNode();
   BuildParentsButton(screen, owner);
   owner->choices = BuildChoices(screen, Ref<BreakScreen>(owner));
   screen->SetActive(false);

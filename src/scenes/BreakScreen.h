@@ -41,10 +41,13 @@ class BreakScreen : public lumora::Component {
  public:
   static constexpr double kFadeInSeconds = 0.8;
   static constexpr double kFadeOutSeconds = 0.4;
+  // The sleepers breathe: a slow swell of the picture and back.
+  static constexpr double kBreathSeconds = 2.5;
 
   BreakScreenHooks hooks;
   lumora::Ref<lumora::Node> screen;  // the cover, inactive while hidden
   lumora::Ref<lumora::ui::CanvasGroup> fade;
+  lumora::Ref<lumora::Node> picture;
   lumora::Ref<lumora::Node> choices;  // the parent's choices, after the gate
   lumora::Ref<AudioController> sounds;
 

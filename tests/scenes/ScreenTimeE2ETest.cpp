@@ -251,6 +251,22 @@ TEST_F(ScreenTimeRun, TheLimitReachedMidVideoLetsItEndThenTheBreakCoversTheGalle
   EXPECT_GT(record.watched, 15 * 60 + 4) << "both videos counted";
 }
 
+TEST_F(ScreenTimeRun, PastTheLimitAStepToTheNextVideoLeavesForTheBreak) {
+  SetRecord(15, DayFromToday(0), 15 * 60 - 0.5f);
+  const auto result = Run("8 tap " + std::string(kItems) + "Video_0\n" +  //
+                              "11.5 key right\n" +                        //
+                              "13 dump " + Dir() + "stepped.json\n" +     //
+                              "13.1 quit\n",
+                          20);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  SCOPED_TRACE(Log());
+  const auto stepped = Dump("stepped.json");
+  EXPECT_FALSE(PanelShown(stepped));
+  EXPECT_TRUE(Shown(stepped, kBreak));
+  EXPECT_EQ(VideosOnScreen().size(), 1u);
+  EXPECT_NE(Log().find("screen time is up: not playing"), std::string::npos);
+}
+
 TEST_F(ScreenTimeRun, AtStartTheStoredDayDecidesTheBreak) {
   struct Case {
     const char* what;
