@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "cache/FileManager.h"
@@ -27,16 +26,6 @@ using VideoLeave = VideoPlayerManager::VideoLeave;
 const std::string kSong = "http://127.0.0.1:9/videos/song.mp4";
 const std::string kOther = "http://127.0.0.1:9/videos/other.mp4";
 
-// Like a real player, a newly opened source has no time and no length yet.
-class ReloadingPlayback : public FakePlayback {
- public:
-  void Open(std::string_view source) override {
-    FakePlayback::Open(source);
-    time = 0;
-    duration = 0;
-  }
-};
-
 // The player, its resume and a fake media player, in an engine of their own (a launch).
 struct Launch {
   std::unique_ptr<lumora::Engine> engine = std::make_unique<lumora::Engine>();
@@ -47,7 +36,8 @@ struct Launch {
 
   explicit Launch(bool autoplay = false) {
     LocalDataManager::Instance()->SaveData.Autoplay = autoplay;
-    auto media = std::make_unique<ReloadingPlayback>();
+    auto media = std::make_unique<FakePlayback>();
+    media->forgetsOnOpen = true;
     fake = media.get();
     Node* node = Node::Create("VideoPlayer");
     player = node->AddComponent<VideoPlayerManager>(std::move(media));

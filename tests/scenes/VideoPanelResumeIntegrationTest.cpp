@@ -5,7 +5,6 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "cache/FileManager.h"
@@ -29,16 +28,6 @@ using lumora::test::PixelAt;
 namespace render = lumora::render;
 namespace ui = lumora::ui;
 
-// Like a real player, a newly opened source has no time and no length yet.
-class ReloadingPlayback : public lumora::test::FakePlayback {
- public:
-  void Open(std::string_view source) override {
-    FakePlayback::Open(source);
-    time = 0;
-    duration = 0;
-  }
-};
-
 constexpr Vec2 kFromStartFace{960 - 560, 650 + 65};  // the button's disc, above its icon
 constexpr Vec2 kFromStartBar{960 - 560 - 30, 650};   // the icon's upright bar
 
@@ -61,7 +50,8 @@ class VideoPanelResumeTest : public ::testing::Test {
     controller_->Activate(gallery_, UIType::BaseView);
     view_ = scenes::BuildVideoPanelView(Node::Create("VideoPanel", bench_.canvas()));
 
-    auto media = std::make_unique<ReloadingPlayback>();
+    auto media = std::make_unique<lumora::test::FakePlayback>();
+    media->forgetsOnOpen = true;
     fake_ = media.get();
     player_ = Node::Create("VideoPlayer")->AddComponent<VideoPlayerManager>(std::move(media));
     scenes::ConnectPlayer(view_, *player_);
@@ -103,7 +93,7 @@ class VideoPanelResumeTest : public ::testing::Test {
   UIViewController* controller_ = nullptr;
   UIPanel* gallery_ = nullptr;
   scenes::VideoPanelView view_;
-  ReloadingPlayback* fake_ = nullptr;
+  lumora::test::FakePlayback* fake_ = nullptr;
   VideoPlayerManager* player_ = nullptr;
   std::vector<VideoData> group_;
 };
