@@ -261,6 +261,10 @@ void OfflineGroups::AskNextSize() {
     if (!self) return;
     std::optional<std::uint64_t> bytes;
     if (done.Succeeded()) bytes = done.ContentLength();
+    if (!bytes) {
+      lumora::Log::Warning("no length for " + url + ": " +
+                           (done.Succeeded() ? std::string("none sent") : done.Error()));
+    }
     self->OnSizeAnswered(url, bytes);
   });
 }

@@ -445,6 +445,8 @@ TEST_F(HttpClientTest, PostSendsTheBodyWithItsContentType) {
 }
 
 TEST_F(HttpClientTest, HeadTellsTheLengthWithoutTheBody) {
+  // A length over the cap on text bodies is still told: no body comes.
+  ScopedSettingOverride cap{"HTTP_MAX_TEXT_BYTES", std::int64_t{1000}};
   server_.SetBody("/v/clip.mp4", Pattern(300000), "video/mp4");
   auto head = client_.Head(server_.Url("/v/clip.mp4"));
   ASSERT_TRUE(client_.RunUntilDone(*head));

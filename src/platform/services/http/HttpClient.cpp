@@ -909,7 +909,13 @@ std::shared_ptr<HttpRequest> HttpClient::Download(const std::string& url, const 
 }
 
 std::shared_ptr<HttpRequest> HttpClient::Head(const std::string& url) {
-  std::shared_ptr<HttpRequest> request(new HttpRequest(this, url, DownloadKind::Text, {}, {}));
+  // No body comes, so the length it announces is what was asked for, not over a cap.
+  HttpLimits limits = HttpLimits::For(DownloadKind::Text);
+  limits.maxBodyBytes = 0;
+  HttpOptions options;
+  options.limits = limits;
+  std::shared_ptr<HttpRequest> request(
+      new HttpRequest(this, url, DownloadKind::Text, {}, options));
   request->headOnly_ = true;
   return Start(std::move(request));
 }
