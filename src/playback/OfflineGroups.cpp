@@ -35,6 +35,7 @@ std::uint64_t FileBytes(const std::string& path) {
 
 void OfflineGroups::SetGroups(const std::vector<VideoGroup>& groups) {
   groups_.clear();
+  groupsOf_.clear();
   for (const VideoGroup& group : groups) {
     OfflineGroup row;
     row.GroupName = group.GroupName;
@@ -44,6 +45,7 @@ void OfflineGroups::SetGroups(const std::vector<VideoGroup>& groups) {
       if (std::find(row.VideoUrls.begin(), row.VideoUrls.end(), url) != row.VideoUrls.end())
         continue;
       row.VideoUrls.push_back(url);
+      groupsOf_[url].push_back(groups_.size());
     }
     groups_.push_back(std::move(row));
   }
@@ -75,8 +77,7 @@ void OfflineGroups::Refresh() {
 bool OfflineGroups::Download(size_t index) {
   if (index >= groups_.size()) return false;
   OfflineGroup& group = groups_[index];
-  if (group.State == EOfflineGroupState::Downloading ||
-      group.State == EOfflineGroupState::Waiting)
+  if (group.State == EOfflineGroupState::Downloading || group.State == EOfflineGroupState::Waiting)
     return false;
   if (OnDevice(group)) {
     group.State = EOfflineGroupState::OnDevice;
@@ -168,8 +169,8 @@ void OfflineGroups::ReportVideos(bool final) {
       }
     }
     // Without a request of the running batch, only the file itself can tell.
-    const bool stored = request ? request->http && request->http->Succeeded()
-                                : FileManager::IsFileDownloaded(url);
+    const bool stored =
+        request ? request->http && request->http->Succeeded() : FileManager::IsFileDownloaded(url);
     if (stored || final) {
       running_->done[i] = true;
       OfflineVideoSignals::OnVideoDone.Invoke(url, stored || FileManager::IsFileDownloaded(url));
@@ -232,18 +233,12 @@ void OfflineGroups::UpdateSize(OfflineGroup& group) const {
   group.Bytes = total;
 }
 
-void OfflineGroups::UpdateSizes() {
-  for (OfflineGroup& group : groups_)
-    UpdateSize(group);
-}
-
 void OfflineGroups::RequestSizes() {
   for (OfflineGroup& group : groups_) {
     group.SizeUnknown = false;
     for (const std::string& url : group.VideoUrls) {
       if (Sizes().bytes.contains(url) || FileManager::IsFileDownloaded(url)) continue;
-      if (std::find(sizesWanted_.begin(), sizesWanted_.end(), url) != sizesWanted_.end())
-        continue;
+      if (std::find(sizesWanted_.begin(), sizesWanted_.end(), url) != sizesWanted_.end()) continue;
       sizesWanted_.push_back(url);
     }
   }
@@ -271,17 +266,16 @@ void OfflineGroups::AskNextSize() {
 
 void OfflineGroups::OnSizeAnswered(const std::string& url, std::optional<std::uint64_t> bytes) {
   --sizesInFlight_;
-  if (bytes) {
-    Sizes().bytes[url] = *bytes;
-  } else {
-    for (OfflineGroup& group : groups_) {
-      if (std::find(group.VideoUrls.begin(), group.VideoUrls.end(), url) != group.VideoUrls.end())
-        group.SizeUnknown = true;
-    }
-  }
+  if (bytes) Sizes().bytes[url] = *bytes;
   if (!sizesWanted_.empty()) AskNextSize();
-  UpdateSizes();
-  OnChanged.Invoke();
+  auto found = groupsOf_.find(url);
+  if (found == groupsOf_.end()) return;
+  for (size_t index : found->second) {
+    OfflineGroup& group = groups_[index];
+    if (!bytes) group.SizeUnknown = true;
+    UpdateSize(group);
+    OnGroupChanged.Invoke(index);
+  }
 }
 
 std::uint64_t OfflineGroups::StorageUsed() {

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,7 +37,7 @@ struct OfflineGroup {
   std::optional<std::uint64_t> Bytes;  // absent until every video's length is known
   bool SizeUnknown = false;            // a length could not be learnt (asked again later)
   EOfflineGroupState State = EOfflineGroupState::NotOnDevice;
-  int Percent = 0;                     // the batch's figure while downloading
+  int Percent = 0;                                     // the batch's figure while downloading
   EFailureReason Failure = EFailureReason::TECHNICAL;  // why, in the Failed state
 };
 
@@ -63,8 +64,10 @@ class OfflineGroups : public lumora::Component {
   // "0 MB", "4.2 MB", "312 MB", "1.4 GB": how a parent reads a size.
   static std::string SizeText(std::uint64_t bytes);
 
-  // A group's state or size changed, or the storage used did.
+  // Several groups' states changed, or the storage used did.
   lumora::Event<> OnChanged;
+  // One group's size or state changed: its index.
+  lumora::Event<size_t> OnGroupChanged;
   // The downloading group's figure moved: its index and percent.
   lumora::Event<size_t, int> OnProgress;
 
@@ -88,12 +91,12 @@ class OfflineGroups : public lumora::Component {
   void ReportVideos(bool final);
   void FinishRunning(EOfflineGroupState state);
   void UpdateSize(OfflineGroup& group) const;
-  void UpdateSizes();
   void AskNextSize();
   void OnSizeAnswered(const std::string& url, std::optional<std::uint64_t> bytes);
   static bool OnDevice(const OfflineGroup& group);
 
   std::vector<OfflineGroup> groups_;
+  std::map<std::string, std::vector<size_t>> groupsOf_;  // by video address
   std::deque<size_t> queue_;
   std::optional<Running> running_;
   std::deque<std::string> sizesWanted_;

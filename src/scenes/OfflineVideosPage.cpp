@@ -134,8 +134,7 @@ std::string OfflineRowInfo(const OfflineGroup& group) {
   } else if (!group.SizeUnknown && count > 0) {
     text = "\xE2\x80\xA6 \xC2\xB7 " + text;  // the size is on its way
   }
-  if (group.State == EOfflineGroupState::Failed)
-    text += " \xC2\xB7 " + FailureText(group.Failure);
+  if (group.State == EOfflineGroupState::Failed) text += " \xC2\xB7 " + FailureText(group.Failure);
   return text;
 }
 
@@ -145,12 +144,14 @@ void OfflineVideosView::Bind(OfflineGroups* model) {
   groups = model;
   model->OnChanged.Add(this, &OfflineVideosView::Render);
   model->OnProgress.Add(this, &OfflineVideosView::OnProgress);
+  model->OnGroupChanged.Add(this, &OfflineVideosView::RenderRow);
 }
 
 void OfflineVideosView::OnDestroyed() {
   if (!groups) return;
   groups->OnChanged.Remove(this, &OfflineVideosView::Render);
   groups->OnProgress.Remove(this, &OfflineVideosView::OnProgress);
+  groups->OnGroupChanged.Remove(this, &OfflineVideosView::RenderRow);
 }
 
 void OfflineVideosView::Show() {
@@ -193,7 +194,7 @@ void OfflineVideosView::RenderRow(size_t index) {
   if (auto* button = row.button->GetComponent<ui::Button>()) button->interactable = !waiting;
   if (auto* back = row.button->GetComponent<ui::Image>()) back->color = waiting ? kWaiting : kBlue;
   if (row.buttonText) {
-    row.buttonText->SetText(waiting                                        ? "Waiting\xE2\x80\xA6"
+    row.buttonText->SetText(waiting                                     ? "Waiting\xE2\x80\xA6"
                             : group.State == EOfflineGroupState::Failed ? "Try again"
                                                                         : "Download");
   }

@@ -24,13 +24,13 @@ inline constexpr const char* kStorageLabelName = "StorageUsed";
 // One row of the list, by group.
 struct OfflineRow {
   lumora::Ref<lumora::Node> root;
-  lumora::Ref<lumora::ui::Text> info;     // size and count, or why it stopped
-  lumora::Ref<lumora::Node> bar;          // the progress bar, while downloading
+  lumora::Ref<lumora::ui::Text> info;  // size and count, or why it stopped
+  lumora::Ref<lumora::Node> bar;       // the progress bar, while downloading
   lumora::Ref<lumora::ui::Image> fill;
   lumora::Ref<lumora::ui::Text> percent;
-  lumora::Ref<lumora::Node> button;       // download, try again, waiting
+  lumora::Ref<lumora::Node> button;  // download, try again, waiting
   lumora::Ref<lumora::ui::Text> buttonText;
-  lumora::Ref<lumora::Node> mark;         // on the device
+  lumora::Ref<lumora::Node> mark;  // on the device
 };
 
 // The page's and the storage line's texts follow the groups' state.
@@ -46,6 +46,7 @@ class OfflineVideosView : public lumora::Component {
   void Hide();
   // Renews every row and both storage lines.
   void Render();
+  void RenderRow(size_t index);
   // "groups": per row its state, size text and percent (end-to-end tests read them).
   void DumpFields(nlohmann::json& node) const override;
 
@@ -53,7 +54,6 @@ class OfflineVideosView : public lumora::Component {
   void OnDestroyed() override;
 
  private:
-  void RenderRow(size_t index);
   void OnProgress(size_t index, int percent);
 };
 

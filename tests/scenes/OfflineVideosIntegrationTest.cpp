@@ -88,7 +88,8 @@ class OfflineVideos : public ::testing::Test {
   std::vector<std::string> Gets(const std::string& path) {
     std::vector<std::string> ranges;
     for (const auto& request : bench_.server().Requests()) {
-      if (request.method == "GET" && request.path == path) ranges.push_back(request.Header("Range"));
+      if (request.method == "GET" && request.path == path)
+        ranges.push_back(request.Header("Range"));
     }
     return ranges;
   }
@@ -123,7 +124,8 @@ TEST_F(OfflineVideos, AGroupDownloadedForOfflinePlaysWithTheServerStopped) {
   EXPECT_FALSE(Shown(Row(0, "DownloadButton")));
   ASSERT_TRUE(bench_.RunUntil(
       [&] {
-        if (first->LoaderImage->GetNode()->ActiveSelf()) fills.push_back(first->LoaderImage->fillAmount);
+        if (first->LoaderImage->GetNode()->ActiveSelf())
+          fills.push_back(first->LoaderImage->fillAmount);
         return Group(0).State != EOfflineGroupState::Downloading;
       },
       kBudget));

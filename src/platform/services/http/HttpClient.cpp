@@ -914,8 +914,7 @@ std::shared_ptr<HttpRequest> HttpClient::Head(const std::string& url) {
   limits.maxBodyBytes = 0;
   HttpOptions options;
   options.limits = limits;
-  std::shared_ptr<HttpRequest> request(
-      new HttpRequest(this, url, DownloadKind::Text, {}, options));
+  std::shared_ptr<HttpRequest> request(new HttpRequest(this, url, DownloadKind::Text, {}, options));
   request->headOnly_ = true;
   return Start(std::move(request));
 }
