@@ -24,6 +24,7 @@
 #include "scenes/VideoPanelView.h"
 #include "scenes/SceneAudio.h"
 #include "scenes/SceneBuilding.h"
+#include "scenes/ScreenTimeScene.h"
 #include "scenes/VideoArt.h"
 #include "services/KestoInternet.h"
 #include "ui/HardwareInputManager.h"
@@ -386,6 +387,9 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   VideoPanelView panelView = BuildVideoPanelView(videoPanel);
   ConnectPlayer(panelView, *player);
   ConnectVideoScene(panelView, *system, *coordinator, sounds);
+  // Until the parent gate is in, the parents' button's own two-second hold is the gate.
+  ConnectScreenTime(*coordinator, *player, panelView.panel,
+                    [](std::function<void()> onPassed) { onPassed(); });
 
   Ref<UIPanel> gridPanel(grid.panel);
   top.heart->onClick.Add([gridPanel] {
