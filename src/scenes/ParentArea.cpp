@@ -400,4 +400,17 @@ ParentArea BuildParentArea(Node* holdSlot, Node* iconSlot, const ParentAreaHooks
   return area;
 }
 
+ui::Button* ParentPillButton(const std::string& name, Node* parent, Vec2 position, Vec2 size,
+                             Color color, const std::string& text, std::function<void()> action) {
+  return PillButton(name, parent, position, size, color, text, std::move(action));
+}
+
+ui::Button* ParentCloseButton(Node* parent, Vec2 position, std::function<void()> action) {
+  return CloseButton(parent, position, std::move(action));
+}
+
+Node* ParentCard(const std::string& name, Node* parent, Vec2 size) {
+  return Card(name, parent, size);
+}
+
 }  // namespace scenes

@@ -19,6 +19,7 @@
 #include "playback/VideoPanelSignals.h"
 #include "playback/VideoPlayerDataManager.h"
 #include "playback/VideoPlayerManager.h"
+#include "scenes/OfflineVideosPage.h"
 #include "scenes/ParentArea.h"
 #include "scenes/VideoPanelView.h"
 #include "scenes/SceneAudio.h"
@@ -371,6 +372,9 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
     if (galleryScroller) galleryScroller->SetEnabled(on);
   };
   ParentArea parents = BuildParentArea(top.left, top.right, parentHooks);
+  BuildOfflineVideosPage(parents, catalogue && catalogue->rootObject.Rhymes
+                                      ? *catalogue->rootObject.Rhymes
+                                      : std::vector<VideoGroup>{});
   // The icon bar and the root panel click through the popup manager's audio controller.
   Ref<AudioController> popupSounds =
       parents.popups ? parents.popups->audioController : Ref<AudioController>(sounds);
