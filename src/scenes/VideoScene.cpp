@@ -20,6 +20,7 @@
 #include "playback/VideoPlayerDataManager.h"
 #include "playback/VideoPlayerManager.h"
 #include "scenes/ParentArea.h"
+#include "scenes/ParentGateView.h"
 #include "scenes/VideoPanelView.h"
 #include "scenes/SceneAudio.h"
 #include "scenes/SceneBuilding.h"
@@ -377,6 +378,8 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
     if (popupSounds) popupSounds->TriggerAudio(tag);
   };
   system->PlaySound = SubCategoryScrollView::PlaySound;
+  system->OpenLinkOut = parents.openLinkOut;
+  system->IsParentGateShown = [gate = parents.gate] { return gate && gate->IsShown(); };
 
   // The video panel on its parked node, with the player and the scene around it.
   VideoPanelView panelView = BuildVideoPanelView(videoPanel);

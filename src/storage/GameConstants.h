@@ -19,6 +19,9 @@ struct GameConstants {
   static constexpr const char* SHOW_AD_COUNT = "show_ad_count";
   // Per-category usage data (JSON text).
   static constexpr const char* CATEGORIES_ANALYTICS_DATA = "categoriesAnalyticsData";
+  // When the parent gate's lock-out ends, in Unix seconds (text), so that a restart does
+  // not lift it.
+  static constexpr const char* PARENT_GATE_LOCKED_UNTIL = "ParentGateLockedUntil";
 
   // What the app keeps in its data directory: the save file with the file cache, the
   // more-apps folder and the cached catalogue. A version wipe removes these and nothing
