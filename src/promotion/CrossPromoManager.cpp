@@ -64,6 +64,6 @@ void CrossPromoManager::SetContainerAlpha(float alpha, double duration) {
 void CrossPromoManager::OnClickYes() {
   PopupManager::PlayClick();
   if (!Online(isOnline)) return;
-  promotion::LeaveApp(openLink,
-                      JsonManager::Instance ? JsonManager::Instance->RandomstoreLink : std::string());
+  promotion::LeaveApp(
+      openLink, JsonManager::Instance ? JsonManager::Instance->RandomstoreLink : std::string());
 }

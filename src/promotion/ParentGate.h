@@ -25,9 +25,9 @@ class ParentGate {
   struct Question {
     int left = 0;
     int right = 0;
-    std::string text;                 // "seven times six"
-    std::array<int, 4> answers{};     // shown in this order
-    int correctIndex = 0;             // answers[correctIndex] == left * right
+    std::string text;              // "seven times six"
+    std::array<int, 4> answers{};  // shown in this order
+    int correctIndex = 0;          // answers[correctIndex] == left * right
   };
 
   enum class Outcome { Passed, Failed, Locked };

@@ -50,7 +50,7 @@ constexpr Color kHold = Rgb8(67, 189, 92);
 constexpr Color kRing = Rgb8(255, 213, 79);
 constexpr Color kDim = Rgb8(20, 16, 48, 190);
 constexpr Color kWhite{1, 1, 1, 1};
-constexpr Vec2 kCardSize{1300, 820};
+constexpr Vec2 kCardSize{1300, 720};
 // Large enough for a grown-up's thumb, all four the same so that nothing hints.
 constexpr Vec2 kAnswerSize{250, 200};
 constexpr float kAnswerStep = 290;
@@ -96,8 +96,8 @@ class GateHoldButton : public HoldButtonHandler {
 void BuildTask(Node* card, ParentGateView* view) {
   Node* task = Stretch("Task", card);
   view->Task = task;
-  view->Question = AddText(Centred("Question", task, {0, 150}, {1200, 140}), "", 84, kTitle);
-  Node* answers = Centred("Answers", task, {0, -90}, {4 * kAnswerStep, kAnswerSize.y});
+  view->Question = AddText(Centred("Question", task, {0, 110}, {1200, 140}), "", 84, kTitle);
+  Node* answers = Centred("Answers", task, {0, -130}, {4 * kAnswerStep, kAnswerSize.y});
   Ref<ParentGateView> ref(view);
   for (int i = 0; i < 4; ++i) {
     Node* n = Centred(("Answer_" + std::to_string(i)).c_str(), answers,
@@ -112,16 +112,16 @@ void BuildTask(Node* card, ParentGateView* view) {
 void BuildLocked(Node* card, ParentGateView* view) {
   Node* locked = Stretch("Locked", card);
   view->Locked = locked;
-  AddText(Centred("Text", locked, {0, 110}, {1200, 120}), "Too many wrong answers", 72, kTitle);
-  view->Countdown = AddText(Centred("Countdown", locked, {0, -60}, {1200, 110}), "", 60, kTitle);
+  AddText(Centred("Text", locked, {0, 70}, {1200, 120}), "Too many wrong answers", 72, kTitle);
+  view->Countdown = AddText(Centred("Countdown", locked, {0, -100}, {1200, 110}), "", 60, kTitle);
 }
 
 void BuildHold(Node* card, ParentGateView* view) {
   Node* hold = Stretch("Hold", card);
   view->Hold = hold;
-  AddText(Centred("Text", hold, {0, 190}, {1200, 120}), "Hold the button for two seconds", 64,
+  AddText(Centred("Text", hold, {0, 130}, {1200, 120}), "Hold the button for two seconds", 64,
           kTitle);
-  Node* n = Centred("HoldButton", hold, {0, -90}, {kHoldSize, kHoldSize});
+  Node* n = Centred("HoldButton", hold, {0, -120}, {kHoldSize, kHoldSize});
   auto* face = Sliced(n, "circle", kHold, true);
   face->type = ui::Image::Type::Simple;
   AddText(Stretch("Label", n), "Hold", 64, kWhite);
@@ -272,13 +272,13 @@ ParentGateView* BuildParentGate(Node* canvas) {
          ui_style::kFrameBorder, false);
   Node* card = Centred("Card", root, {0, 0}, kCardSize);
   Sliced(card, "rounded_rect", kCard, true);
-  AddText(Centred("Title", card, {0, 330}, {900, 100}), "For grown-ups", 60, kTitle);
+  AddText(Centred("Title", card, {0, 280}, {900, 100}), "Grown-ups only", 60, kTitle);
   auto* view = root->AddComponent<ParentGateView>();
   BuildTask(card, view);
   BuildLocked(card, view);
   BuildHold(card, view);
-  Node* close = Centred("CloseButton", card, {kCardSize.x / 2 - 50, kCardSize.y / 2 - 50},
-                        {120, 120});
+  Node* close =
+      Centred("CloseButton", card, {kCardSize.x / 2 - 50, kCardSize.y / 2 - 50}, {120, 120});
   Ref<ParentGateView> ref(view);
   Tappable(close, Sliced(close, "circle", ui_style::kClose, true), [ref] {
     PopupManager::PlayClick();

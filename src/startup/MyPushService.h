@@ -1,8 +1,9 @@
 // MyPushService: registers with push messaging once the cloud services are ready,
 // subscribes the install to the broadcast topic, and logs incoming messages. The link of a
 // "promo" data pair is raised as OnPromoLink and opened by nothing here: a message comes
-// from outside and no adult has seen it, so the scene keeps it for the parent gate. Main thread, except the subscription's continuation, which
-// runs on the service's worker thread and touches only the log and the initialised flag.
+// from outside and no adult has seen it, so the scene keeps it for the parent gate. Main thread,
+// except the subscription's continuation, which runs on the service's worker thread and touches
+// only the log and the initialised flag.
 #pragma once
 
 #include <atomic>

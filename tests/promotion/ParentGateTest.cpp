@@ -29,7 +29,8 @@ TEST(ParentGateQuestion, IsAProductOfWordsWithOneRightAndThreeNearMisses) {
       ASSERT_LE(q.left, 9);
       ASSERT_GE(q.right, 3);
       ASSERT_LE(q.right, 9);
-      EXPECT_EQ(q.text, ParentGate::NumberWord(q.left) + " times " + ParentGate::NumberWord(q.right));
+      EXPECT_EQ(q.text,
+                ParentGate::NumberWord(q.left) + " times " + ParentGate::NumberWord(q.right));
       EXPECT_TRUE(words.count(ParentGate::NumberWord(q.left)));
       EXPECT_EQ(q.answers[q.correctIndex], q.left * q.right);
       EXPECT_EQ(std::count(q.answers.begin(), q.answers.end(), q.left * q.right), 1);
@@ -78,7 +79,8 @@ TEST(ParentGateAnswers, TheThirdMissInARowLocksForAMinute) {
   const double lockedAt = 12.5;
   for (int miss = 1; miss <= 3; ++miss) {
     ASSERT_TRUE(gate.Ask(lockedAt));
-    EXPECT_EQ(gate.Answer(WrongIndex(gate), lockedAt), miss < 3 ? Outcome::Failed : Outcome::Locked);
+    EXPECT_EQ(gate.Answer(WrongIndex(gate), lockedAt),
+              miss < 3 ? Outcome::Failed : Outcome::Locked);
   }
   EXPECT_FALSE(gate.Ask(lockedAt + 1));
   EXPECT_FALSE(gate.HasQuestion());

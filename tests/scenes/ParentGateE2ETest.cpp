@@ -86,12 +86,14 @@ class ParentGateRun : public ::testing::Test {
                                   const std::vector<std::string>& extra = {}) {
     const fs::path file = root_ / "script.txt";
     std::ofstream(file) << script;
-    std::vector<std::string> args = {LumoraBinary(), "--demo", "--headless", "--virtual-clock",
-                                     "--run-for", std::to_string(runFor), "--data-dir",
-                                     (root_ / "data").string(), "--config-dir",
-                                     (root_ / "config").string(), "--script", file.string(),
-                                     "--dump-tree", (root_ / "exit.json").string(), "--set",
-                                     "PARENT_GATE_SEED=" + std::to_string(kSeed)};
+    std::vector<std::string> args = {LumoraBinary(), "--demo",
+                                     "--headless",   "--virtual-clock",
+                                     "--run-for",    std::to_string(runFor),
+                                     "--data-dir",   (root_ / "data").string(),
+                                     "--config-dir", (root_ / "config").string(),
+                                     "--script",     file.string(),
+                                     "--dump-tree",  (root_ / "exit.json").string(),
+                                     "--set",        "PARENT_GATE_SEED=" + std::to_string(kSeed)};
     args.insert(args.end(), extra.begin(), extra.end());
     return RunProcess(args, 240);
   }
@@ -121,15 +123,15 @@ class ParentGateRun : public ::testing::Test {
 
 TEST_F(ParentGateRun, ARightAnswerOpensThePageAndAWrongOneClosesTheGateWithNothingOpened) {
   const auto q = Questions(3);
-  const std::string script = OpenSettings() +                                 //
-                             Line(17, std::string("tap ") + kRateUs) +        //
-                             DumpAt(17.6, "asked.json") +                     //
-                             Line(17.7, "tap " + Wrong(q[0])) +               //
-                             DumpAt(18.2, "wrong.json") +                     //
-                             Line(18.5, std::string("tap ") + kPrivacy) +     //
-                             Line(19.2, "tap " + Right(q[1])) +               //
-                             DumpAt(19.7, "passed.json") +                    //
-                             Line(20, std::string("tap ") + kSettingsClose) + //
+  const std::string script = OpenSettings() +                                  //
+                             Line(17, std::string("tap ") + kRateUs) +         //
+                             DumpAt(17.6, "asked.json") +                      //
+                             Line(17.7, "tap " + Wrong(q[0])) +                //
+                             DumpAt(18.2, "wrong.json") +                      //
+                             Line(18.5, std::string("tap ") + kPrivacy) +      //
+                             Line(19.2, "tap " + Right(q[1])) +                //
+                             DumpAt(19.7, "passed.json") +                     //
+                             Line(20, std::string("tap ") + kSettingsClose) +  //
                              Line(21, std::string("hold ") + kMoreAppsHold + " 2.2") +
                              DumpAt(23.7, "more-apps.json") +  //
                              Line(23.8, "key back") +          //
@@ -169,14 +171,14 @@ TEST_F(ParentGateRun, ThreeWrongAnswersInARowLockTheGateForAMinute) {
   const auto q = Questions(4);
   const std::string script = OpenSettings() + ThreeMisses(17, q) +  // locked at 19.5 s
                              Line(20, std::string("tap ") + kRateUs) +
-                             DumpAt(20.5, "locked.json") +                  //
+                             DumpAt(20.5, "locked.json") +                   //
                              Line(20.6, std::string("tap ") + kGateClose) +  //
                              Line(70, std::string("tap ") + kRateUs) +       //
-                             DumpAt(70.5, "still-locked.json") +            //
+                             DumpAt(70.5, "still-locked.json") +             //
                              Line(70.6, std::string("tap ") + kGateClose) +  //
                              Line(80, std::string("tap ") + kRateUs) +       //
-                             DumpAt(80.5, "unlocked.json") +                //
-                             Line(81, "tap " + Right(q[3])) +               //
+                             DumpAt(80.5, "unlocked.json") +                 //
+                             Line(81, "tap " + Right(q[3])) +                //
                              Line(82, "quit");
   const auto result = Run(script, 90);
   ASSERT_EQ(result.exitCode, 0) << result.err;
@@ -219,12 +221,12 @@ TEST_F(ParentGateRun, ALockOutOutlastsARestart) {
 }
 
 TEST_F(ParentGateRun, InHoldModeTheGateIsATwoSecondHold) {
-  const std::string script = OpenSettings() +                                  //
-                             Line(17, std::string("tap ") + kRateUs) +         //
-                             Line(17.5, std::string("tap ") + kHoldButton) +   //
-                             DumpAt(18, "tapped.json") +                       //
+  const std::string script = OpenSettings() +                                 //
+                             Line(17, std::string("tap ") + kRateUs) +        //
+                             Line(17.5, std::string("tap ") + kHoldButton) +  //
+                             DumpAt(18, "tapped.json") +                      //
                              Line(18.5, std::string("hold ") + kHoldButton + " 2.2") +
-                             DumpAt(21.2, "held.json") +                          //
+                             DumpAt(21.2, "held.json") +                         //
                              Line(21.5, std::string("tap ") + kSettingsClose) +  //
                              Line(22.5, std::string("hold ") + kMoreAppsHold + " 2.2") +
                              DumpAt(25.5, "more-apps.json") +  //
