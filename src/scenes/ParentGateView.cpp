@@ -9,6 +9,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/runtime/Engine.h"
+#include "platform/services/ads/AdSdk.h"
 #include "platform/services/prefs/PreferenceStore.h"
 #include "platform/services/settings/Settings.h"
 #include "platform/ui/Button.h"
@@ -317,6 +318,8 @@ void GateEveryLinkOut(ParentArea& area) {
   }
   if (SettingsButtonHandler* settings = area.settings.Get())
     BuildPushLinkBadge(settings->GetNode(), area.askParent);
+  // A tapped ad leads through the gate too; once this scene is gone its taps open nothing.
+  lumora::ads::AdSdk::SetClickThrough(area.openLinkOut);
 }
 
 }  // namespace scenes

@@ -73,8 +73,8 @@ class ParentGateView : public lumora::Component {
 ParentGateView* BuildParentGate(lumora::Node* canvas);
 
 // Builds the gate on the area's canvas, fills area.gate, askParent and openLinkOut, and
-// hands openLinkOut to every part of the area that opens a page; puts the push-link badge
-// on the settings button.
+// hands openLinkOut to every part of the area that opens a page and to the ads' click-through;
+// puts the push-link badge on the settings button.
 void GateEveryLinkOut(ParentArea& area);
 
 inline constexpr const char* kParentGateName = "ParentGate";

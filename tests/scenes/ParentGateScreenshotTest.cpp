@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/render/Image.h"
+#include "platform/services/ads/AdSdk.h"
 #include "platform/services/settings/Settings.h"
 #include "platform/services/system/SystemActions.h"
 #include "platform/ui/Graphic.h"
@@ -47,6 +48,8 @@ class ParentGateShots : public ::testing::Test {
     area_ = scenes::BuildParentArea(holdSlot, iconSlot, hooks);
     bench_.Frame(2);
   }
+  // The area hands the ads its gate; the next test starts without.
+  void TearDown() override { lumora::ads::AdSdk::SetClickThrough(nullptr); }
   scenes::ParentGateView* Gate() { return area_.gate.Get(); }
   Node* Part(const std::string& path) { return Gate()->GetNode()->Find(path); }
   Vec2 Centre(Node* n) {
@@ -104,6 +107,18 @@ TEST_F(ParentGateShots, TheTaskShowsFourLargeAnswersAboveTheSettingsAndTheRightO
   EXPECT_EQ(passed_, 1);
   EXPECT_FALSE(Gate()->IsShown());
   EXPECT_TRUE(area_.settingsPopup->GetNode()->ActiveSelf()) << "the settings stay open";
+}
+
+TEST_F(ParentGateShots, AnAdsAddressOpensOnlyOnceTheGateIsPassed) {
+  testing::internal::CaptureStdout();
+  lumora::ads::AdSdk::ClickThrough("https://ads.example.test/landing");
+  bench_.Frame();
+  EXPECT_TRUE(Gate()->IsShown());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "nothing opens before the gate";
+  testing::internal::CaptureStdout();
+  bench_.Tap(Centre(AnswerButton(Gate()->Gate().Current().correctIndex)));
+  bench_.Frame(2);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "open-url https://ads.example.test/landing\n");
 }
 
 TEST_F(ParentGateShots, ThreeMissesShowTheCountdownInsteadOfTheAnswers) {
