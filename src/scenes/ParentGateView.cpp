@@ -24,6 +24,7 @@
 #include "promotion/SettingsButtonHandler.h"
 #include "scenes/ParentArea.h"
 #include "scenes/ParentIcons.h"
+#include "scenes/ParentPalette.h"
 #include "scenes/PushLinkBadge.h"
 #include "scenes/SceneBuilding.h"
 #include "storage/GameConstants.h"
@@ -43,14 +44,14 @@ using lumora::Vec2;
 using lumora::render::Rgb8;
 namespace ui = lumora::ui;
 
-// The parents' corner's look: the cream card with a bright border, violet titles.
-constexpr Color kCard = Rgb8(255, 251, 240);
-constexpr Color kTitle = Rgb8(63, 46, 140);
-constexpr Color kAnswer = Rgb8(41, 151, 255);
-constexpr Color kHold = Rgb8(67, 189, 92);
-constexpr Color kRing = Rgb8(255, 213, 79);
+using parent_palette::kCard;
+using parent_palette::kRing;
+using parent_palette::kTitle;
+using parent_palette::kWhite;
+constexpr Color kAnswer = parent_palette::kBlue;
+constexpr Color kHold = parent_palette::kGreen;
+// Darker than the settings popup's layer, so the gate stands out above it.
 constexpr Color kDim = Rgb8(20, 16, 48, 190);
-constexpr Color kWhite{1, 1, 1, 1};
 constexpr Vec2 kCardSize{1300, 720};
 // Large enough for a grown-up's thumb, all four the same so that nothing hints.
 constexpr Vec2 kAnswerSize{250, 200};

@@ -5,6 +5,7 @@
 #include "platform/ui/Button.h"
 #include "promotion/LinkOpener.h"
 #include "promotion/PopupManager.h"
+#include "scenes/ParentPalette.h"
 #include "scenes/SceneBuilding.h"
 
 namespace scenes {
@@ -50,9 +51,9 @@ PushLinkBadge* BuildPushLinkBadge(lumora::Node* button, AskParent askParent) {
   component->askParent = std::move(askParent);
   lumora::Node* badge =
       build::Rect("Badge", holder, {1, 1}, {1, 1}, {-6, -6}, {84, 84}, {0.5f, 0.5f});
-  auto* face = build::AddImage(badge, "circle", lumora::render::Rgb8(240, 98, 146));
+  auto* face = build::AddImage(badge, "circle", parent_palette::kPink);
   lumora::Node* star = build::Centred("Star", badge, {0, 2}, {52, 52});
-  build::AddImage(star, "star", lumora::Color{1, 1, 1, 1})->raycastTarget = false;
+  build::AddImage(star, "star", parent_palette::kWhite)->raycastTarget = false;
   auto* tap = badge->AddComponent<ui::Button>();
   tap->targetGraphic = face;
   lumora::Ref<PushLinkBadge> ref(component);
