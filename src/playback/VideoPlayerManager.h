@@ -67,6 +67,12 @@ class VideoPlayerManager : public lumora::Component, public IPlayer {
   lumora::Event<> OnPlayStarting;
   // After ResetTimeVariables, for time labels the seek bar keeps itself.
   lumora::Event<> OnTimeReset;
+  // The open video is about to be replaced, stopped or closed (Left; raised also when
+  // nothing is open), or it has just played to its end (Finished, before autoplay or back).
+  enum class VideoLeave { Left, Finished };
+  lumora::Event<VideoLeave> OnVideoLeaving;
+  // A video has been opened and started; mediaURL names it.
+  lumora::Event<> OnVideoOpened;
 
   // --- IPlayer ---
   void SetVideoPath(const std::string& caller) override;

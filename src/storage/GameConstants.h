@@ -31,4 +31,7 @@ struct GameConstants {
   static constexpr const char* VIDEO_JSON_FILE = "videoData.json";
   static constexpr std::array<const char*, 3> APP_DATA_ENTRIES{SAVE_FOLDER, MORE_APPS_FOLDER,
                                                                VIDEO_JSON_FILE};
+  // Where each video was left, per catalogue URL, in the data directory. Not one of the
+  // entries above: a new catalogue version keeps the places of the videos it still has.
+  static constexpr const char* RESUME_POSITIONS_FILE = "ResumePositions.json";
 };

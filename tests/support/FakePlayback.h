@@ -22,6 +22,9 @@ class FakePlayback : public lumora::MediaPlayback {
   bool playing = false;
   bool paused = false;
   bool muted = false;
+  // Like a real player: a newly opened source has no time and no length until the test
+  // gives them.
+  bool forgetsOnOpen = false;
 
   void Raise(lumora::MediaEventType type,
              lumora::MediaErrorCode code = lumora::MediaErrorCode::None) {
@@ -33,6 +36,7 @@ class FakePlayback : public lumora::MediaPlayback {
     calls.push_back("open " + std::string(source));
     open = true;
     paused = false;
+    if (forgetsOnOpen) time = duration = 0;
   }
   void Play() override {
     calls.push_back("play");
