@@ -184,7 +184,9 @@ TEST_F(RemoteImage, ACachedPictureShowsAsSoonAsItIsSeen) {
   ASSERT_TRUE(lumora::files::WriteFileAtomic(path, VideoSceneBench::Png(40, 40)));
   UIRemoteImage* image = Image(kOnScreen, "/cached.png");
   bench_.Run(0.3);
-  EXPECT_NE(image->downloadedTex, nullptr);
+  // Well before the delay of a network fetch it is shown, or being decoded off the main thread.
+  EXPECT_TRUE(image->downloadedTex || image->IsFetching());
+  ASSERT_TRUE(bench_.RunUntil([&] { return image->downloadedTex != nullptr; }));
   EXPECT_EQ(bench_.server().TotalRequests(), 0);
 }
 
