@@ -436,4 +436,9 @@ void GalleryPanel::DumpFields(nlohmann::json& node) const {
   node["building"] = building_;
   const VideoJsonManager* catalogue = VideoJsonManager::Instance.Get();
   node["snapValues"] = catalogue ? catalogue->AllScrollerValue : std::vector<float>{};
+  std::vector<size_t> built;
+  for (size_t g = 0; g < inVideoGroups.size(); ++g) {
+    if (cells_.IsBuilt(g)) built.push_back(g);
+  }
+  node["builtBlocks"] = built;
 }

@@ -106,7 +106,8 @@ class GalleryPanel : public UIPanel {
   bool IsBuilding() const { return building_; }
   // Which blocks hold their real items (the rest hold stand-ins).
   const GalleryCells& Cells() const { return cells_; }
-  // "building", "snapValues" (the icon bar's gallery positions, once built).
+  // "building", "snapValues" (the icon bar's gallery positions, once built), "builtBlocks"
+  // (the groups whose blocks hold their real items).
   void DumpFields(nlohmann::json& node) const override;
 
  protected:
