@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "ui/UIRemoteImage.h"
+
 using lumora::Node;
 namespace ui = lumora::ui;
 
@@ -34,6 +36,27 @@ void TakePlace(Node* fresh, Node* old) {
 void GalleryCells::Reset(MakeItem make) {
   blocks_.clear();
   make_ = std::move(make);
+  frozen_ = false;
+}
+
+void GalleryCells::LayoutsFrozen() {
+  frozen_ = true;
+  for (Block& block : blocks_) {
+    if (!block.built) Park(block, true);
+  }
+}
+
+void GalleryCells::Park(Block& block, bool parked) {
+  if (!frozen_ || !block.node) return;
+  for (const auto& child : block.node->Children()) {
+    if (child->IsDestroying()) continue;
+    // A picture that goes out of sight with its block is let go with it.
+    if (parked) {
+      for (UIRemoteImage* image : child->GetComponentsInChildren<UIRemoteImage>(true))
+        image->ReleasePicture();
+    }
+    child->SetActive(!parked);
+  }
 }
 
 void GalleryCells::AddBlock(Node* block, Node* holder, int count) {
@@ -110,6 +133,7 @@ void GalleryCells::Update(const ui::RectTransform& view, bool everyNear) {
 void GalleryCells::Build(size_t group) {
   Block& block = blocks_[group];
   block.built = true;
+  Park(block, false);
   if (!block.holder || !make_) return;
   const std::vector<Node*> standIns = LiveChildren(block.holder.Get());
   for (int j = 0; j < block.count && static_cast<size_t>(j) < standIns.size(); ++j) {
@@ -128,4 +152,5 @@ void GalleryCells::Drop(size_t group) {
     Node* standIn = Node::Create(ItemName(static_cast<int>(j)), block.holder.Get());
     TakePlace(standIn, items[j]);
   }
+  Park(block, true);
 }

@@ -7,7 +7,10 @@
 // stand-ins, so scrolling a long catalogue holds a few blocks of items at a time.
 //
 // An item takes its stand-in's place: the same name, sibling position and rectangle (the
-// blocks' layouts are frozen once built). Main thread only; owned by the gallery.
+// blocks' layouts are frozen once built). Once the layouts are frozen, a block without its
+// items also has its parts switched off (its picture, character and stand-ins keep their
+// places but cost nothing a frame), so a frame's work does not grow with the catalogue.
+// Main thread only; owned by the gallery.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +35,8 @@ class GalleryCells {
   // Builds the items of blocks near `view` and drops those far from it; `everyNear` builds
   // all near blocks at once instead of one.
   void Update(const lumora::ui::RectTransform& view, bool everyNear = false);
+  // The blocks' sizes are kept from now on: blocks without items switch their parts off.
+  void LayoutsFrozen();
 
   bool IsBuilt(size_t group) const { return group < blocks_.size() && blocks_[group].built; }
   size_t BuiltCount() const;
@@ -50,6 +55,10 @@ class GalleryCells {
   // The first block whose right edge reaches `x` (blocks run left to right).
   size_t FirstReaching(float x) const;
 
+  // Switches the parts of a block on or off (only once the layouts are frozen).
+  void Park(Block& block, bool parked);
+
   std::vector<Block> blocks_;
   MakeItem make_;
+  bool frozen_ = false;
 };

@@ -242,6 +242,7 @@ lumora::Task GalleryPanel::PopulateAllGroupVideos(std::vector<VideoGroup> groups
       mainContent ? mainContent->GetNode()->GetComponent<ui::ContentSizeFitter>() : nullptr;
   if (catalogue && catalogue->GroupIconsUrl.size() >= 2) {
     DisableContentAndLayouts();
+    cells_.LayoutsFrozen();
   } else {
     // Sized once before the pause, so that no block waits for a pass that never comes.
     LayOutAll();
