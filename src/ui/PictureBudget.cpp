@@ -25,7 +25,8 @@ void PictureBudget::Add(UIRemoteImage* image, size_t bytes) {
   if (held_ <= limit) return;
   std::vector<std::pair<std::uint64_t, lumora::Ref<UIRemoteImage>>> others;
   for (const auto& [id, entry] : entries_) {
-    if (entry.image.Get() == image) continue;
+    // Only an image that watches its visibility can bring its picture back.
+    if (entry.image.Get() == image || (entry.image && !entry.image->CheckForVisiblity)) continue;
     others.emplace_back(entry.image ? entry.image->LastDrawn() : 0, entry.image);
   }
   std::sort(others.begin(), others.end(),

@@ -1,7 +1,9 @@
 // PictureBudget: keeps the pictures that remote images hold (and the textures drawn from
 // them) within the setting IMAGE_TEXTURE_BUDGET_MB. An image that shows a picture is
 // recorded with the picture's size; when one more would go over, the images drawn least
-// recently let theirs go, and fetch it again from the file cache when they are seen.
+// recently let theirs go, and fetch it again from the file cache when they are seen. Images
+// that do not watch their visibility would never see that moment: they count, but keep
+// theirs.
 // Main thread only; one for the process, reached through Shared().
 #pragma once
 
