@@ -51,6 +51,9 @@ std::vector<SettingSpec> BuiltInSettings() {
        "seconds a file download may take in all before it fails; 0 none"},
       {"IMAGE_MAX_DIMENSION", S::Int, std::int64_t{4096},
        "widest and tallest picture, in pixels, that is decoded; larger ones are refused"},
+      {"IMAGE_TEXTURE_BUDGET_MB", S::Int, std::int64_t{128},
+       "megabytes of decoded pictures (and their textures) that remote images keep; the least "
+       "recently drawn are let go first and come back from the cache when seen again"},
       {"CONNECTIVITY_TIMEOUT", S::Float, 3.0,
        "seconds the blocking connectivity check waits for response headers"},
       {"INTERNET_CHECK_URL", S::String, std::string("https://example.com/"),

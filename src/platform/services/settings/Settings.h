@@ -114,6 +114,7 @@ inline constexpr std::string_view kHttpMaxFileBytes = "HTTP_MAX_FILE_BYTES";
 inline constexpr std::string_view kHttpRequestDeadline = "HTTP_REQUEST_DEADLINE";
 inline constexpr std::string_view kHttpDownloadDeadline = "HTTP_DOWNLOAD_DEADLINE";
 inline constexpr std::string_view kImageMaxDimension = "IMAGE_MAX_DIMENSION";
+inline constexpr std::string_view kImageTextureBudgetMb = "IMAGE_TEXTURE_BUDGET_MB";
 inline constexpr std::string_view kConnectivityTimeout = "CONNECTIVITY_TIMEOUT";
 inline constexpr std::string_view kInternetCheckUrl = "INTERNET_CHECK_URL";
 inline constexpr std::string_view kOpenUrlCommand = "OPEN_URL_COMMAND";
