@@ -10,7 +10,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Graphic.h"
-#include "promotion/HoldButtonHandler.h"
+#include "promotion/PopupManager.h"
 #include "scenes/BreakArt.h"
 #include "scenes/ParentIcons.h"
 #include "scenes/SceneAudio.h"
@@ -33,25 +33,12 @@ namespace ui = lumora::ui;
 
 constexpr Color kWhite{1, 1, 1, 1};
 constexpr Color kButtonFace = Rgb8(126, 108, 196);
-constexpr Color kRing = Rgb8(255, 213, 79);
 constexpr Color kCard = Rgb8(255, 251, 240);
 constexpr Color kTitle = Rgb8(63, 46, 140);
 constexpr Color kGreen = Rgb8(67, 189, 92);
 constexpr Color kBlue = Rgb8(41, 151, 255);
 constexpr Color kDim = Rgb8(14, 12, 40, 170);
 constexpr float kButtonSize = 120;
-
-// The parents' button: a two-second hold, so that a child's tap does nothing.
-class ParentsHoldButton : public HoldButtonHandler {
- public:
-  Ref<BreakScreen> screen;
-
- protected:
-  bool IsPressIgnored() const override { return false; }
-  void OnHoldComplete() override {
-    if (screen) screen->AskParent();
-  }
-};
 
 template <typename F>
 ui::Button* Pill(const char* name, Node* parent, Vec2 position, Vec2 size, Color color,
@@ -66,7 +53,8 @@ ui::Button* Pill(const char* name, Node* parent, Vec2 position, Vec2 size, Color
   return button;
 }
 
-void BuildParentsButton(Node* screenNode, BreakScreen* owner) {
+// The parents' button: a tap asks a parent (the gate), so a child's tap opens nothing.
+void BuildParentsButton(Node* screenNode, const Ref<BreakScreen>& owner) {
   Node* n = build::Rect("ParentsButton", screenNode, {1, 0}, {1, 0}, {-120, 120},
                         {kButtonSize, kButtonSize});
   AddImage(Centred("Rim", n, {0, 0}, {kButtonSize + 12, kButtonSize + 12}), "circle",
@@ -75,18 +63,12 @@ void BuildParentsButton(Node* screenNode, BreakScreen* owner) {
   auto* face =
       AddImage(Centred("Face", n, {0, 0}, {kButtonSize, kButtonSize}), "circle", kButtonFace);
   face->raycastTarget = false;
-  auto* target = n->AddComponent<ui::Image>();
-  target->color = {1, 1, 1, 0};
+  // The button's own rectangle takes the touch; the pictures above it do not.
+  n->AddComponent<ui::Image>()->color = {1, 1, 1, 0};
   AddImage(Centred("Icon", n, {0, 0}, {84, 84}), kGearIcon, kWhite)->raycastTarget = false;
-  Node* ring = Centred("HoldRing", n, {0, 0}, {kButtonSize + 28, kButtonSize + 28});
-  auto* ringImage = AddImage(ring, "hold_ring_00", kRing);
-  ringImage->raycastTarget = false;
-  ring->SetActive(false);
-  auto* hold = n->AddComponent<ParentsHoldButton>();
-  hold->targetGraphic = face;
-  hold->HoldRing = ringImage;
-  hold->HoldRingFrames = HoldRingSprites();
-  hold->screen = owner;
+  n->AddComponent<ui::Button>()->onClick.Add([owner] {
+    if (owner) owner->AskParent();
+  });
 }
 
 Node* BuildChoices(Node* screenNode, const Ref<BreakScreen>& owner) {
@@ -180,6 +162,7 @@ void BreakScreen::Hide() {
 
 void BreakScreen::AskParent() {
   if (!shown_ || !hooks.askParent) return;
+  PopupManager::PlayClick();
   Ref<BreakScreen> self(this);
   hooks.askParent([self] {
     if (self && self->shown_ && self->choices) self->choices->SetActive(true);
@@ -202,7 +185,7 @@ void BreakScreen::CloseChoices() {
 
 BreakScreen* BuildBreakScreen(BreakScreenHooks hooks) {
   RegisterBreakArt();
-  RegisterParentIcons();
+  RegisterParentIcons();  // the gear
   Node* canvas = build::Canvas(kBreakCanvasName, kBreakSortingOrder);
   auto* owner = canvas->AddComponent<BreakScreen>();
   owner->hooks = std::move(hooks);
@@ -220,7 +203,7 @@ BreakScreen* BuildBreakScreen(BreakScreenHooks hooks) {
   picture->raycastTarget = false;
   picture->preserveAspect = true;
   owner->picture = picture->GetNode();
-  BuildParentsButton(screen, owner);
+  BuildParentsButton(screen, Ref<BreakScreen>(owner));
   owner->choices = BuildChoices(screen, Ref<BreakScreen>(owner));
   screen->SetActive(false);
   return owner;

@@ -1,9 +1,9 @@
 // The break screen: when the day's screen time is used up and no video is open, a calm
 // night picture (the sun and the moon asleep) covers the whole video scene with a soft
 // sound; taps under it reach nothing. It goes when the limit no longer holds (the next day,
-// or a parent's grant). Its only control is a small parents' button: held for two seconds,
-// it asks a parent (the action passed in), then offers "15 more minutes" and "No limit
-// today"; nothing on the screen is text a child must read.
+// or a parent's grant). Its only control is a small parents' button: it asks a parent (the
+// action passed in, the parent gate), then offers "15 more minutes" and "No limit today";
+// nothing on the screen is text a child must read.
 //
 // The screen knows nothing of the counter or the player: the scene passes what it needs.
 #pragma once
@@ -52,7 +52,7 @@ class BreakScreen : public lumora::Component {
   lumora::Ref<AudioController> sounds;
 
   bool IsShown() const { return shown_; }
-  // The parents' button's hold is done: the gate, then the choices.
+  // The parents' button: the gate, then the choices.
   void AskParent();
   void GrantMoreTime();
   void LiftForToday();

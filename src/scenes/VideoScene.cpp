@@ -390,9 +390,7 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   VideoPanelView panelView = BuildVideoPanelView(videoPanel);
   ConnectPlayer(panelView, *player);
   ConnectVideoScene(panelView, *system, *coordinator, sounds);
-  // Until the parent gate is in, the parents' button's own two-second hold is the gate.
-  ConnectScreenTime(*coordinator, *player, panelView.panel,
-                    [](std::function<void()> onPassed) { onPassed(); });
+  ConnectScreenTime(*coordinator, *player, panelView.panel, parents.askParent);
 
   Ref<UIPanel> gridPanel(grid.panel);
   top.heart->onClick.Add([gridPanel] {

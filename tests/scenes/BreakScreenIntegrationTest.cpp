@@ -82,17 +82,13 @@ TEST_F(BreakScreenBench, CoversTheGalleryUntilNoLongerDueAndKeepsTheMusicQuiet) 
   EXPECT_EQ(quiets_, quiet) << "the music is left alone after the break";
 }
 
-TEST_F(BreakScreenBench, OnlyAHeldParentsButtonAndAPassedGateOfferTheChoices) {
+TEST_F(BreakScreenBench, TheParentsButtonAsksAParentAndOnlyAPassedGateOffersTheChoices) {
+  bench_.Tap(Centre("BreakScreen/ParentsButton"));
+  EXPECT_EQ(asks_, 0) << "no break, no button";
+
   due_ = true;
   bench_.engine().Advance(1);
-  const Vec2 button = Centre("BreakScreen/ParentsButton");
-  bench_.Tap(button);
-  bench_.engine().Advance(2.5);
-  EXPECT_EQ(asks_, 0) << "a tap asks nobody";
-
-  bench_.Press(button);
-  bench_.engine().Advance(2.1);
-  bench_.Release(button);
+  bench_.Tap(Centre("BreakScreen/ParentsButton"));
   ASSERT_EQ(asks_, 1);
   EXPECT_FALSE(ChoicesShown()) << "nothing before the gate is passed";
   passed_();

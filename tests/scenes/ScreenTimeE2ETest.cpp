@@ -36,6 +36,7 @@ using lumora::render::Rgb8;
 constexpr const char* kItems = "VideoCanvas/VideoSystem/Gallery/Content/Group_0/Videos/";
 constexpr const char* kPanel = "VideoCanvas/VideoSystem/VideoPanel";
 constexpr const char* kBreak = "BreakCanvas/BreakScreen";
+constexpr const char* kGateHold = "ParentCanvas/ParentGate/Card/Hold/HoldButton";
 constexpr const char* kVideoOnScreen = R"(Video on screen: (\S+))";
 
 CalendarDay DayFromToday(int days) {
@@ -116,16 +117,28 @@ class ScreenTimeRun : public ::testing::Test {
     return r;
   }
 
-  lumora::test::ProcessResult Run(const std::string& script, double runFor) {
+  lumora::test::ProcessResult Run(const std::string& script, double runFor,
+                                  std::vector<std::string> extra = {}) {
     const fs::path file = root_ / "script.txt";
     std::ofstream(file) << script;
     fs::remove(root_ / "log.txt");
-    return lumora::test::RunProcess(
-        {lumora::test::LumoraBinary(), "--headless", "--virtual-clock", "--run-for",
-         std::to_string(runFor), "--data-dir", (root_ / "data").string(), "--config-dir",
-         (root_ / "config").string(), "--settings", (root_ / "settings.json").string(), "--script",
-         file.string(), "--log-file", (root_ / "log.txt").string()},
-        180);
+    std::vector<std::string> args = {lumora::test::LumoraBinary(),
+                                     "--headless",
+                                     "--virtual-clock",
+                                     "--run-for",
+                                     std::to_string(runFor),
+                                     "--data-dir",
+                                     (root_ / "data").string(),
+                                     "--config-dir",
+                                     (root_ / "config").string(),
+                                     "--settings",
+                                     (root_ / "settings.json").string(),
+                                     "--script",
+                                     file.string(),
+                                     "--log-file",
+                                     (root_ / "log.txt").string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return lumora::test::RunProcess(args, 180);
   }
   std::string Dir() const { return root_.string() + "/"; }
   std::string Log() const {
@@ -199,13 +212,15 @@ TEST_F(ScreenTimeRun, TheLimitReachedMidVideoLetsItEndThenTheBreakCoversTheGalle
                               "22.2 screenshot " + dir + "break.png\n" +                 //
                               "22.5 tap " + second + "\n" +                              //
                               "25 dump " + dir + "tapped.json\n" +                       //
-                              "25.2 hold " + kBreak + "/ParentsButton 2.3\n" +           //
-                              "28 dump " + dir + "choices.json\n" +                      //
-                              "28.2 tap " + kBreak + "/Choices/Card/MoreTimeButton\n" +  //
-                              "29.5 dump " + dir + "granted.json\n" +                    //
-                              "30 tap " + second + "\n" +                                //
-                              "34 quit\n",
-                          45);
+                              "25.2 tap " + std::string(kBreak) + "/ParentsButton\n" +   //
+                              "25.8 dump " + dir + "gate.json\n" +                       //
+                              "26 hold " + kGateHold + " 2.2\n" +                        //
+                              "28.5 dump " + dir + "choices.json\n" +                    //
+                              "28.7 tap " + kBreak + "/Choices/Card/MoreTimeButton\n" +  //
+                              "30 dump " + dir + "granted.json\n" +                      //
+                              "30.5 tap " + second + "\n" +                              //
+                              "34.5 quit\n",
+                          45, {"--set", "PARENT_GATE=hold"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   SCOPED_TRACE(Log());
 
@@ -230,9 +245,13 @@ TEST_F(ScreenTimeRun, TheLimitReachedMidVideoLetsItEndThenTheBreakCoversTheGalle
   EXPECT_TRUE(Near(shot.Get(1096, 439), Rgb8(255, 240, 170))) << "the moon";
   EXPECT_TRUE(Near(shot.Get(1852, 960), Rgb8(126, 108, 196))) << "the parents' button";
 
-  // A tap in the gallery did nothing; the hold on the parents' button offered the choices.
+  // A tap in the gallery did nothing; the parents' button asked the gate (here the hold
+  // kind), and only the grown-up's hold on it offered the choices.
   EXPECT_TRUE(Shown(Dump("tapped.json"), kBreak));
   EXPECT_FALSE(PanelShown(Dump("tapped.json")));
+  const auto gate = Dump("gate.json");
+  EXPECT_TRUE(Shown(gate, "ParentCanvas/ParentGate"));
+  EXPECT_FALSE(Shown(gate, std::string(kBreak) + "/Choices"));
   EXPECT_TRUE(Shown(Dump("choices.json"), std::string(kBreak) + "/Choices"));
 
   // Fifteen more minutes: the break goes and the next tap plays.
