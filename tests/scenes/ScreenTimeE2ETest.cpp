@@ -3,32 +3,22 @@
 // input scripts; the day's record sits in the run's real preference store, set between runs
 // as an earlier day of watching would have left it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/Demo.h"
-#include "contentserver/ContentServer.h"
-#include "contentserver/SampleLibrary.h"
 #include "platform/render/Image.h"
 #include "platform/runtime/Engine.h"
-#include "platform/services/files/FileSystem.h"
 #include "platform/services/prefs/PreferenceStore.h"
 #include "playback/ScreenTime.h"
 #include "storage/GameConstants.h"
 #include "storage/LocalDataManager.h"
-#include "support/Process.h"
+#include "support/SampleLibraryRun.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using lumora::Color;
 using lumora::PreferenceStore;
 using lumora::render::Rgb8;
@@ -43,23 +33,13 @@ CalendarDay DayFromToday(int days) {
   return LocalDayOf(LocalDateTime::Now().AddSeconds(days * 86400.0));
 }
 
-class ScreenTimeRun : public ::testing::Test {
+class ScreenTimeRun : public ::testing::Test, protected lumora::test::SampleLibraryRun {
  protected:
+  ScreenTimeRun() : SampleLibraryRun("screentime-e2e") {}
+  // Not the test base's own Run().
+  using SampleLibraryRun::Run;
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("lumora-screentime-e2e-" + std::to_string(getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    const std::string library = lumora::DefaultDemoPlaces().library;
-    ASSERT_TRUE(lumora::EnsureSampleLibrary(library));
-    lumora::ContentServerOptions options;
-    options.root = library;
-    auto server = lumora::ContentServer::Start(std::move(options));
-    ASSERT_TRUE(server) << server.message();
-    server_ = std::move(*server);
-    nlohmann::json settings = nlohmann::json::object();
-    for (const auto& [name, value] : lumora::DemoSettings(server_->baseUrl()))
-      settings[name] = value;
-    std::ofstream(root_ / "settings.json") << settings.dump();
+    ASSERT_TRUE(ok());
     // A first run keeps the catalogue; then the videos stream, and the log is on.
     ASSERT_EQ(Run("6 quit\n", 8).exitCode, 0);
     WithStore([](PreferenceStore& store) {
@@ -70,27 +50,6 @@ class ScreenTimeRun : public ::testing::Test {
       ASSERT_TRUE(data->Save());
       ASSERT_TRUE(store.SetInt(GameConstants::APP_LOGEVENT, 1));
     });
-  }
-  void TearDown() override {
-    server_.reset();
-    if (!std::getenv("LUMORA_KEEP_RUN")) fs::remove_all(root_);
-  }
-
-  // Opens the run's app folders and preference store in this process, between runs.
-  template <typename F>
-  void WithStore(F edit) {
-    const lumora::files::AppDirectories previous{lumora::files::DataDir(),
-                                                 lumora::files::ConfigDir()};
-    ASSERT_TRUE(
-        lumora::files::SetAppDirectories({(root_ / "data").string(), (root_ / "config").string()}));
-    PreferenceStore::CloseShared();
-    ASSERT_TRUE(PreferenceStore::OpenShared((root_ / "config/preferences.db").string()));
-    {
-      lumora::Engine engine;
-      edit(PreferenceStore::Shared());
-    }
-    PreferenceStore::CloseShared();
-    (void)lumora::files::SetAppDirectories(previous);
   }
 
   // The day's record as watching on `day` would have left it.
@@ -116,83 +75,9 @@ class ScreenTimeRun : public ::testing::Test {
     });
     return r;
   }
-
-  lumora::test::ProcessResult Run(const std::string& script, double runFor,
-                                  std::vector<std::string> extra = {}) {
-    const fs::path file = root_ / "script.txt";
-    std::ofstream(file) << script;
-    fs::remove(root_ / "log.txt");
-    std::vector<std::string> args = {lumora::test::LumoraBinary(),
-                                     "--headless",
-                                     "--virtual-clock",
-                                     "--run-for",
-                                     std::to_string(runFor),
-                                     "--data-dir",
-                                     (root_ / "data").string(),
-                                     "--config-dir",
-                                     (root_ / "config").string(),
-                                     "--settings",
-                                     (root_ / "settings.json").string(),
-                                     "--script",
-                                     file.string(),
-                                     "--log-file",
-                                     (root_ / "log.txt").string()};
-    args.insert(args.end(), extra.begin(), extra.end());
-    return lumora::test::RunProcess(args, 180);
-  }
-  std::string Dir() const { return root_.string() + "/"; }
-  std::string Log() const {
-    std::ifstream in(root_ / "log.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  std::vector<std::string> VideosOnScreen() const {
-    const std::string log = Log();
-    std::vector<std::string> out;
-    const std::regex re(kVideoOnScreen);
-    for (auto it = std::sregex_iterator(log.begin(), log.end(), re); it != std::sregex_iterator();
-         ++it)
-      out.push_back((*it)[1]);
-    return out;
-  }
-  nlohmann::json Dump(const std::string& name) const {
-    std::ifstream in(root_ / name);
-    return nlohmann::json::parse(in, nullptr, false);
-  }
-  // The node at `path` (names from a root down) in a dump, or null.
-  static const nlohmann::json* At(const nlohmann::json& dump, const std::string& path) {
-    std::stringstream parts(path);
-    const nlohmann::json* level = &dump["roots"];
-    const nlohmann::json* node = nullptr;
-    for (std::string name; std::getline(parts, name, '/'); level = &(*node)["children"]) {
-      node = nullptr;
-      for (const auto& child : *level) {
-        if (child.value("name", "") == name) node = &child;
-      }
-      if (!node) return nullptr;
-    }
-    return node;
-  }
-  static bool Shown(const nlohmann::json& dump, const std::string& path) {
-    const nlohmann::json* node = At(dump, path);
-    return node && node->value("activeInHierarchy", false);
-  }
+  std::vector<std::string> VideosOnScreen() const { return LogMatches(kVideoOnScreen); }
   // The video panel is on screen (it stays active, faded out, when it hides).
-  static bool PanelShown(const nlohmann::json& dump) {
-    const nlohmann::json* node = At(dump, kPanel);
-    return node && node->value("opacity", 0.f) > 0.99f;
-  }
-  lumora::render::Image Shot(const std::string& name) const {
-    auto image = lumora::render::LoadImageFile((root_ / name).string());
-    EXPECT_TRUE(image) << image.message();
-    if (const char* keep = std::getenv("LUMORA_SHOT_DIR"))
-      fs::copy_file(root_ / name, fs::path(keep) / name, fs::copy_options::overwrite_existing);
-    return image ? std::move(*image) : lumora::render::Image{};
-  }
-
-  fs::path root_;
-  std::unique_ptr<lumora::ContentServer> server_;
+  static bool PanelShown(const nlohmann::json& dump) { return Opacity(dump, kPanel) > 0.99f; }
 };
 
 bool Near(Color a, Color b) {

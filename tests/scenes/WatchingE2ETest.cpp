@@ -13,17 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "app/Demo.h"
-#include "contentserver/ContentServer.h"
-#include "contentserver/SampleLibrary.h"
 #include "platform/render/Image.h"
 #include "platform/runtime/Engine.h"
-#include "platform/services/files/FileSystem.h"
 #include "platform/services/prefs/PreferenceStore.h"
 #include "storage/GameConstants.h"
 #include "storage/LocalDataManager.h"
 #include "support/Pixels.h"
 #include "support/Process.h"
+#include "support/SampleLibraryRun.h"
 
 namespace {
 
@@ -35,132 +32,31 @@ using lumora::test::RunProcess;
 constexpr const char* kItems = "VideoCanvas/VideoSystem/Gallery/Content/Group_0/Videos/";
 constexpr const char* kPanel = "VideoCanvas/VideoSystem/VideoPanel";
 
-class WatchingRun : public ::testing::Test {
+class WatchingRun : public ::testing::Test, protected lumora::test::SampleLibraryRun {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("lumora-watching-e2e-" + std::to_string(getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    const std::string library = lumora::DefaultDemoPlaces().library;
-    ASSERT_TRUE(lumora::EnsureSampleLibrary(library));
-    lumora::ContentServerOptions options;
-    options.root = library;
-    // Downloads take a few seconds, so that their progress shows.
-    options.faults.Add({lumora::FaultKind::Throttle, "/videos/*", 400000});
-    auto server = lumora::ContentServer::Start(std::move(options));
-    ASSERT_TRUE(server) << server.message();
-    server_ = std::move(*server);
-    nlohmann::json settings = nlohmann::json::object();
-    for (const auto& [name, value] : lumora::DemoSettings(server_->baseUrl()))
-      settings[name] = value;
-    std::ofstream(root_ / "settings.json") << settings.dump();
-  }
-  void TearDown() override {
-    server_.reset();
-    if (!std::getenv("LUMORA_KEEP_RUN")) fs::remove_all(root_);
-  }
+  // Downloads take a few seconds, so that their progress shows.
+  WatchingRun()
+      : SampleLibraryRun("watching-e2e", [](lumora::ContentServerOptions& options) {
+          options.faults.Add({lumora::FaultKind::Throttle, "/videos/*", 400000});
+        }) {}
+  void SetUp() override { ASSERT_TRUE(ok()); }
+  // Not the test base's own Run().
+  using SampleLibraryRun::Run;
 
   // A first run stores the catalogue and its version (a newer version would empty the data
   // directory), then the save record gets the switches and the log is switched on.
   void FirstLaunch(bool allowDownload, bool autoplay = true) {
     ASSERT_EQ(Run("6 quit\n", 8).exitCode, 0);
-    const lumora::files::AppDirectories previous{lumora::files::DataDir(),
-                                                 lumora::files::ConfigDir()};
-    ASSERT_TRUE(
-        lumora::files::SetAppDirectories({(root_ / "data").string(), (root_ / "config").string()}));
-    lumora::PreferenceStore::CloseShared();
-    ASSERT_TRUE(lumora::PreferenceStore::OpenShared((root_ / "config/preferences.db").string()));
-    {
-      lumora::Engine engine;
+    WithStore([&](lumora::PreferenceStore& store) {
       LocalDataManager* data = LocalDataManager::Instance();
-      engine.RunFrame();
+      lumora::Engine::Current()->RunFrame();
       data->SaveData.AllowDownload = allowDownload;
       data->SaveData.Autoplay = autoplay;
       ASSERT_TRUE(data->Save());
-      ASSERT_TRUE(lumora::PreferenceStore::Shared().SetInt("logs_enabled", 1));
-    }
-    lumora::PreferenceStore::CloseShared();
-    (void)lumora::files::SetAppDirectories(previous);
+      ASSERT_TRUE(store.SetInt("logs_enabled", 1));
+    });
   }
 
-  lumora::test::ProcessResult Run(const std::string& script, double runFor,
-                                  std::vector<std::string> extra = {}) {
-    const fs::path file = root_ / "script.txt";
-    std::ofstream(file) << script;
-    std::vector<std::string> args = {LumoraBinary(),
-                                     "--headless",
-                                     "--virtual-clock",
-                                     "--run-for",
-                                     std::to_string(runFor),
-                                     "--data-dir",
-                                     (root_ / "data").string(),
-                                     "--config-dir",
-                                     (root_ / "config").string(),
-                                     "--settings",
-                                     (root_ / "settings.json").string(),
-                                     "--script",
-                                     file.string(),
-                                     "--log-file",
-                                     (root_ / "log.txt").string()};
-    args.insert(args.end(), extra.begin(), extra.end());
-    fs::remove(root_ / "log.txt");
-    return RunProcess(args, 180);
-  }
-  std::string Log() const {
-    std::ifstream in(root_ / "log.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  // Every match of `pattern`'s first group in the log, in order.
-  std::vector<std::string> LogMatches(const std::string& pattern) const {
-    const std::string log = Log();
-    std::vector<std::string> out;
-    const std::regex re(pattern);
-    for (auto it = std::sregex_iterator(log.begin(), log.end(), re); it != std::sregex_iterator();
-         ++it)
-      out.push_back((*it)[1]);
-    return out;
-  }
-  nlohmann::json Dump(const std::string& name) const {
-    std::ifstream in(root_ / name);
-    return nlohmann::json::parse(in, nullptr, false);
-  }
-  // The node at `path` (names from a root) in a dump, or null.
-  static const nlohmann::json* At(const nlohmann::json& dump, const std::string& path) {
-    std::vector<std::string> names;
-    std::stringstream parts(path);
-    for (std::string name; std::getline(parts, name, '/');)
-      names.push_back(name);
-    for (const auto& root : dump["roots"]) {
-      const nlohmann::json* node = &root;
-      if (node->value("name", "") != names[0]) continue;
-      for (size_t i = 1; node && i < names.size(); ++i) {
-        const nlohmann::json* next = nullptr;
-        for (const auto& child : (*node)["children"]) {
-          if (child.value("name", "") == names[i]) next = &child;
-        }
-        node = next;
-      }
-      if (node) return node;
-    }
-    return nullptr;
-  }
-  static float Opacity(const nlohmann::json& dump, const std::string& path) {
-    const auto* node = At(dump, path);
-    return node ? node->value("opacity", -1.f) : -1.f;
-  }
-  static bool Shown(const nlohmann::json& dump, const std::string& path) {
-    const auto* node = At(dump, path);
-    return node && node->value("activeInHierarchy", false);
-  }
-  lumora::render::Image Shot(const std::string& name) const {
-    auto image = lumora::render::LoadImageFile((root_ / name).string());
-    EXPECT_TRUE(image) << image.message();
-    if (const char* keep = std::getenv("LUMORA_SHOT_DIR"))
-      fs::copy_file(root_ / name, fs::path(keep) / name, fs::copy_options::overwrite_existing);
-    return image ? std::move(*image) : lumora::render::Image{};
-  }
   // How many of the colour bars of the first group's clips (red, green, blue, cyan, from
   // the left, between the buttons and clear of the log overlay) show at their place.
   static int BarsShown(const lumora::render::Image& shot) {
@@ -185,14 +81,11 @@ class WatchingRun : public ::testing::Test {
     }
     return shown;
   }
-
-  fs::path root_;
-  std::unique_ptr<lumora::ContentServer> server_;
 };
 
 TEST_F(WatchingRun, DownloadsOnAChildDownloadsWatchesStepsSwipesAndGoesBack) {
   FirstLaunch(true);
-  const std::string dir = root_.string() + "/";
+  const std::string dir = Dir();
   const std::string first = std::string(kItems) + "Video_0";
   const std::string second = std::string(kItems) + "Video_1";
   // Steps are 4 s apart, so that each new video shows its first frame even on a slow build.
@@ -249,7 +142,7 @@ TEST_F(WatchingRun, DownloadsOnAChildDownloadsWatchesStepsSwipesAndGoesBack) {
 
 TEST_F(WatchingRun, DownloadsOffAVideoStreamsAndOfflineTheChildIsTold) {
   FirstLaunch(false);
-  const std::string dir = root_.string() + "/";
+  const std::string dir = Dir();
   const std::string item = std::string(kItems) + "Video_2";
   auto result = Run("8 tap " + item + "\n" + "11 screenshot " + dir + "streaming.png\n" +
                         "11.1 key back\n" + "12.5 dump " + dir + "back.json\n" + "13 quit\n",
@@ -257,15 +150,15 @@ TEST_F(WatchingRun, DownloadsOffAVideoStreamsAndOfflineTheChildIsTold) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const auto onScreen = LogMatches(R"(Video on screen: (\S+))");
   ASSERT_EQ(onScreen.size(), 1u) << Log();
-  EXPECT_EQ(onScreen[0].rfind(server_->baseUrl() + "/videos/", 0), 0u) << "it streams";
+  EXPECT_EQ(onScreen[0].rfind(server().baseUrl() + "/videos/", 0), 0u) << "it streams";
   EXPECT_GE(BarsShown(Shot("streaming.png")), 3);
-  EXPECT_TRUE(!fs::exists(root_ / "data/Save/Video") || fs::is_empty(root_ / "data/Save/Video"))
+  EXPECT_TRUE(!fs::exists(root() / "data/Save/Video") || fs::is_empty(root() / "data/Save/Video"))
       << "nothing was downloaded";
   EXPECT_EQ(Opacity(Dump("back.json"), kPanel), 0.f);
 
   // Offline (the connectivity check fails, and no remote settings name another check), a
   // tap says so and opens nothing.
-  fs::remove(root_ / "config/remote-config.json");
+  fs::remove(root() / "config/remote-config.json");
   result = Run("8 tap " + item + "\n" + "8.5 dump " + dir + "offline.json\n" + "9 quit\n", 15,
                {"--set", "INTERNET_CHECK_URL=http://127.0.0.1:9/online.txt", "--set",
                 "REMOTE_CONFIG_URL=http://127.0.0.1:9/config"});
@@ -281,13 +174,13 @@ TEST_F(WatchingRun, ABrokenCachedCopyIsDeletedByItsErrorAndDownloadedAgain) {
   const std::string item = std::string(kItems) + "Video_0";
   ASSERT_EQ(Run("8 tap " + item + "\n" + "18 quit\n", 20).exitCode, 0);
   std::vector<fs::path> cached;
-  for (const auto& entry : fs::directory_iterator(root_ / "data/Save/Video"))
+  for (const auto& entry : fs::directory_iterator(root() / "data/Save/Video"))
     cached.push_back(entry.path());
   ASSERT_EQ(cached.size(), 1u);
   const auto size = fs::file_size(cached[0]);
   std::ofstream(cached[0], std::ios::trunc) << std::string(4096, 'x');
 
-  const std::string dir = root_.string() + "/";
+  const std::string dir = Dir();
   const auto result = Run("8 tap " + item + "\n" +  // the broken copy fails to play
                               "11 dump " + dir + "failed.json\n" + "11.5 key back\n" + "13 tap " +
                               item + "\n" +  // the next tap downloads again
@@ -301,7 +194,7 @@ TEST_F(WatchingRun, ABrokenCachedCopyIsDeletedByItsErrorAndDownloadedAgain) {
 
 TEST_F(WatchingRun, AGroupKeptForOfflinePlaysWhenTheServerIsGone) {
   FirstLaunch(true);
-  const std::string dir = root_.string() + "/";
+  const std::string dir = Dir();
   const std::string page = "ParentCanvas/OfflineVideosPage/Card/List/Content/Row_0/";
   // A parent holds the settings button, opens the offline page and keeps the first group.
   // clang-format off
@@ -331,7 +224,7 @@ TEST_F(WatchingRun, AGroupKeptForOfflinePlaysWhenTheServerIsGone) {
   }
 
   // The server is gone: a video of the kept group plays from the device.
-  server_.reset();
+  StopServer();
   result = Run("8 tap " + std::string(kItems) + "Video_2\n" + "11.5 screenshot " + dir +
                    "offline.png\n" + "12 dump " + dir + "offline.json\n" + "12.1 quit\n",
                16, {"--set", "INTERNET_CHECK_URL=http://127.0.0.1:9/online.txt"});
@@ -346,12 +239,12 @@ TEST_F(WatchingRun, AGroupKeptForOfflinePlaysWhenTheServerIsGone) {
 
 TEST_F(WatchingRun, AVideoLeftMidwayResumesAfterARestartUntilTheChildGoesBackToItsStart) {
   FirstLaunch(false);
-  const std::string dir = root_.string() + "/";
+  const std::string dir = Dir();
   // The bedtime group's first song is the sample library's long one (30 s).
   const std::string item = "VideoCanvas/VideoSystem/Gallery/Content/Group_3/Videos/Video_0";
   const std::string toGroup = "7 tap VideoCanvas/TopBar/Icons/Holder/Icon_3\n";
   const std::string bar = std::string(kPanel) + "/Controls/Bar/";
-  const auto positions = root_ / "data" / GameConstants::RESUME_POSITIONS_FILE;
+  const auto positions = root() / "data" / GameConstants::RESUME_POSITIONS_FILE;
   auto kept = [&] {
     std::ifstream in(positions);
     return nlohmann::json::parse(in, nullptr, false);
@@ -367,7 +260,7 @@ TEST_F(WatchingRun, AVideoLeftMidwayResumesAfterARestartUntilTheChildGoesBackToI
   ASSERT_EQ(file["positions"].size(), 1u) << file.dump();
   const std::string url = file["positions"][0].value("url", "");
   const double seconds = file["positions"][0].value("seconds", 0.0);
-  EXPECT_EQ(url, server_->baseUrl() + "/videos/bedtime-songs/rock-a-bye-baby.mp4");
+  EXPECT_EQ(url, server().baseUrl() + "/videos/bedtime-songs/rock-a-bye-baby.mp4");
   EXPECT_GT(seconds, 14.0);
   EXPECT_LT(seconds, 21.0);
 
