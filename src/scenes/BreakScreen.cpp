@@ -13,6 +13,7 @@
 #include "promotion/PopupManager.h"
 #include "scenes/BreakArt.h"
 #include "scenes/ParentIcons.h"
+#include "scenes/ParentPalette.h"
 #include "scenes/SceneAudio.h"
 #include "scenes/SceneBuilding.h"
 #include "ui/UiTemplates.h"
@@ -31,12 +32,10 @@ using lumora::Vec2;
 using lumora::render::Rgb8;
 namespace ui = lumora::ui;
 
-constexpr Color kWhite{1, 1, 1, 1};
+using namespace parent_palette;
+
+// The night's own colours: a soft lavender button and the dimming behind the choices.
 constexpr Color kButtonFace = Rgb8(126, 108, 196);
-constexpr Color kCard = Rgb8(255, 251, 240);
-constexpr Color kTitle = Rgb8(63, 46, 140);
-constexpr Color kGreen = Rgb8(67, 189, 92);
-constexpr Color kBlue = Rgb8(41, 151, 255);
 constexpr Color kDim = Rgb8(14, 12, 40, 170);
 constexpr float kButtonSize = 120;
 

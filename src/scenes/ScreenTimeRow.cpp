@@ -7,6 +7,7 @@
 #include "playback/ScreenTimeWatcher.h"
 #include "promotion/PopupManager.h"
 #include "scenes/ParentArea.h"
+#include "scenes/ParentPalette.h"
 #include "scenes/SceneBuilding.h"
 
 namespace scenes {
@@ -21,10 +22,12 @@ using lumora::Ref;
 using lumora::render::Rgb8;
 namespace ui = lumora::ui;
 
-constexpr Color kTitle = Rgb8(63, 46, 140);
-constexpr Color kChosen = Rgb8(63, 46, 140);
+using parent_palette::kTitle;
+using parent_palette::kWhite;
+
+// The chosen chip in the title's colour, the others in a pale lavender.
+constexpr Color kChosen = kTitle;
 constexpr Color kOther = Rgb8(230, 224, 250);
-constexpr Color kWhite{1, 1, 1, 1};
 constexpr float kChipWidth = 125, kChipStep = 145, kFirstChipX = -170;
 
 // The scene's watcher when there is one; a popup built alone has none and makes none.
