@@ -64,6 +64,7 @@ UiSystem::UiSystem(Engine& engine, std::unique_ptr<render::Renderer> renderer)
 }
 
 UiSystem::~UiSystem() {
+  if (pollSdl_) engine_.SetFrameWaiter(nullptr);
   engine_.InputPhase().Remove(inputToken_);
   engine_.RenderPhase().Remove(renderToken_);
   engine_.PurgeHooks().Remove(purgeToken_);
@@ -94,16 +95,37 @@ std::unique_ptr<UiSystem> UiSystem::Start(Engine& engine, bool headless, std::op
                                                  : std::make_unique<render::NullRenderer>());
 }
 
+void UiSystem::SetPollSdlEvents(bool poll) {
+  pollSdl_ = poll;
+  engine_.SetFrameWaiter(poll ? this : nullptr);
+  if (!poll) return;
+  // Frames go at the display's pace (the software renderer has no vertical sync to wait on).
+  if (int hz = DisplayRefreshRate(); hz > 0) engine_.SetFrameRate(hz);
+}
+
+ScreenState UiSystem::Screen() const {
+  if (!renderer_->Visible()) return ScreenState::Hidden;
+  // A playing script and fresh input move things on the next frames; and one quiet frame
+  // may only be the moment between two changes.
+  if (inputThisFrame_ || !ScriptFinished() || quietFrames_ < 2) return ScreenState::Changing;
+  return ScreenState::Quiet;
+}
+
+void UiSystem::WaitForInput(double seconds) {
+  WaitForSdlEvent(seconds);
+}
+
 void UiSystem::PlayScript(std::vector<ScriptCommand> commands) {
   script_ = std::make_unique<ScriptPlayer>(std::move(commands));
 }
 
 void UiSystem::InputPhase() {
   input_.BeginFrame();
+  inputThisFrame_ = !queued_.empty();
   for (const InputEvent& e : queued_)
     input_.Feed(e);
   queued_.clear();
-  if (pollSdl_) PollSdlEvents(input_, ScreenSize());
+  if (pollSdl_ && PollSdlEvents(input_, ScreenSize()) > 0) inputThisFrame_ = true;
   if (script_) script_->Update(engine_.UnscaledTime(), input_, *host_);
   if (input_.QuitRequested()) engine_.Quit();
   if (!input_.PointerEvents().empty()) {
@@ -134,14 +156,23 @@ void UiSystem::ForceUpdateCanvases() {
 }
 
 void UiSystem::Render() {
+  // Nothing is drawn while nothing can be seen; the first frame back is drawn whole.
+  if (!renderer_->Visible()) {
+    wasHidden_ = true;
+    return;
+  }
+  if (wasHidden_) renderer_->Invalidate();
+  wasHidden_ = false;
   renderer_->BeginFrame(clearColor);
   Walk(renderer_.get(), true);
   render::Overlays::Shared().Draw(*renderer_);
   renderer_->EndFrame();
+  quietFrames_ = renderer_->LastFrameStats().presented ? 0 : quietFrames_ + 1;
 }
 
 Status UiSystem::Screenshot(const std::string& path) {
   if (renderer_->HasPixels()) {
+    renderer_->Invalidate();
     Render();
     return renderer_->Screenshot(path);
   }
