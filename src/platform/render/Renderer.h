@@ -117,6 +117,9 @@ class Renderer {
   uint64_t TotalPresents() const { return totalPresents_; }
   // Switches a window between full screen and its own size; renderers without one ignore it.
   virtual void ToggleFullscreen() {}
+  // Hides, shows, minimises or restores the window; renderers without one ignore it.
+  enum class WindowAction { Hide, Show, Minimize, Restore };
+  virtual void SetWindow(WindowAction) {}
 
   // Draws `src` of the texture into `dst`, keeping the corners given by `border` unscaled.
   void DrawNineSlice(Texture& texture, const Border& border, const RectF& src, const RectF& dst,

@@ -126,6 +126,24 @@ void SdlRenderer::ToggleFullscreen() {
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
+void SdlRenderer::SetWindow(WindowAction action) {
+  if (!window_) return;
+  switch (action) {
+    case WindowAction::Hide:
+      SDL_HideWindow(window_);
+      break;
+    case WindowAction::Show:
+      SDL_ShowWindow(window_);
+      break;
+    case WindowAction::Minimize:
+      SDL_MinimizeWindow(window_);
+      break;
+    case WindowAction::Restore:
+      SDL_RestoreWindow(window_);
+      break;
+  }
+}
+
 Vec2 SdlRenderer::OutputSize() const {
   int w = 0, h = 0;
   if (surface_) {

@@ -47,6 +47,7 @@ class SdlRenderer : public Renderer {
   // The SDL id of the window, 0 for an offscreen surface; input events carry it.
   uint32_t WindowId() const;
   void ToggleFullscreen() override;
+  void SetWindow(WindowAction action) override;
 
  protected:
   std::shared_ptr<Texture> CreateTexture(const Image& image) override;

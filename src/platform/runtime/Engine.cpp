@@ -205,7 +205,7 @@ double Engine::IdleWait() const {
   // Work already queued for the next frame is never slept on.
   if (!pendingStart_.empty() || !backgroundLoads_.empty() || !destroyQueue_.empty()) return 0;
   const TaskScheduler::Wakeups tasks = tasks_.NextWakeups();
-  if (!hidden && (tasks.everyFrame || tweens_->ActiveCount() > 0)) return 0;
+  if (!hidden && (tasks.everyFrame || tweens_->AnyRunningOnScreen())) return 0;
 
   double wait = hidden ? kHiddenWait : kQuietWait;
   // Scaled deadlines come nearer at the time scale's pace; a stopped clock brings none.
@@ -214,6 +214,7 @@ double Engine::IdleWait() const {
   };
   wait = std::min(wait, untilScaled(tasks.time));
   wait = std::min(wait, tasks.unscaledTime - unscaledTime_);
+  wait = std::min(wait, waiter_->NextDue() - unscaledTime_);
   for (const auto& call : timedCalls_) {
     if (!call->cancelled) wait = std::min(wait, untilScaled(call->at));
   }

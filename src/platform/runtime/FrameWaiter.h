@@ -21,6 +21,9 @@ class FrameWaiter {
  public:
   virtual ~FrameWaiter() = default;
   virtual ScreenState Screen() const = 0;
+  // The unscaled engine time (Engine::UnscaledTime) at which the waiter itself needs a
+  // frame, such as timed input; infinity when never.
+  virtual double NextDue() const = 0;
   // Sleeps up to `seconds`, returning early when an input or window event arrives.
   virtual void WaitForInput(double seconds) = 0;
 };

@@ -1,6 +1,7 @@
 #include "platform/ui/UiSystem.h"
 
 #include <cstdio>
+#include <limits>
 
 #include "platform/core/Log.h"
 #include "platform/render/NullRenderer.h"
@@ -40,6 +41,14 @@ class UiSystem::Host : public ScriptHost {
   }
   void Dump(const std::string& file) override {
     if (Status s = ui_.engine_.WriteTreeDump(file); !s) Report("dump failed: " + s.message());
+  }
+  void Window(const std::string& action) override {
+    using A = render::Renderer::WindowAction;
+    const A a = action == "hide"       ? A::Hide
+                : action == "show"     ? A::Show
+                : action == "minimize" ? A::Minimize
+                                       : A::Restore;
+    ui_.Renderer().SetWindow(a);
   }
   void Quit() override { ui_.engine_.Quit(); }
   void Report(const std::string& line) override { std::fprintf(stderr, "%s\n", line.c_str()); }
@@ -105,10 +114,15 @@ void UiSystem::SetPollSdlEvents(bool poll) {
 
 ScreenState UiSystem::Screen() const {
   if (!renderer_->Visible()) return ScreenState::Hidden;
-  // A playing script and fresh input move things on the next frames; and one quiet frame
-  // may only be the moment between two changes.
-  if (inputThisFrame_ || !ScriptFinished() || quietFrames_ < 2) return ScreenState::Changing;
+  // Fresh input moves things on the next frames; and one quiet frame may only be the
+  // moment between two changes.
+  if (inputThisFrame_ || quietFrames_ < 2) return ScreenState::Changing;
   return ScreenState::Quiet;
+}
+
+double UiSystem::NextDue() const {
+  if (!script_) return std::numeric_limits<double>::infinity();
+  return script_->NextDue(engine_.UnscaledTime());
 }
 
 void UiSystem::WaitForInput(double seconds) {

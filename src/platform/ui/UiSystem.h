@@ -64,6 +64,7 @@ class UiSystem : public FrameWaiter {
 
   // --- FrameWaiter ---
   ScreenState Screen() const override;
+  double NextDue() const override;
   void WaitForInput(double seconds) override;
   // Plays a script from the next frame on; a path naming no node is reported on stderr.
   void PlayScript(std::vector<ScriptCommand> commands);
