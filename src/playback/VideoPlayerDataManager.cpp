@@ -265,6 +265,11 @@ void VideoPlayerDataManager::PlayOfflineVideo(const VideoData& videoData,
 }
 
 void VideoPlayerDataManager::PlayVideo(const std::string& videoUrl) {
+  if (MayStartVideo && !MayStartVideo()) {
+    lumora::Log::Info("screen time is up: not playing " + videoUrl);
+    Run(OnPlayRefused);
+    return;
+  }
   VideoPanelSignals::isVideoPanelOpened = true;
   Run(OnVideoStarting);
   Run(AudioController.StopMusic);

@@ -21,9 +21,11 @@
 #include "playback/VideoPlayerManager.h"
 #include "scenes/OfflineVideosPage.h"
 #include "scenes/ParentArea.h"
+#include "scenes/ParentGateView.h"
 #include "scenes/VideoPanelView.h"
 #include "scenes/SceneAudio.h"
 #include "scenes/SceneBuilding.h"
+#include "scenes/ScreenTimeScene.h"
 #include "scenes/VideoArt.h"
 #include "services/KestoInternet.h"
 #include "ui/HardwareInputManager.h"
@@ -381,11 +383,16 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
     if (popupSounds) popupSounds->TriggerAudio(tag);
   };
   system->PlaySound = SubCategoryScrollView::PlaySound;
+  system->OpenLinkOut = parents.openLinkOut;
+  system->IsParentGateShown = [gate = parents.gate] { return gate && gate->IsShown(); };
 
   // The video panel on its parked node, with the player and the scene around it.
   VideoPanelView panelView = BuildVideoPanelView(videoPanel);
   ConnectPlayer(panelView, *player);
   ConnectVideoScene(panelView, *system, *coordinator, sounds);
+  // Until the parent gate is in, the parents' button's own two-second hold is the gate.
+  ConnectScreenTime(*coordinator, *player, panelView.panel,
+                    [](std::function<void()> onPassed) { onPassed(); });
 
   Ref<UIPanel> gridPanel(grid.panel);
   top.heart->onClick.Add([gridPanel] {
