@@ -6,6 +6,8 @@
 #include "cache/FileManager.h"
 #include "common/EnumeratorExtensions.h"
 #include "platform/runtime/Engine.h"
+#include "platform/services/files/FileSystem.h"
+#include "platform/services/media/MediaPlayback.h"
 #include "platform/services/mainthread/MainThreadQueue.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/UiSystem.h"
@@ -93,6 +95,16 @@ bool VideoPanel::IsOnTop() const {
                                      : GetEngine().FindComponent<UIViewController>();
   return controller && !controller->mPanelStack.empty() &&
          controller->mPanelStack.back().mPanel.Get() == this;
+}
+
+std::string VideoPanel::VideoUrlOf(const std::string& source) const {
+  // A stream is opened by its catalogue address itself.
+  if (lumora::IsNetworkSource(source)) return source;
+  const std::string path = lumora::files::PathFromFileUrl(source);
+  for (const VideoData& video : _relatedVideos) {
+    if (FileManager::GetFilePath(video.VideoUrl) == path) return video.VideoUrl;
+  }
+  return {};
 }
 
 // --- Opening from the gallery ---

@@ -125,6 +125,9 @@ class VideoPanel : public UIPanel {
   bool IsVideoOpen() const { return videoOpen_; }
   // The panel is the top view of the view stack.
   bool IsOnTop() const;
+  // The catalogue URL of the group's video that `source` plays (its address, or the file
+  // cache's copy of it); "" for anything else.
+  std::string VideoUrlOf(const std::string& source) const;
 
  protected:
   void OnCreated() override;

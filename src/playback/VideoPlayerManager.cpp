@@ -115,6 +115,7 @@ bool VideoPlayerManager::IsPlayableSource(const std::string& source) {
 }
 
 void VideoPlayerManager::SetVideoPath(const std::string& caller) {
+  OnVideoLeaving.Invoke(VideoLeave::Left);
   if (!IsPlayableSource(caller)) {
     // Neither streamed nor cached: a catalogue entry must never open (or, on its error,
     // delete) an arbitrary file.
@@ -130,6 +131,7 @@ void VideoPlayerManager::SetVideoPath(const std::string& caller) {
   onPlayerStarted.Invoke();
   Play();
   mediaURL = caller;
+  OnVideoOpened.Invoke();
 }
 
 void VideoPlayerManager::Play() {
@@ -148,6 +150,7 @@ void VideoPlayerManager::Pause() {
 }
 
 void VideoPlayerManager::Stop() {
+  OnVideoLeaving.Invoke(VideoLeave::Left);
   // The player's stop returns to the first frame.
   mediaPlayer->Stop();
   TogglePause(false);
@@ -177,6 +180,7 @@ void VideoPlayerManager::Seek(float sliderPos) {
 }
 
 void VideoPlayerManager::EmptyPath() {
+  OnVideoLeaving.Invoke(VideoLeave::Left);
   mediaPlayer->Close();
   ToggleBuffer(false);
 }
@@ -285,8 +289,9 @@ void VideoPlayerManager::OnPrepared() {
 }
 
 void VideoPlayerManager::OnEndReached() {
+  OnVideoLeaving.Invoke(VideoLeave::Finished);
   // Read now: a change made while the video played counts.
-  if (LocalDataManager::Instance()->SaveData.Autoplay) {
+  if (LocalDataManager::Instance()->SaveData.Autoplay && (!mayAutoplay || mayAutoplay())) {
     OnJumpToVideoBy.Invoke(1);
   } else {
     BackVideoList();

@@ -16,6 +16,7 @@
 // Main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -63,10 +64,19 @@ class VideoPlayerManager : public lumora::Component, public IPlayer {
   // At the end of a video with autoplay on, with the step +1: the video panel's
   // JumpToVideoBy.
   lumora::Event<int> OnJumpToVideoBy;
+  // Whether autoplay may step on at the end of a video (the screen-time limit); unset:
+  // always. When it may not, the video panel is left as with autoplay off.
+  std::function<bool()> mayAutoplay;
   // Before every Play(): the coordinator stops its download cue.
   lumora::Event<> OnPlayStarting;
   // After ResetTimeVariables, for time labels the seek bar keeps itself.
   lumora::Event<> OnTimeReset;
+  // The open video is about to be replaced, stopped or closed (Left; raised also when
+  // nothing is open), or it has just played to its end (Finished, before autoplay or back).
+  enum class VideoLeave { Left, Finished };
+  lumora::Event<VideoLeave> OnVideoLeaving;
+  // A video has been opened and started; mediaURL names it.
+  lumora::Event<> OnVideoOpened;
 
   // --- IPlayer ---
   void SetVideoPath(const std::string& caller) override;

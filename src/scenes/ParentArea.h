@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "audio/AudioComponentData.h"
 #include "platform/runtime/Node.h"
@@ -21,6 +22,9 @@ class MoreAppButtonHandler;
 class JsonManager;
 class PromoIconManger;
 class Popup;
+namespace lumora::ui {
+class Button;
+}
 
 namespace scenes {
 
@@ -70,6 +74,15 @@ void OfferTimedPanel();
 // The same return: the more-apps icon's slot shows again when online, and the promotion
 // loads when it has not yet in this scene (an offline start, a failed fetch).
 void ShowMoreAppsWhenOnline(lumora::Node* moreAppsSlot, const std::function<bool()>& isOnline);
+
+// The corner's look, for the parents' other pages: a pill button with a label, the round
+// close button and a bordered card, centred at `position` in `parent`.
+lumora::ui::Button* ParentPillButton(const std::string& name, lumora::Node* parent,
+                                     lumora::Vec2 position, lumora::Vec2 size, lumora::Color color,
+                                     const std::string& text, std::function<void()> action);
+lumora::ui::Button* ParentCloseButton(lumora::Node* parent, lumora::Vec2 position,
+                                      std::function<void()> action);
+lumora::Node* ParentCard(const std::string& name, lumora::Node* parent, lumora::Vec2 size);
 
 // The names the scene's nodes carry (scripts and tests find them by path).
 inline constexpr const char* kParentCanvasName = "ParentCanvas";

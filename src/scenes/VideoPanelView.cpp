@@ -38,6 +38,7 @@ constexpr Color kWhite = Rgb8(255, 255, 255);
 constexpr Color kBack = Rgb8(255, 112, 67);
 constexpr Color kStep = Rgb8(124, 77, 255);
 constexpr Color kPlay = Rgb8(67, 189, 92);
+constexpr Color kFromStart = Rgb8(0, 172, 193);
 constexpr Color kTrack = Rgb8(255, 255, 255, 90);
 constexpr Color kFill = Rgb8(255, 213, 79);
 constexpr Color kBackdrop = Rgb8(10, 8, 30, 150);
@@ -85,6 +86,18 @@ ui::Button* RoundButton(const char* name, Node* parent, Node*& face, Color color
   return button;
 }
 
+// A bar before a triangle pointing left: back to the very start.
+ui::Button* FromStartButton(Node* bar) {
+  Node* face = nullptr;
+  ui::Button* button = RoundButton("FromStartButton", bar, face, kFromStart, 160, nullptr, 0);
+  ui::RectTransform::Of(face)->SetAnchoredPosition({-560, 650});
+  Node* icon = Centred("Icon", face, {0, 0}, {96, 80});
+  Paint(Centred("Bar", icon, {-30, 0}, {18, 76}), "rounded_rect", kWhite);
+  Paint(Centred("Arrow", icon, {12, 0}, {60, 76}), "triangle_left", kWhite);
+  face->SetActive(false);
+  return button;
+}
+
 void BuildControls(VideoPanelView& view, Node* root) {
   Node* controlsNode = Stretch("Controls", root);
   controlsNode->AddComponent<ui::CanvasGroup>();
@@ -107,6 +120,7 @@ void BuildControls(VideoPanelView& view, Node* root) {
   Paint(Centred("Left", view.pauseIcon, {-22, 0}, {30, 92}), "rounded_rect", kWhite);
   Paint(Centred("Right", view.pauseIcon, {22, 0}, {30, 92}), "rounded_rect", kWhite);
   view.playIcon->SetActive(false);
+  view.fromStart = FromStartButton(bar);
 
   Node* seek = Rect("SeekRow", bar, {0.5f, 0}, {0.5f, 0}, {0, 480}, {1600, 120}, {0.5f, 0.5f});
   // A soft shade keeps the times readable over a bright picture.
@@ -215,7 +229,26 @@ VideoPanelView BuildVideoPanelView(Node* root) {
   return view;
 }
 
-void ConnectPlayer(const VideoPanelView& view, VideoPlayerManager& player) {
+namespace {
+
+VideoResume* ConnectResume(const VideoPanelView& view, VideoPlayerManager& player) {
+  auto* resume = player.GetNode()->AddComponent<VideoResume>();
+  resume->Watch(player);
+  Ref<VideoPanel> panel(view.panel);
+  resume->VideoUrlOf = [panel](const std::string& source) {
+    return panel ? panel->VideoUrlOf(source) : std::string();
+  };
+  Ref<Node> button(view.fromStart->GetNode());
+  resume->OnResumedChanged.Add([button](bool shown) {
+    if (button) button->SetActive(shown);
+  });
+  view.fromStart->onClick.Add(resume, &VideoResume::StartFromBeginning);
+  return resume;
+}
+
+}  // namespace
+
+void ConnectPlayer(VideoPanelView& view, VideoPlayerManager& player) {
   player.slider = view.seekSlider;
   player.videoPanel = view.panel;
   player.pauseButton = view.playPause->GetNode();
@@ -239,6 +272,9 @@ void ConnectPlayer(const VideoPanelView& view, VideoPlayerManager& player) {
     if (logRef) logRef->Arm();
   });
 
+  view.resume = ConnectResume(view, player);
+  lumora::Ref<VideoResume> resume(view.resume);
+
   lumora::Ref<VideoPlayerManager> ref(&player);
   auto& links = view.panel->links;
   links.StopPlayer = [ref] {
@@ -250,9 +286,13 @@ void ConnectPlayer(const VideoPanelView& view, VideoPlayerManager& player) {
   links.HoldPlayer = [ref] {
     if (ref) ref->Pause();
   };
-  links.ReleasePlayer = [ref] {
+  links.ReleasePlayer = [ref, resume] {
     if (!ref) return;
-    ref->Seek(0);
+    if (resume) {
+      resume->SeekToStart();
+    } else {
+      ref->Seek(0);
+    }
     // An interstitial that covers the screen keeps the video paused; its close plays it.
     auto& ads = Assets::KestoAds::KestoAdsHandler::Instance;
     if (!ads || !ads->_OnComplete) ref->Play();

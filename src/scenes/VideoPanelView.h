@@ -18,6 +18,7 @@
 #include "playback/VideoControls.h"
 #include "playback/VideoPanel.h"
 #include "playback/VideoPlayerManager.h"
+#include "playback/VideoResume.h"
 #include "ui/UIScrollable.h"
 
 class AudioController;
@@ -38,6 +39,8 @@ struct VideoPanelView {
   lumora::ui::Button* playPause = nullptr;
   lumora::ui::Button* next = nullptr;
   lumora::ui::Button* close = nullptr;
+  // Left of previous, shown only while the video plays on from where it was left.
+  lumora::ui::Button* fromStart = nullptr;
   // Inside the play/pause button: one of the two shows the action a tap would take.
   lumora::Node* playIcon = nullptr;
   lumora::Node* pauseIcon = nullptr;
@@ -46,6 +49,8 @@ struct VideoPanelView {
   lumora::ui::Text* currentTime = nullptr;
   lumora::ui::Text* totalTime = nullptr;
   lumora::Node* buffering = nullptr;
+  // Set by ConnectPlayer: where each video was left.
+  VideoResume* resume = nullptr;
 };
 
 // Builds the panel on `root` (its rectangle stretched over the parent), hidden until it is
@@ -53,8 +58,9 @@ struct VideoPanelView {
 VideoPanelView BuildVideoPanelView(lumora::Node* root);
 
 // Gives the panel's video, slider, times, play/pause button and buffering spinner to the
-// player, and the player's stop, pause and end-of-video step to the panel.
-void ConnectPlayer(const VideoPanelView& view, VideoPlayerManager& player);
+// player, and the player's stop, pause and end-of-video step to the panel; adds the
+// player's VideoResume (view.resume) with its from-the-start button.
+void ConnectPlayer(VideoPanelView& view, VideoPlayerManager& player);
 
 // Connects the panel into the video scene: the root panel's open and back, the
 // coordinator's plays and favourites, the filmstrip items, the sounds and the music, the

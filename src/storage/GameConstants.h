@@ -19,6 +19,15 @@ struct GameConstants {
   static constexpr const char* SHOW_AD_COUNT = "show_ad_count";
   // Per-category usage data (JSON text).
   static constexpr const char* CATEGORIES_ANALYTICS_DATA = "categoriesAnalyticsData";
+  // The daily screen-time limit in minutes, 0 for none (int).
+  static constexpr const char* SCREEN_TIME_LIMIT = "screen_time_limit";
+  // The local day being counted, as yyyymmdd (int), and what belongs to that day alone:
+  // the seconds watched (float), the seconds a parent granted beyond the limit (float) and
+  // whether a parent lifted the limit for the day (int 1).
+  static constexpr const char* SCREEN_TIME_DAY = "screen_time_day";
+  static constexpr const char* SCREEN_TIME_WATCHED = "screen_time_watched";
+  static constexpr const char* SCREEN_TIME_GRANTED = "screen_time_granted";
+  static constexpr const char* SCREEN_TIME_LIFTED = "screen_time_lifted";
 
   // What the app keeps in its data directory: the save file with the file cache, the
   // more-apps folder and the cached catalogue. A version wipe removes these and nothing
@@ -28,4 +37,7 @@ struct GameConstants {
   static constexpr const char* VIDEO_JSON_FILE = "videoData.json";
   static constexpr std::array<const char*, 3> APP_DATA_ENTRIES{SAVE_FOLDER, MORE_APPS_FOLDER,
                                                                VIDEO_JSON_FILE};
+  // Where each video was left, per catalogue URL, in the data directory. Not one of the
+  // entries above: a new catalogue version keeps the places of the videos it still has.
+  static constexpr const char* RESUME_POSITIONS_FILE = "ResumePositions.json";
 };

@@ -170,4 +170,42 @@ TEST_F(VideoPanelPlaybackTest, NextStepsToTheNextDownloadedVideoAndTheEndAutopla
   EXPECT_EQ(opened_.size(), 3u);
 }
 
+TEST_F(VideoPanelPlaybackTest, AVideoLeftMidwayOpensAgainAtItsPlaceAndOncePlayedOutFromZero) {
+  // The second place holds a clip long enough to be left midway.
+  const std::string url = group_[1].VideoUrl;
+  fs::copy_file(std::string(LUMORA_MEDIA_FIXTURES) + "/clip_14s.mp4",
+                FileManager::GetFilePath(url), fs::copy_options::overwrite_existing);
+  OpenFromGallery(1);
+  ASSERT_TRUE(RunUntil([&] { return player_->IsVideoPlaying() && media_->Duration() > 13; }));
+  player_->Seek(11.5f / 14);
+  ASSERT_TRUE(RunUntil([&] { return media_->Time() > 11.6; }));
+  bench_.Tap(ui::RectTransform::Find(view_.back->GetNode())->WorldRect().Center());
+  ASSERT_TRUE(RunUntil([&] { return !view_.panel->IsOnTop(); }));
+  const auto kept = view_.resume->Positions().Find(url);
+  ASSERT_TRUE(kept);
+  EXPECT_GT(*kept, 11.6);
+  EXPECT_LT(*kept, 12.6);
+  bench_.engine().Advance(1);
+
+  // Opened again, it plays on from its place, with the way back to the start.
+  const int framesBefore = firstFrames_;
+  OpenFromGallery(1);
+  ASSERT_TRUE(RunUntil([&] { return firstFrames_ > framesBefore && player_->IsVideoPlaying(); }));
+  EXPECT_GE(media_->Time(), *kept - 0.1);
+  EXPECT_TRUE(view_.resume->IsResumed());
+  EXPECT_TRUE(view_.fromStart->GetNode()->ActiveSelf());
+
+  // Played out, autoplay steps on and the place is gone: the next open starts from 0.
+  ASSERT_TRUE(RunUntil([&] { return opened_.size() == 3; }));
+  EXPECT_FALSE(view_.resume->Positions().Find(url));
+  LocalDataManager::Instance()->SaveData.Autoplay = false;
+  bench_.Tap(ui::RectTransform::Find(view_.back->GetNode())->WorldRect().Center());
+  ASSERT_TRUE(RunUntil([&] { return !view_.panel->IsOnTop(); }));
+  bench_.engine().Advance(1);
+  OpenFromGallery(1);
+  ASSERT_TRUE(RunUntil([&] { return player_->IsVideoPlaying() && media_->Duration() > 13; }));
+  EXPECT_LT(media_->Time(), 2.0);
+  EXPECT_FALSE(view_.fromStart->GetNode()->ActiveSelf());
+}
+
 }  // namespace

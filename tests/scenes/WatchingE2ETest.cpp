@@ -20,7 +20,9 @@
 #include "platform/runtime/Engine.h"
 #include "platform/services/files/FileSystem.h"
 #include "platform/services/prefs/PreferenceStore.h"
+#include "storage/GameConstants.h"
 #include "storage/LocalDataManager.h"
+#include "support/Pixels.h"
 #include "support/Process.h"
 
 namespace {
@@ -295,6 +297,111 @@ TEST_F(WatchingRun, ABrokenCachedCopyIsDeletedByItsErrorAndDownloadedAgain) {
   EXPECT_TRUE(fs::exists(cached[0]));
   EXPECT_EQ(fs::file_size(cached[0]), size) << "downloaded whole again";
   EXPECT_TRUE(LogMatches(R"(Video on screen: (\S+))").empty()) << "nothing played from it";
+}
+
+TEST_F(WatchingRun, AGroupKeptForOfflinePlaysWhenTheServerIsGone) {
+  FirstLaunch(true);
+  const std::string dir = root_.string() + "/";
+  const std::string page = "ParentCanvas/OfflineVideosPage/Card/List/Content/Row_0/";
+  // A parent holds the settings button, opens the offline page and keeps the first group.
+  // clang-format off
+  const std::string script = "6 press VideoCanvas/TopBar/Left/SettingsButton\n"
+                             "8.3 release VideoCanvas/TopBar/Left/SettingsButton\n"
+                             "9 tap ParentCanvas/SettingsPopup/Card/OfflineButton\n"
+                             "10 tap " + page + "DownloadButton\n"
+                             "10.5 dump " + dir + "downloading.json\n"
+                             "40 dump " + dir + "kept.json\n"
+                             "40.1 quit\n";
+  auto result = Run(script, 45);
+  // clang-format on
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(Shown(Dump("downloading.json"), page + "Progress")) << "its progress shows";
+  const auto kept = Dump("kept.json");
+  ASSERT_FALSE(kept.is_discarded());
+  EXPECT_TRUE(Shown(kept, page + "OnDevice"));
+  EXPECT_FALSE(Shown(kept, page + "DownloadButton"));
+  const auto* row = At(kept, "ParentCanvas/OfflineVideosPage");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ((*row)["groups"][0]["state"], "on device");
+  EXPECT_EQ((*row)["groups"][1]["state"], "not on device");
+  for (int v = 0; v < 5; ++v) {
+    const auto* item = At(kept, kItems + std::string("Video_") + std::to_string(v));
+    ASSERT_NE(item, nullptr) << v;
+    EXPECT_TRUE((*item)["downloaded"].get<bool>()) << v;
+  }
+
+  // The server is gone: a video of the kept group plays from the device.
+  server_.reset();
+  result = Run("8 tap " + std::string(kItems) + "Video_2\n" + "11.5 screenshot " + dir +
+                   "offline.png\n" + "12 dump " + dir + "offline.json\n" + "12.1 quit\n",
+               16, {"--set", "INTERNET_CHECK_URL=http://127.0.0.1:9/online.txt"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const auto onScreen = LogMatches(R"(Video on screen: (\S+))");
+  ASSERT_EQ(onScreen.size(), 1u) << Log();
+  EXPECT_EQ(onScreen[0].find("http"), std::string::npos) << onScreen[0];
+  EXPECT_NE(onScreen[0].find("/Save/Video/"), std::string::npos) << onScreen[0];
+  EXPECT_EQ(Opacity(Dump("offline.json"), kPanel), 1.f) << "the video panel is open";
+  EXPECT_GE(BarsShown(Shot("offline.png")), 3) << "the clip is on screen";
+}
+
+TEST_F(WatchingRun, AVideoLeftMidwayResumesAfterARestartUntilTheChildGoesBackToItsStart) {
+  FirstLaunch(false);
+  const std::string dir = root_.string() + "/";
+  // The bedtime group's first song is the sample library's long one (30 s).
+  const std::string item = "VideoCanvas/VideoSystem/Gallery/Content/Group_3/Videos/Video_0";
+  const std::string toGroup = "7 tap VideoCanvas/TopBar/Icons/Holder/Icon_3\n";
+  const std::string bar = std::string(kPanel) + "/Controls/Bar/";
+  const auto positions = root_ / "data" / GameConstants::RESUME_POSITIONS_FILE;
+  auto kept = [&] {
+    std::ifstream in(positions);
+    return nlohmann::json::parse(in, nullptr, false);
+  };
+
+  // Streamed, moved to its middle on the slider and left.
+  auto result = Run(toGroup + "8.5 tap " + item + "\n" + "11 tap " + bar + "SeekRow/Slider\n" +
+                        "13 key back\n" + "14 quit\n",
+                    20);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const auto file = kept();
+  ASSERT_FALSE(file.is_discarded()) << "no place kept";
+  ASSERT_EQ(file["positions"].size(), 1u) << file.dump();
+  const std::string url = file["positions"][0].value("url", "");
+  const double seconds = file["positions"][0].value("seconds", 0.0);
+  EXPECT_EQ(url, server_->baseUrl() + "/videos/bedtime-songs/rock-a-bye-baby.mp4");
+  EXPECT_GT(seconds, 14.0);
+  EXPECT_LT(seconds, 21.0);
+
+  // The next launch plays it on from there, with the from-the-start button showing; the
+  // child taps that button and the place is forgotten.
+  result = Run(toGroup + "8.5 tap " + item + "\n" + "11 screenshot " + dir + "resumed.png\n" +
+                   "11.1 dump " + dir + "resumed.json\n" + "11.5 tap " + bar +
+                   "FromStartButton\n" + "12 dump " + dir + "restarted.json\n" + "13 quit\n",
+               20);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const auto resumed = Dump("resumed.json");
+  const auto* player = At(resumed, "VideoPlayer");
+  ASSERT_TRUE(player) << "no player in the dump";
+  EXPECT_TRUE(player->value("resumed", false));
+  EXPECT_DOUBLE_EQ(player->value("resumedFrom", 0.0), seconds);
+  EXPECT_TRUE(Shown(resumed, bar + "FromStartButton"));
+  const auto shot = Shot("resumed.png");
+  lumora::test::ExpectColor(lumora::test::PixelAt(shot, 400, 715), lumora::render::Rgb8(0, 172, 193),
+                            "the from-the-start button");
+  const auto restarted = Dump("restarted.json");
+  EXPECT_FALSE(At(restarted, "VideoPlayer")->value("resumed", true));
+  EXPECT_FALSE(Shown(restarted, bar + "FromStartButton"));
+  EXPECT_TRUE(kept()["positions"].empty());
+
+  // A damaged file of places is set aside with one line, and the video starts from 0.
+  std::ofstream(positions, std::ios::trunc) << "{\"positions\": [{\"url\": \"" << url;
+  result = Run(toGroup + "8.5 tap " + item + "\n" + "11 dump " + dir + "damaged.json\n" +
+                   "11.5 quit\n",
+               20);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(LogMatches(R"((resume positions ignored))").size(), 1u) << Log();
+  const auto damaged = Dump("damaged.json");
+  EXPECT_TRUE(At(damaged, "VideoPlayer")->value("playing", false));
+  EXPECT_FALSE(At(damaged, "VideoPlayer")->value("resumed", true));
 }
 
 }  // namespace

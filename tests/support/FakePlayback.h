@@ -22,6 +22,10 @@ class FakePlayback : public lumora::MediaPlayback {
   bool playing = false;
   bool paused = false;
   bool muted = false;
+  bool buffering = false;
+  // Like a real player: a newly opened source has no time and no length until the test
+  // gives them.
+  bool forgetsOnOpen = false;
 
   void Raise(lumora::MediaEventType type,
              lumora::MediaErrorCode code = lumora::MediaErrorCode::None) {
@@ -33,6 +37,7 @@ class FakePlayback : public lumora::MediaPlayback {
     calls.push_back("open " + std::string(source));
     open = true;
     paused = false;
+    if (forgetsOnOpen) time = duration = 0;
   }
   void Play() override {
     calls.push_back("play");
@@ -60,7 +65,7 @@ class FakePlayback : public lumora::MediaPlayback {
   bool IsOpen() const override { return open; }
   bool IsPlaying() const override { return playing; }
   bool IsPaused() const override { return paused; }
-  bool IsBuffering() const override { return false; }
+  bool IsBuffering() const override { return buffering; }
   double Time() const override { return time; }
   double Duration() const override { return duration; }
   void SetMuted(bool m) override { muted = m; }

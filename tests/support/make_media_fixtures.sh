@@ -22,6 +22,8 @@ clip() {
 }
 clip 2 clip_2s.mp4
 clip 6 clip_6s.mp4
+# Long enough that a place more than 10 s in is still before 90 % of it.
+clip 14 clip_14s.mp4
 
 # Two flat halves, red on the left and blue on the right, 320x180: pictures of it show
 # where and how a frame was drawn.

@@ -224,6 +224,11 @@ TEST_F(SampleLibrary, ClipsAndPicturesHaveTheAgreedFormats) {
       }
       EXPECT_EQ(codecs, (std::set<std::string>{"h264", "aac"})) << url;
       const double seconds = std::stod(probe["format"]["duration"].get<std::string>());
+      // One song is long enough to be left midway and resumed; the others are short.
+      if (url.ends_with("/rock-a-bye-baby.mp4")) {
+        EXPECT_NEAR(seconds, 30, 0.1) << url;
+        continue;
+      }
       EXPECT_GE(seconds, 4.9) << url;
       EXPECT_LE(seconds, 10.1) << url;
     }

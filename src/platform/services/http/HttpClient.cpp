@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/core/Ascii.h"
 #include "platform/core/FailureSwitch.h"
 #include "platform/core/Log.h"
 #include "platform/core/NumberRange.h"
@@ -40,13 +41,9 @@ void GlobalInit() {
 }
 
 bool IsHttpUrl(const std::string& url) {
-  auto startsWith = [&url](const char* prefix) {
-    const size_t n = std::char_traits<char>::length(prefix);
-    if (url.size() <= n) return false;
-    for (size_t i = 0; i < n; ++i) {
-      if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
-    }
-    return true;
+  // A bare scheme is not a URL to fetch.
+  auto startsWith = [&url](std::string_view prefix) {
+    return url.size() > prefix.size() && ascii::StartsWithIgnoreCase(url, prefix);
   };
   return startsWith("http://") || startsWith("https://");
 }
@@ -70,13 +67,6 @@ std::string TransportError(int code, const char* buffer) {
   std::string text = buffer && buffer[0] ? buffer : curl_easy_strerror(static_cast<CURLcode>(code));
   if (code == CURLE_OPERATION_TIMEDOUT) return "timed out: " + text;
   return text;
-}
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
 }
 
 std::string_view Trimmed(std::string_view text) {
@@ -181,6 +171,7 @@ struct HttpRequest::Transfer {
   long status = 0;
   std::string etag, lastModified, contentRange;
   std::optional<double> retryAfter;
+  std::optional<std::uint64_t> contentLength;
 
   // Where the body goes, decided once the first body bytes (or the end) arrive.
   bool decided = false;
@@ -415,6 +406,7 @@ void HttpClient::Core::Activate(const RequestPtr& request) {
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, SecondsToMilliseconds(t.connectTimeout));
   curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBuffer);
   curl_slist* headers = nullptr;
+  if (r.headOnly_) curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
   if (r.postBody_) {
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
                      static_cast<curl_off_t>(r.postBody_->size()));
@@ -460,7 +452,7 @@ size_t HttpClient::Core::OnHeader(char* data, size_t size, size_t count, void* u
   }
   const size_t colon = line.find(':');
   if (colon == std::string_view::npos) return n;
-  const std::string name = Lower(line.substr(0, colon));
+  const std::string name = ascii::ToLower(line.substr(0, colon));
   const std::string_view value = Trimmed(line.substr(colon + 1));
   if (name == "etag") {
     // Only a strong validator may ask for a range.
@@ -621,6 +613,9 @@ void HttpClient::Core::Finish(const RequestPtr& request, int code) {
   const char* type = nullptr;
   curl_easy_getinfo(t.easy, CURLINFO_CONTENT_TYPE, &type);
   if (type) t.contentType = type;
+  curl_off_t length = -1;
+  curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  if (length >= 0) t.contentLength = static_cast<std::uint64_t>(length);
   const std::string transportError = TransportError(code, t.curlError);
   Detach(r);
   if (r.abortRequested_) {
@@ -903,6 +898,17 @@ std::shared_ptr<HttpRequest> HttpClient::Download(const std::string& url, const 
       std::shared_ptr<HttpRequest>(new HttpRequest(this, url, DownloadKind::File, path, options)));
 }
 
+std::shared_ptr<HttpRequest> HttpClient::Head(const std::string& url) {
+  // No body comes, so the length it announces is what was asked for, not over a cap.
+  HttpLimits limits = HttpLimits::For(DownloadKind::Text);
+  limits.maxBodyBytes = 0;
+  HttpOptions options;
+  options.limits = limits;
+  std::shared_ptr<HttpRequest> request(new HttpRequest(this, url, DownloadKind::Text, {}, options));
+  request->headOnly_ = true;
+  return Start(std::move(request));
+}
+
 std::shared_ptr<HttpRequest> HttpClient::Post(const std::string& url, std::string body,
                                               const std::string& contentType, DownloadKind kind) {
   if (kind != DownloadKind::Bytes) kind = DownloadKind::Text;
@@ -970,6 +976,7 @@ void HttpClient::Deliver(HttpRequest& r) {
   r.status_ = t.status;
   r.responseType_ = std::move(t.contentType);
   r.retryAfter_ = t.retryAfter;
+  r.contentLength_ = t.contentLength;
   r.resumedFrom_ = t.resumedFrom;
   r.networkError_ = t.networkError;
   r.localError_ = t.localError;
@@ -1032,10 +1039,7 @@ size_t CheckHeader(char* data, size_t size, size_t count, void* user) {
     return n;
   }
   if (line.size() >= 9) {
-    std::string head(line.substr(0, 9));
-    std::transform(head.begin(), head.end(), head.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (head == "location:") state.sawLocation = true;
+    if (ascii::StartsWithIgnoreCase(line, "location:")) state.sawLocation = true;
   }
   if (line != "\r\n" && line != "\n") return n;
   long status = 0;
