@@ -199,7 +199,7 @@ void VideoSystemPanel::OnUpdate() {
 
 void VideoSystemPanel::OnLateUpdate() {
   videoOpenBefore_ = isVideoPanelOpened;
-  dialogOpenBefore_ = DialogShown();
+  dialogOpenBefore_ = DialogShown() || (IsParentGateShown && IsParentGateShown());
   openPendingBefore_ = IsOpenPending();
 }
 
@@ -225,8 +225,11 @@ void VideoSystemPanel::GoToMainMenu() {
 
 void VideoSystemPanel::OpenMoreApps() {
   if (PlaySound) PlaySound("OnClick");
-  if (auto opened = lumora::system::OpenUrl(NewRemoteServices::MORE_APPS_URL); !opened)
-    lumora::Log::Error(opened.message());
+  if (!OpenLinkOut) {
+    lumora::Log::Error("No parent gate for the more-apps page: not opened");
+    return;
+  }
+  OpenLinkOut(NewRemoteServices::MORE_APPS_URL);
 }
 
 // --- Layout ---

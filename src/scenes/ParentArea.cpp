@@ -22,6 +22,7 @@
 #include "promotion/Popup.h"
 #include "promotion/PromoIconManger.h"
 #include "promotion/SettingsButtonHandler.h"
+#include "scenes/ParentGateView.h"
 #include "scenes/ParentIcons.h"
 #include "scenes/SceneBuilding.h"
 #include "scenes/SceneAudio.h"
@@ -395,6 +396,7 @@ ParentArea BuildParentArea(Node* holdSlot, Node* iconSlot, const ParentAreaHooks
       if (handler) handler->CloseSettingPanel();
     });
   }
+  GateEveryLinkOut(area);
   // The hold message draws above the popups.
   area.holdMessage->SetAsLastSibling();
   return area;

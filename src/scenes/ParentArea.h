@@ -14,6 +14,7 @@
 #include "audio/AudioComponentData.h"
 #include "platform/runtime/Node.h"
 #include "platform/runtime/Object.h"
+#include "promotion/LinkOpener.h"
 #include "promotion/PopupManager.h"
 
 class SettingsButtonHandler;
@@ -27,6 +28,8 @@ class Button;
 }
 
 namespace scenes {
+
+class ParentGateView;
 
 inline constexpr int kParentSortingOrder = 50;
 // The settings popup's card and its rows (centre heights, reference pixels): the links out,
@@ -59,6 +62,12 @@ struct ParentArea {
   lumora::Ref<Popup> settingsPopup;
   lumora::Ref<PopupManager> popups;
   lumora::Ref<lumora::Node> holdMessage;
+  lumora::Ref<ParentGateView> gate;
+  // "Ask a parent, then do this": shows the parent gate and runs `onPassed` once a grown-up
+  // has passed it (never when the gate is closed or failed).
+  std::function<void(std::function<void()> onPassed)> askParent;
+  // Every link that leaves the app: the gate, then the system's opener.
+  promotion::LinkOut openLinkOut;
 };
 
 // The hooks of the app's video scene: connectivity, erasing the downloaded videos.

@@ -21,6 +21,7 @@
 #include "playback/VideoPlayerManager.h"
 #include "scenes/OfflineVideosPage.h"
 #include "scenes/ParentArea.h"
+#include "scenes/ParentGateView.h"
 #include "scenes/VideoPanelView.h"
 #include "scenes/SceneAudio.h"
 #include "scenes/SceneBuilding.h"
@@ -382,6 +383,8 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
     if (popupSounds) popupSounds->TriggerAudio(tag);
   };
   system->PlaySound = SubCategoryScrollView::PlaySound;
+  system->OpenLinkOut = parents.openLinkOut;
+  system->IsParentGateShown = [gate = parents.gate] { return gate && gate->IsShown(); };
 
   // The video panel on its parked node, with the player and the scene around it.
   VideoPanelView panelView = BuildVideoPanelView(videoPanel);

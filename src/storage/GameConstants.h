@@ -28,6 +28,9 @@ struct GameConstants {
   static constexpr const char* SCREEN_TIME_WATCHED = "screen_time_watched";
   static constexpr const char* SCREEN_TIME_GRANTED = "screen_time_granted";
   static constexpr const char* SCREEN_TIME_LIFTED = "screen_time_lifted";
+  // When the parent gate's lock-out ends, in Unix seconds (text), so that a restart does
+  // not lift it.
+  static constexpr const char* PARENT_GATE_LOCKED_UNTIL = "ParentGateLockedUntil";
 
   // What the app keeps in its data directory: the save file with the file cache, the
   // more-apps folder and the cached catalogue. A version wipe removes these and nothing

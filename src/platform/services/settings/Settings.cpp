@@ -134,6 +134,16 @@ std::vector<SettingSpec> BuiltInSettings() {
                    "lm-app-7310000000000001/5000000002$/7310001/lumora/adaptive-banner$"
                    "lm-app-7310000000000001/5000000003"),
        "banner ad units in priority order, separated by '$'"},
+      // --- Parents' corner ---
+      {"PARENT_GATE",
+       S::String,
+       std::string("task"),
+       "what a grown-up does before a link leaves the app: task (answer a multiplication "
+       "written in words) or hold (hold a button for two seconds)",
+       {"task", "hold"}},
+      {"PARENT_GATE_SEED", S::Int, std::int64_t{0},
+       "seed of the parent gate's questions; 0: a new one each run (others repeat the same "
+       "questions, for tests)"},
       // --- Media ---
       {"MEDIA_NETWORK_TIMEOUT", S::Float, 10.0, "seconds a video stream may stall before it fails"},
       {"MEDIA_VIDEO_OUTPUT",

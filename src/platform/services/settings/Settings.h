@@ -137,6 +137,8 @@ inline constexpr std::string_view kAdApplicationId = "AD_APPLICATION_ID";
 inline constexpr std::string_view kCloudDependencyStatus = "CLOUD_DEPENDENCY_STATUS";
 inline constexpr std::string_view kPlatformServicesStatus = "PLATFORM_SERVICES_STATUS";
 inline constexpr std::string_view kSignInStatus = "SIGN_IN_STATUS";
+inline constexpr std::string_view kParentGate = "PARENT_GATE";
+inline constexpr std::string_view kParentGateSeed = "PARENT_GATE_SEED";
 // The built-in values of the app's remote settings (and the catalogue and promotion
 // addresses); the remote keys carry the same names.
 inline constexpr std::string_view kInterstitialAdUnits = "INTERSTITIAL_AD_UNITS";
