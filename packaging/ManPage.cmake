@@ -101,6 +101,10 @@ the config directory (default \\fI~/.config/lumora/\\fR): the preference store, 
 the data directory (default \\fI~/.local/share/lumora/\\fR): the catalogue, the download
 cache and the save file
 .TP
+.I /usr/share/lumora/sample-library/
+the sample library that \\fB\\-\\-demo\\fR serves on loopback; the demo keeps its own state in
+\\fIdemo\\fR folders inside the data and config directories
+.TP
 .I /usr/share/doc/lumora/settings.example.json
 the address settings with their defaults, to copy and edit
 .SH EXIT STATUS

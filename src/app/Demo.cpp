@@ -3,17 +3,46 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 
 #include "contentserver/SampleLibrary.h"
 
 namespace lumora {
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr double kHeadlessDemoSeconds = 30;
+// The catalogue: what a folder must hold to be served as the demo's library.
+constexpr const char* kCatalogueFile = "videoData.json";
+// In the demo's data folder when the library is not ours to write.
+constexpr const char* kAnalyticsFile = "server-analytics.jsonl";
+
+// The last `--set NAME=VALUE` for `name`; the registry will take the same one.
+std::optional<std::string> LastOverride(const Options& options, std::string_view name) {
+  std::optional<std::string> value;
+  for (const auto& [setting, text] : options.settingOverrides) {
+    if (setting == name) value = text;
+  }
+  return value;
+}
+
+bool HoldsLibrary(const std::string& dir) {
+  std::error_code ec;
+  return fs::is_regular_file(fs::path(dir) / kCatalogueFile, ec);
+}
+
+std::string RunningProgram() {
+  std::error_code ec;
+  auto program = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : program.string();
+}
 
 bool HasDisplay() {
   // SDL's offscreen driver makes windows without any display.
-  if (const char* driver = std::getenv("SDL_VIDEODRIVER"); driver && std::string(driver) == "offscreen")
+  if (const char* driver = std::getenv("SDL_VIDEODRIVER");
+      driver && std::string(driver) == "offscreen")
     return true;
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
     const char* value = std::getenv(name);
@@ -43,11 +72,51 @@ DemoPlaces DefaultDemoPlaces() {
   return {library.string(), (data / "demo-app-data").string(), (data / "demo-config").string()};
 }
 
+DemoLookup CurrentDemoLookup(const Options& options, const Settings& settings) {
+  DemoLookup lookup;
+  if (settings.Has("DEMO_LIBRARY")) lookup.chosenLibrary = settings.GetString("DEMO_LIBRARY");
+  if (auto chosen = LastOverride(options, "DEMO_LIBRARY")) lookup.chosenLibrary = *chosen;
+  lookup.program = RunningProgram();
+  lookup.buildDir = BuildTreeDir();
+  lookup.user = files::ResolveAppDirectories();
+  return lookup;
+}
+
+Result<DemoPlaces> FindDemoPlaces(const DemoLookup& lookup) {
+  const bool inBuildTree =
+      !lookup.program.empty() && files::IsSameOrInside(lookup.program, lookup.buildDir);
+  DemoPlaces places = DefaultDemoPlaces();
+  if (!inBuildTree) {
+    places.dataDir = files::Join(lookup.user.data, "demo");
+    places.configDir = files::Join(lookup.user.config, "demo");
+  }
+  if (!lookup.chosenLibrary.empty()) {
+    // A chosen folder is never swapped for another one behind the user's back.
+    if (!HoldsLibrary(lookup.chosenLibrary)) {
+      return Error{"demo: DEMO_LIBRARY names " + lookup.chosenLibrary +
+                   ", which holds no sample library (no " + kCatalogueFile + ")"};
+    }
+    places.library = lookup.chosenLibrary;
+    places.use = DemoLibraryUse::UsedAsItIs;
+    return places;
+  }
+  if (inBuildTree) return places;
+  if (lookup.program.empty()) return Error{"demo: cannot tell where this program is installed"};
+  places.library = InstalledSampleLibraryDir(fs::path(lookup.program).parent_path().string());
+  places.use = DemoLibraryUse::UsedAsItIs;
+  if (!HoldsLibrary(places.library)) {
+    return Error{"demo: no sample library in " + places.library +
+                 " (the installed one) and this program does not run from its build tree " +
+                 lookup.buildDir + "; name one with --set DEMO_LIBRARY=DIR"};
+  }
+  return places;
+}
+
 std::vector<std::pair<std::string, std::string>> DemoSettings(const std::string& baseUrl,
                                                               const Settings& settings) {
   std::vector<std::pair<std::string, std::string>> all{
       {std::string(setting::kRemoteConfigUrl), baseUrl + "/config"},
-      {std::string(setting::kVideoJsonUrl), baseUrl + "/videoData.json"},
+      {std::string(setting::kVideoJsonUrl), baseUrl + "/" + kCatalogueFile},
       {std::string(setting::kPromoUrl), baseUrl + "/promo/MoreAppData.json"},
       {std::string(setting::kInternetCheckUrl), baseUrl + "/online.txt"},
       {std::string(setting::kRateUsUrl), baseUrl + "/pages/rate-us.html"},
@@ -64,18 +133,22 @@ std::vector<std::pair<std::string, std::string>> DemoSettings(const std::string&
 Result<std::unique_ptr<DemoSession>> StartDemo(Options& options, const DemoPlaces& places,
                                                const Settings& settings) {
   std::fprintf(stderr, "demo: sample library in %s\n", places.library.c_str());
-  if (auto made = EnsureSampleLibrary(places.library); !made) return Error{made.message()};
+  if (places.use == DemoLibraryUse::MadeWhenMissing) {
+    if (auto made = EnsureSampleLibrary(places.library); !made) return Error{made.message()};
+  }
+  const std::string dataDir = options.dataDir.empty() ? places.dataDir : options.dataDir;
 
   // The cached catalogue, the cache's file names and the favourites all hold the server's
   // address, so the demo keeps one port across runs and takes any free one only when it is busy.
   ContentServerOptions serverOptions;
   serverOptions.root = places.library;
+  if (places.use == DemoLibraryUse::UsedAsItIs)
+    serverOptions.analyticsFile = files::Join(dataDir, kAnalyticsFile);
   // The registry takes the command line's settings only after the demo has started, so a
   // `--set DEMO_PORT=N` is read here (the last one wins, as it will there).
   std::int64_t port = settings.GetInt("DEMO_PORT");
-  for (const auto& [name, value] : options.settingOverrides) {
-    if (name == "DEMO_PORT") port = std::strtoll(value.c_str(), nullptr, 10);
-  }
+  if (auto chosen = LastOverride(options, "DEMO_PORT"))
+    port = std::strtoll(chosen->c_str(), nullptr, 10);
   serverOptions.port = port > 0 && port < 65536 ? static_cast<int>(port) : 0;
   auto server = ContentServer::Start(serverOptions);
   if (!server && serverOptions.port != 0) {
@@ -96,7 +169,7 @@ Result<std::unique_ptr<DemoSession>> StartDemo(Options& options, const DemoPlace
     names += " " + address.first;
   std::fprintf(stderr, "demo: pointing%s at it\n",
                names.empty() ? " no address settings" : names.c_str());
-  if (options.dataDir.empty()) options.dataDir = places.dataDir;
+  options.dataDir = dataDir;
   if (options.configDir.empty()) options.configDir = places.configDir;
 
   if (!options.headless && !HasDisplay()) {

@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
   if (!options.iconFile.empty()) {
     // The installed icon is the splash's sun, so the launcher and the first screen match.
     constexpr int kIconSize = 256;
-    if (auto saved = lumora::render::SavePng(scenes::MakeSplashPicture(kIconSize), options.iconFile);
+    if (auto saved =
+            lumora::render::SavePng(scenes::MakeSplashPicture(kIconSize), options.iconFile);
         !saved) {
       std::fprintf(stderr, "lumora: %s\n", saved.message().c_str());
       return 1;
@@ -39,7 +40,12 @@ int main(int argc, char** argv) {
   // The demo's content server runs until the app has quit; it changes the options first.
   std::unique_ptr<lumora::DemoSession> demo;
   if (options.demo) {
-    auto started = lumora::StartDemo(options);
+    auto places = lumora::FindDemoPlaces(lumora::CurrentDemoLookup(options));
+    if (!places) {
+      std::fprintf(stderr, "lumora: %s\n", places.message().c_str());
+      return 2;
+    }
+    auto started = lumora::StartDemo(options, *places);
     if (!started) {
       std::fprintf(stderr, "lumora: %s\n", started.message().c_str());
       return 1;

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "cache/FileManager.h"
+#include "platform/core/Ascii.h"
 #include "platform/core/Log.h"
 #include "platform/services/files/FileSystem.h"
 #include "platform/services/settings/Settings.h"
@@ -14,10 +15,8 @@
 
 namespace {
 
-bool MentionsDiskFull(std::string text) {
-  for (char& c : text)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text.find("disk full") != std::string::npos;
+bool MentionsDiskFull(const std::string& text) {
+  return lumora::ascii::ToLower(text).find("disk full") != std::string::npos;
 }
 
 // The URL with the cache-breaking parameter: a query of its own, or one more parameter of

@@ -175,5 +175,120 @@ TEST_F(Demo, ALibraryThatCannotBeMadeIsAnError) {
   EXPECT_TRUE(options.settingOverrides.empty());
 }
 
+// --- Where the demo finds its library ---
+
+// A folder the demo accepts as its library: it holds a catalogue.
+void MakeLibrary(const fs::path& dir) {
+  fs::create_directories(dir);
+  std::ofstream(dir / "videoData.json") << "[]";
+}
+
+TEST_F(Demo, FindsTheChosenThenTheBuildTreesThenTheInstalledLibrary) {
+  const fs::path build = temp_ / "build";
+  const fs::path prefix = temp_ / "usr";
+  const fs::path installed = prefix / "share" / "lumora" / "sample-library";
+  const fs::path chosen = temp_ / "mine";
+  const files::AppDirectories user{(temp_ / "home-data").string(),
+                                   (temp_ / "home-config").string()};
+  const DemoPlaces buildTree = DefaultDemoPlaces();
+  const std::string userData = (temp_ / "home-data" / "demo").string();
+  const std::string userConfig = (temp_ / "home-config" / "demo").string();
+  MakeLibrary(installed);
+  MakeLibrary(chosen);
+
+  struct Case {
+    const char* name;
+    std::string chosenLibrary;
+    std::string program;
+    std::string library, dataDir, configDir;
+    DemoLibraryUse use;
+  };
+  const std::string inBuild = (build / "src" / "lumora").string();
+  const std::string inPrefix = (prefix / "bin" / "lumora").string();
+  const Case cases[] = {
+      {"from the build tree", "", inBuild, buildTree.library, buildTree.dataDir,
+       buildTree.configDir, DemoLibraryUse::MadeWhenMissing},
+      {"installed", "", inPrefix, installed.string(), userData, userConfig,
+       DemoLibraryUse::UsedAsItIs},
+      {"chosen, from the build tree", chosen.string(), inBuild, chosen.string(), buildTree.dataDir,
+       buildTree.configDir, DemoLibraryUse::UsedAsItIs},
+      {"chosen, installed", chosen.string(), inPrefix, chosen.string(), userData, userConfig,
+       DemoLibraryUse::UsedAsItIs},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto places = FindDemoPlaces({c.chosenLibrary, c.program, build.string(), user});
+    ASSERT_TRUE(places) << places.message();
+    EXPECT_EQ(fs::path(places->library), fs::path(c.library));
+    EXPECT_EQ(places->dataDir, c.dataDir);
+    EXPECT_EQ(places->configDir, c.configDir);
+    EXPECT_EQ(places->use, c.use);
+  }
+}
+
+TEST_F(Demo, AMissingLibraryIsOneLineNamingWhereItLooked) {
+  const fs::path build = temp_ / "build";
+  const fs::path prefix = temp_ / "opt";
+  const files::AppDirectories user{(temp_ / "d").string(), (temp_ / "c").string()};
+  auto none = FindDemoPlaces({"", (prefix / "bin" / "lumora").string(), build.string(), user});
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.message().find('\n'), std::string::npos);
+  for (const std::string& named : {(prefix / "share" / "lumora" / "sample-library").string(),
+                                   build.string(), std::string("DEMO_LIBRARY")}) {
+    EXPECT_NE(none.message().find(named), std::string::npos) << named << ": " << none.message();
+  }
+
+  // A chosen folder without a catalogue is an error even where an installed library exists.
+  MakeLibrary(prefix / "share" / "lumora" / "sample-library");
+  fs::create_directories(temp_ / "empty");
+  auto chosen = FindDemoPlaces(
+      {(temp_ / "empty").string(), (prefix / "bin" / "lumora").string(), build.string(), user});
+  ASSERT_FALSE(chosen);
+  EXPECT_NE(chosen.message().find((temp_ / "empty").string()), std::string::npos)
+      << chosen.message();
+}
+
+TEST_F(Demo, TheRunningProgramsLookupTakesTheLastChosenLibrary) {
+  Options options;
+  options.settingOverrides = {
+      {"DEMO_LIBRARY", "/first"}, {"DEMO_PORT", "1"}, {"DEMO_LIBRARY", "/second"}};
+  const DemoLookup lookup = CurrentDemoLookup(options);
+  EXPECT_EQ(lookup.chosenLibrary, "/second");
+  // This test program runs from the build tree, as the build tree's lumora does.
+  EXPECT_TRUE(files::IsSameOrInside(lookup.program, lookup.buildDir))
+      << lookup.program << " " << lookup.buildDir;
+  EXPECT_EQ(CurrentDemoLookup(Options{}).chosenLibrary, "");
+}
+
+// An installed library is read-only: the demo neither makes it nor writes into it; the
+// analytics it receives go to the demo's data folder.
+TEST_F(Demo, ALibraryUsedAsItIsIsNeitherMadeNorWritten) {
+  ScopedEnv display("DISPLAY", ":9");
+  const fs::path library = temp_ / "library";
+  MakeLibrary(library);  // no maker's stamp: the maker would refuse to touch it
+  places_.library = library.string();
+  places_.use = DemoLibraryUse::UsedAsItIs;
+  Options options;
+  auto session = StartDemo(options, places_, AllAddressSettings());
+  ASSERT_TRUE(session) << session.message();
+  EXPECT_EQ(options.dataDir, places_.dataDir);
+
+  httplib::Client client((*session)->server().host(), (*session)->server().port());
+  auto catalogue = client.Get("/videoData.json");
+  ASSERT_TRUE(catalogue);
+  EXPECT_EQ(catalogue->status, 200);
+  auto posted = client.Post("/analytics", R"({"name":"demo"})", "application/json");
+  ASSERT_TRUE(posted);
+  EXPECT_EQ(posted->status, 204);
+  std::ifstream received(fs::path(places_.dataDir) / "server-analytics.jsonl");
+  std::string line;
+  ASSERT_TRUE(std::getline(received, line));
+  EXPECT_NE(line.find("\"demo\""), std::string::npos) << line;
+  std::vector<std::string> inLibrary;
+  for (const auto& entry : fs::recursive_directory_iterator(library))
+    inLibrary.push_back(entry.path().filename().string());
+  EXPECT_EQ(inLibrary, std::vector<std::string>{"videoData.json"});
+}
+
 }  // namespace
 }  // namespace lumora

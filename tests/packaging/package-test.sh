@@ -3,7 +3,8 @@
 # unpacks it into a temporary root (never system-wide) and runs the unpacked program:
 # --version, then a headless run that reads its server addresses from the user's settings
 # file, fetches the catalogue from the unpacked content server and keeps its files in the
-# XDG directories. Usage: package-test.sh BUILD_DIR SAMPLE_LIBRARY
+# XDG directories; then `lumora --demo` on the packaged sample library with only HOME set.
+# Usage: package-test.sh BUILD_DIR SAMPLE_LIBRARY
 set -euo pipefail
 
 build=$1
@@ -12,6 +13,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/lumora-package-test.XXXXXX")
 server_pid=""
 cleanup() {
   [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  chmod -R u+w -- "$work" 2>/dev/null  # the unpacked library is made read-only below
   rm -rf -- "$work"
 }
 trap cleanup EXIT
@@ -20,6 +22,11 @@ failures=0
 fail() {
   echo "FAIL: $*" >&2
   failures=$((failures + 1))
+}
+
+# The scene a tree dump was written in, or nothing.
+active_scene() {
+  python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["activeScene"])' "$1" 2>/dev/null || true
 }
 
 # --- Build the package (gzip: the fastest of CPack's compressions) ---
@@ -37,11 +44,14 @@ dpkg-deb -c "$deb" | awk '{print $NF}' >"$work/contents"
 for path in ./usr/bin/lumora ./usr/bin/lumora-content-server ./usr/bin/lumora-fetch \
   ./usr/bin/lumora-play ./usr/share/applications/lumora.desktop \
   ./usr/share/icons/hicolor/256x256/apps/lumora.png ./usr/share/man/man1/lumora.1.gz \
-  ./usr/share/doc/lumora/settings.example.json ./etc/lumora/settings.json; do
+  ./usr/share/doc/lumora/settings.example.json ./etc/lumora/settings.json \
+  ./usr/share/lumora/sample-library/videoData.json; do
   grep -qxF "$path" "$work/contents" || fail "the package lacks $path"
 done
 # Nothing of the build tree (tests, benchmarks, static libraries, headers) goes in.
 if grep -E '\.(a|h|cmake)$|tests_|_bench' "$work/contents"; then fail "build files in the package"; fi
+# What demo and test runs of the build tree wrote into its library stays out.
+if grep -E '/sample-library/analytics' "$work/contents"; then fail "received analytics in the package"; fi
 
 [[ $(dpkg-deb -f "$deb" Package) == lumora ]] || fail "package name"
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -109,15 +119,40 @@ status=0
   "$root/usr/bin/lumora" --headless --virtual-clock --run-for 20 --dump-tree "$work/tree.json" \
   >"$work/app.out" 2>"$work/app.err") || status=$?
 [[ $status -eq 0 ]] || { tail -n 20 "$work/app.err" >&2; fail "the headless run exited $status"; }
-scene=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["activeScene"])' "$work/tree.json" 2>/dev/null || true)
+scene=$(active_scene "$work/tree.json")
 [[ "$scene" == Video ]] || fail "the headless run ended in scene '$scene', not Video"
 [[ -s "$home/.local/share/lumora/videoData.json" ]] ||
   fail "no catalogue in the XDG data directory: $(ls -R "$home" | head -20)"
 ls "$home/.config/lumora" | grep -qvxF settings.json ||
   fail "nothing but settings.json in the XDG config directory"
 
+# --- The installed demo ---
+# It finds the packaged library beside the program (not the build tree's, since it does not
+# run from there), writes only in the user's XDG folders and serves every request.
+library_dir="$root/usr/share/lumora/sample-library"
+(cd "$library_dir" && find . -printf '%p %s %T@\n' | sort) >"$work/library.before"
+chmod -R a-w "$library_dir"
+demo_home="$work/demo-home"
+mkdir -p "$demo_home"
+status=0
+(cd "$work" && env -i HOME="$demo_home" "$root/usr/bin/lumora" --demo --headless --virtual-clock \
+  --run-for 12 --set DEMO_PORT=0 --dump-tree "$work/demo-tree.json" \
+  >"$work/demo.out" 2>"$work/demo.err") || status=$?
+[[ $status -eq 0 ]] || { tail -n 20 "$work/demo.err" >&2; fail "the demo exited $status"; }
+grep -qxF "demo: sample library in $library_dir" "$work/demo.err" ||
+  fail "the demo did not serve the packaged library: $(grep -m1 'sample library' "$work/demo.err")"
+scene=$(active_scene "$work/demo-tree.json")
+[[ "$scene" == Video ]] || fail "the demo ended in scene '$scene', not Video"
+answered=$(grep -oE 'answered [0-9]+ requests, [0-9]+ of them with an error' "$work/demo.err" || true)
+[[ "$answered" =~ ^answered\ ([0-9]+)\ requests,\ 0\ of ]] && ((BASH_REMATCH[1] > 0)) ||
+  fail "the demo's server: '${answered:-no count}' (some requests and no error expected)"
+[[ -s "$demo_home/.local/share/lumora/demo/videoData.json" ]] ||
+  fail "no demo catalogue in the XDG data folder: $(ls -R "$demo_home" | head -20)"
+(cd "$library_dir" && find . -printf '%p %s %T@\n' | sort) >"$work/library.after"
+diff "$work/library.before" "$work/library.after" >&2 || fail "the demo changed the packaged library"
+
 if ((failures > 0)); then
   echo "$failures check(s) failed" >&2
   exit 1
 fi
-echo "package $(basename "$deb"): contents, control fields and the unpacked program are right"
+echo "package $(basename "$deb"): contents, control fields, the unpacked program and its demo are right"

@@ -127,12 +127,15 @@ class GuardedStream : public httplib::Stream {
 bool GuardedServer::process_and_close_socket(socket_t sock) {
   GuardedStream stream(sock, limits_, write_timeout_sec_);
   bool ok = false;
-  for (size_t count = keep_alive_max_count_; count > 0 && is_running(); --count) {
+  // NOTE: is_running() stays true until every worker has finished, so a stopping server is
+  // told by its closed listening socket, as httplib's own loop does.
+  const auto accepting = [this] { return svr_sock_ != INVALID_SOCKET; };
+  for (size_t count = keep_alive_max_count_; count > 0 && accepting(); --count) {
     // A kept-alive connection waits for its next request in short steps, so a stopping
     // server never waits for it.
     const auto idleUntil = Clock::now() + std::chrono::seconds(keep_alive_timeout_sec_);
     bool readable = false;
-    while (is_running() && Clock::now() < idleUntil) {
+    while (accepting() && Clock::now() < idleUntil) {
       if (WaitFor(sock, POLLIN,
                   std::min(idleUntil, Clock::now() + std::chrono::milliseconds(100)))) {
         readable = true;
@@ -142,7 +145,7 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
     if (!readable) break;
     stream.StartRequest();
     bool closed = false;
-    ok = process_request(stream, count == 1 || !is_running(), closed, nullptr);
+    ok = process_request(stream, count == 1 || !accepting(), closed, nullptr);
     if (!ok || closed) break;
   }
   ::shutdown(sock, SHUT_RDWR);

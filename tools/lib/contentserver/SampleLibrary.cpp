@@ -5,14 +5,23 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 extern char** environ;
 
 namespace lumora {
 
+std::string BuildTreeDir() {
+  return LUMORA_SAMPLE_BUILD_DIR;
+}
+
 std::string DefaultSampleLibraryDir() {
-  return std::string(LUMORA_SAMPLE_BUILD_DIR) + "/data/sample-library";
+  return BuildTreeDir() + "/data/sample-library";
+}
+
+std::string InstalledSampleLibraryDir(const std::string& programDir) {
+  return (std::filesystem::path(programDir) / LUMORA_INSTALLED_SAMPLE_LIBRARY).lexically_normal();
 }
 
 std::string SampleLibraryMaker() {

@@ -11,8 +11,16 @@
 
 namespace lumora {
 
+// The build tree this program was built in.
+std::string BuildTreeDir();
+
 // <build dir>/data/sample-library.
 std::string DefaultSampleLibraryDir();
+
+// The library the package installs, for a program in `programDir`: the package puts the
+// program in <prefix>/bin and the library in <prefix>/share/lumora/sample-library, so an
+// unpacked or moved install finds its own copy.
+std::string InstalledSampleLibraryDir(const std::string& programDir);
 
 // The maker script in the source tree.
 std::string SampleLibraryMaker();

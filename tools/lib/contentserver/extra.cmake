@@ -3,6 +3,7 @@
 target_link_libraries(lumora_contentserver PUBLIC PkgConfig::HTTPLIB nlohmann_json::nlohmann_json)
 target_compile_definitions(lumora_contentserver PRIVATE
   LUMORA_SAMPLE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-  LUMORA_SAMPLE_BUILD_DIR="${PROJECT_BINARY_DIR}")
+  LUMORA_SAMPLE_BUILD_DIR="${PROJECT_BINARY_DIR}"
+  LUMORA_INSTALLED_SAMPLE_LIBRARY="${LUMORA_SAMPLE_LIBRARY_FROM_BINDIR}")
 target_link_libraries(lumora_app_all INTERFACE lumora_contentserver)
 target_link_libraries(lumora_app PUBLIC lumora_contentserver)

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/core/Ascii.h"
 #include "platform/core/FailureSwitch.h"
 #include "platform/core/Log.h"
 #include "platform/core/NumberRange.h"
@@ -40,13 +41,9 @@ void GlobalInit() {
 }
 
 bool IsHttpUrl(const std::string& url) {
-  auto startsWith = [&url](const char* prefix) {
-    const size_t n = std::char_traits<char>::length(prefix);
-    if (url.size() <= n) return false;
-    for (size_t i = 0; i < n; ++i) {
-      if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
-    }
-    return true;
+  // A bare scheme is not a URL to fetch.
+  auto startsWith = [&url](std::string_view prefix) {
+    return url.size() > prefix.size() && ascii::StartsWithIgnoreCase(url, prefix);
   };
   return startsWith("http://") || startsWith("https://");
 }
@@ -70,13 +67,6 @@ std::string TransportError(int code, const char* buffer) {
   std::string text = buffer && buffer[0] ? buffer : curl_easy_strerror(static_cast<CURLcode>(code));
   if (code == CURLE_OPERATION_TIMEDOUT) return "timed out: " + text;
   return text;
-}
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
 }
 
 std::string_view Trimmed(std::string_view text) {
@@ -460,7 +450,7 @@ size_t HttpClient::Core::OnHeader(char* data, size_t size, size_t count, void* u
   }
   const size_t colon = line.find(':');
   if (colon == std::string_view::npos) return n;
-  const std::string name = Lower(line.substr(0, colon));
+  const std::string name = ascii::ToLower(line.substr(0, colon));
   const std::string_view value = Trimmed(line.substr(colon + 1));
   if (name == "etag") {
     // Only a strong validator may ask for a range.
@@ -1032,10 +1022,7 @@ size_t CheckHeader(char* data, size_t size, size_t count, void* user) {
     return n;
   }
   if (line.size() >= 9) {
-    std::string head(line.substr(0, 9));
-    std::transform(head.begin(), head.end(), head.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (head == "location:") state.sawLocation = true;
+    if (ascii::StartsWithIgnoreCase(line, "location:")) state.sawLocation = true;
   }
   if (line != "\r\n" && line != "\n") return n;
   long status = 0;

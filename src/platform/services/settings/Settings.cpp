@@ -27,6 +27,9 @@ std::vector<SettingSpec> BuiltInSettings() {
       {"DEMO_PORT", S::Int, std::int64_t{47617},
        "port of the --demo content server; kept from run to run so the cached catalogue's "
        "addresses stay valid (0, or a busy port: any free port)"},
+      {"DEMO_LIBRARY", S::String, std::string(),
+       "sample library folder the --demo content server serves; empty: the build tree's, "
+       "or the installed one"},
       // --- Screen ---
       {"WINDOW_WIDTH", S::Int, std::int64_t{0},
        "width of the window, or of the screen in headless runs; 0: 1280 (headless 1920)"},
@@ -129,8 +132,7 @@ std::vector<SettingSpec> BuiltInSettings() {
                    "lm-app-7310000000000001/5000000003"),
        "banner ad units in priority order, separated by '$'"},
       // --- Media ---
-      {"MEDIA_NETWORK_TIMEOUT", S::Float, 10.0,
-       "seconds a video stream may stall before it fails"},
+      {"MEDIA_NETWORK_TIMEOUT", S::Float, 10.0, "seconds a video stream may stall before it fails"},
       {"MEDIA_VIDEO_OUTPUT",
        S::String,
        std::string("frames"),
