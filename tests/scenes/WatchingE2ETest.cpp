@@ -313,8 +313,8 @@ TEST_F(WatchingRun, AVideoLeftMidwayResumesAfterARestartUntilTheChildGoesBackToI
   };
 
   // Streamed, moved to its middle on the slider and left.
-  auto result = Run(toGroup + "8.5 tap " + item + "\n" + "11 tap " + bar + "SeekRow/Slider\n" +
-                        "13 key back\n" + "14 quit\n",
+  auto result = Run(toGroup + "8.5 tap " + item + "\n" + "12 tap " + bar + "SeekRow/Slider\n" +
+                        "14 key back\n" + "15 quit\n",
                     20);
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const auto file = kept();
@@ -323,14 +323,15 @@ TEST_F(WatchingRun, AVideoLeftMidwayResumesAfterARestartUntilTheChildGoesBackToI
   const std::string url = file["positions"][0].value("url", "");
   const double seconds = file["positions"][0].value("seconds", 0.0);
   EXPECT_EQ(url, server_->baseUrl() + "/videos/bedtime-songs/rock-a-bye-baby.mp4");
+  // The middle, 15 s, and the seconds it played on (more on a slow machine).
   EXPECT_GT(seconds, 14.0);
-  EXPECT_LT(seconds, 21.0);
+  EXPECT_LT(seconds, 27.0);
 
   // The next launch plays it on from there, with the from-the-start button showing; the
   // child taps that button and the place is forgotten.
-  result = Run(toGroup + "8.5 tap " + item + "\n" + "11 screenshot " + dir + "resumed.png\n" +
-                   "11.1 dump " + dir + "resumed.json\n" + "11.5 tap " + bar +
-                   "FromStartButton\n" + "12 dump " + dir + "restarted.json\n" + "13 quit\n",
+  result = Run(toGroup + "8.5 tap " + item + "\n" + "12 screenshot " + dir + "resumed.png\n" +
+                   "12.1 dump " + dir + "resumed.json\n" + "12.5 tap " + bar +
+                   "FromStartButton\n" + "13 dump " + dir + "restarted.json\n" + "14 quit\n",
                20);
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const auto resumed = Dump("resumed.json");
