@@ -173,8 +173,8 @@ TEST_F(VideoPanelPlaybackTest, NextStepsToTheNextDownloadedVideoAndTheEndAutopla
 TEST_F(VideoPanelPlaybackTest, AVideoLeftMidwayOpensAgainAtItsPlaceAndOncePlayedOutFromZero) {
   // The second place holds a clip long enough to be left midway.
   const std::string url = group_[1].VideoUrl;
-  fs::copy_file(std::string(LUMORA_MEDIA_FIXTURES) + "/clip_14s.mp4",
-                FileManager::GetFilePath(url), fs::copy_options::overwrite_existing);
+  fs::copy_file(std::string(LUMORA_MEDIA_FIXTURES) + "/clip_14s.mp4", FileManager::GetFilePath(url),
+                fs::copy_options::overwrite_existing);
   OpenFromGallery(1);
   ASSERT_TRUE(RunUntil([&] { return player_->IsVideoPlaying() && media_->Duration() > 13; }));
   player_->Seek(11.5f / 14);
