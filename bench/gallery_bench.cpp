@@ -1,7 +1,9 @@
 // The video scene's gallery at catalogue scale: 100 groups of 20 videos. How much CPU each
-// frame of the build takes (one block a frame), and the steady frame of the built gallery
-// with the null renderer and with SDL's software renderer at 1280x720. Offline: every
-// address points at a closed loopback port, so no picture arrives and none is waited for.
+// frame of the build takes, and the steady frame of the built gallery with the null
+// renderer and with SDL's software renderer at 1280x720. Offline: every address points at
+// a closed loopback port, so no picture arrives and none is waited for. Then the frame
+// while the gallery scrolls, at 1,000 and at 20,000 videos, and while its pictures come
+// back from the file cache (every picture cached beforehand).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -12,11 +14,13 @@
 #include <string>
 
 #include "browsing/GalleryPanel.h"
+#include "cache/FileManager.h"
 #include "catalogue/VideoJsonManager.h"
 #include "platform/render/NullRenderer.h"
 #include "platform/render/SdlRenderer.h"
 #include "platform/runtime/Engine.h"
 #include "platform/services/files/FileSystem.h"
+#include "platform/services/image/Image.h"
 #include "platform/services/prefs/PreferenceStore.h"
 #include "platform/services/settings/Settings.h"
 #include "platform/ui/UiSystem.h"
@@ -32,11 +36,11 @@ namespace fs = std::filesystem;
 constexpr int kGroups = 100;
 constexpr int kVideos = 20;
 
-VideoCollection Catalogue() {
+VideoCollection Catalogue(int groups) {
   VideoCollection catalogue;
   catalogue.Rhymes.emplace();
   const std::string base = "http://127.0.0.1:9/";
-  for (int g = 0; g < kGroups; ++g) {
+  for (int g = 0; g < groups; ++g) {
     VideoGroup group;
     group.GroupName = "Group " + std::to_string(g);
     group.GroupIcon = base + "g" + std::to_string(g) + "/icon.png";
@@ -57,8 +61,8 @@ VideoCollection Catalogue() {
 // One run of the app's video scene on a fresh engine, in a directory of its own.
 class GalleryRun {
  public:
-  explicit GalleryRun(std::unique_ptr<render::Renderer> renderer)
-      : root_(fs::temp_directory_path() / ("lumora-gallery-bench-" + std::to_string(getpid()))) {
+  explicit GalleryRun(std::unique_ptr<render::Renderer> renderer, int groups = kGroups)
+      : groups_(groups), root_(fs::temp_directory_path() / ("lumora-gallery-bench-" + std::to_string(getpid()))) {
     fs::create_directories(root_);
     static_cast<void>(
         files::SetAppDirectories({(root_ / "data").string(), (root_ / "config").string()}));
@@ -74,7 +78,7 @@ class GalleryRun {
     auto* loader = loaderNode->AddComponent<VideoJsonManager>();
     engine_->RunFrame();
     VideoJsonManager::Instance = loader;
-    loader->rootObject = Catalogue();
+    loader->rootObject = Catalogue(groups);
     loader->GroupIconsUrl.clear();
     for (const VideoGroup& group : *loader->rootObject.Rhymes)
       loader->GroupIconsUrl.push_back(group.GroupIcon);
@@ -87,12 +91,31 @@ class GalleryRun {
     fs::remove_all(root_);
   }
   Engine& engine() { return *engine_; }
-  static bool Built() {
+  bool Built() const {
     GalleryPanel* gallery = GalleryPanel::Instance.Get();
-    return gallery && !gallery->IsBuilding() && gallery->inVideoGroups.size() == kGroups;
+    return gallery && !gallery->IsBuilding() &&
+           gallery->inVideoGroups.size() == static_cast<size_t>(groups_);
+  }
+  // Puts a picture of the sample library's sizes in the cache for every address.
+  void CachePictures() {
+    const auto thumb = EncodePng(render::Image(320, 180));
+    const auto header = EncodePng(render::Image(460, 640));
+    for (const VideoGroup& group : *VideoJsonManager::Instance->rootObject.Rhymes) {
+      Put(group.GroupThumbnail, *header);
+      if (group.GroupIcon) Put(*group.GroupIcon, *thumb);
+      for (const VideoData& video : group.VideosList)
+        Put(video.ThumbnailUrl, *thumb);
+    }
   }
 
  private:
+  static void Put(const std::string& url, const std::string& bytes) {
+    const std::string path = FileManager::GetFilePath(url);
+    static_cast<void>(files::CreateDirectories(fs::path(path).parent_path().string()));
+    static_cast<void>(files::WriteFileAtomic(path, bytes));
+  }
+
+  int groups_;
   fs::path root_;
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<ui::UiSystem> ui_;
@@ -114,7 +137,7 @@ void BM_GalleryBuild100x20(benchmark::State& state) {
         std::make_unique<render::NullRenderer>(render::Vec2{1920, 1080}));
     state.ResumeTiming();
     static_cast<void>(run->engine().LoadScene("Video"));
-    while (!GalleryRun::Built() && frames < 100000) {
+    while (!run->Built() && frames < 100000) {
       const auto start = std::chrono::steady_clock::now();
       run->engine().RunFrame();
       const double took = Seconds(std::chrono::steady_clock::now() - start);
@@ -139,7 +162,7 @@ BENCHMARK(BM_GalleryBuild100x20)->Iterations(3)->Unit(benchmark::kMillisecond);
 void SteadyFrame(benchmark::State& state, std::unique_ptr<render::Renderer> renderer) {
   GalleryRun run(std::move(renderer));
   static_cast<void>(run.engine().LoadScene("Video"));
-  while (!GalleryRun::Built())
+  while (!run.Built())
     run.engine().RunFrame();
   // Past the visibility checks' first round and the loading screen.
   run.engine().Advance(3);
@@ -168,6 +191,66 @@ void BM_GallerySteadyFrameSdlSoftware1280x720(benchmark::State& state) {
   SteadyFrame(state, std::move(*renderer));
 }
 BENCHMARK(BM_GallerySteadyFrameSdlSoftware1280x720)->Unit(benchmark::kMillisecond);
+
+// Frames while the gallery scrolls at a child's swipe speed (3,600 canvas units a second)
+// from its start towards its end: the frame's own time, mean and worst, and the longest
+// stretch of the run. With `pictures`, every picture is in the cache and comes back as the
+// gallery passes (decoded off the main thread).
+void ScrollFrames(benchmark::State& state, int groups, bool pictures) {
+  GalleryRun run(std::make_unique<render::NullRenderer>(render::Vec2{1920, 1080}), groups);
+  if (pictures) run.CachePictures();
+  static_cast<void>(run.engine().LoadScene("Video"));
+  while (!run.Built())
+    run.engine().RunFrame();
+  run.engine().Advance(3);
+  GalleryPanel* gallery = GalleryPanel::Instance.Get();
+  auto* content = gallery ? gallery->mainContent.Get() : nullptr;
+  if (!content) {
+    state.SkipWithError("no gallery");
+    return;
+  }
+  const float end = -(content->SizeDelta().x - 1920);
+  float x = 0;
+  double worst = 0, total = 0;
+  int frames = 0;
+  size_t shownMost = 0;
+  for (auto _ : state) {
+    x -= 60;
+    if (x < end) x = 0;
+    content->SetAnchoredPosition({x, content->AnchoredPosition().y});
+    const auto start = std::chrono::steady_clock::now();
+    run.engine().RunFrame();
+    const double took = Seconds(std::chrono::steady_clock::now() - start);
+    worst = std::max(worst, took);
+    total += took;
+    ++frames;
+    if (frames % 30 == 0) {
+      size_t shown = 0;
+      for (UIRemoteImage* image : run.engine().FindComponents<UIRemoteImage>())
+        shown += image->downloadedTex ? 1 : 0;
+      shownMost = std::max(shownMost, shown);
+    }
+  }
+  state.counters["frame_ms_mean"] = frames ? total / frames * 1000 : 0;
+  state.counters["frame_ms_max"] = worst * 1000;
+  state.counters["pictures_held_most"] = static_cast<double>(shownMost);
+  state.counters["items_built"] = static_cast<double>(gallery->Cells().BuiltCount());
+}
+
+void BM_GalleryScrollFrame1kVideos(benchmark::State& state) {
+  ScrollFrames(state, 50, false);
+}
+BENCHMARK(BM_GalleryScrollFrame1kVideos)->Iterations(600)->Unit(benchmark::kMillisecond);
+
+void BM_GalleryScrollFrame20kVideos(benchmark::State& state) {
+  ScrollFrames(state, 1000, false);
+}
+BENCHMARK(BM_GalleryScrollFrame20kVideos)->Iterations(600)->Unit(benchmark::kMillisecond);
+
+void BM_GalleryScrollPicturesBack2kVideos(benchmark::State& state) {
+  ScrollFrames(state, kGroups, true);
+}
+BENCHMARK(BM_GalleryScrollPicturesBack2kVideos)->Iterations(1200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -276,6 +276,25 @@ SynthClip Download() {
   return Finish(SoundNames::OnDownload, Arpeggio({79, 84, 88}, 0.1, 0.7, 0.25f), kSoundPeak);
 }
 
+// Time for a break: a slow, low lullaby fall (G5 E5 C5) on soft bells, quieter than the
+// other sounds.
+SynthClip BreakTime() {
+  std::vector<float> out;
+  const int notes[] = {79, 76, 72};
+  for (int i = 0; i < 3; ++i) {
+    Note bell;
+    bell.hz = NoteHz(notes[i]);
+    bell.seconds = 1.0;
+    bell.attack = 0.04;
+    bell.release = 0.5;
+    bell.gain = 1.0f - 0.1f * static_cast<float>(i);
+    bell.partials = {{1, 1.0f, 0.6f}, {2, 0.12f, 0.3f}};
+    AddNote(out, Samples(0.34 * i), bell);
+  }
+  Pad(out, 0.01);
+  return Finish(SoundNames::OnBreakTime, std::move(out), kSoundPeak * 0.7f);
+}
+
 // A sparkle of high blips on a pentatonic scale, at seeded places.
 SynthClip Drag() {
   std::vector<float> out(Samples(0.45), 0.0f);
@@ -382,6 +401,7 @@ std::vector<SynthClip> MakeAppClips() {
   clips.push_back(Rhymes());
   clips.push_back(Drag());
   clips.push_back(Download());
+  clips.push_back(BreakTime());
   clips.push_back(Music());
   return clips;
 }

@@ -9,6 +9,7 @@ inline constexpr const char* OnNoInternetConnection = "OnNoInternetConnection";
 inline constexpr const char* Rhymes = "Rhymes";
 inline constexpr const char* Drag = "drag";
 inline constexpr const char* OnDownload = "OnDownload";
+inline constexpr const char* OnBreakTime = "OnBreakTime";
 inline constexpr const char* BackgroundMusic = "BackgroundMusic";
 
 }  // namespace SoundNames

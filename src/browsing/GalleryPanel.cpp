@@ -210,6 +210,10 @@ lumora::Task GalleryPanel::PopulateAllGroupVideos(std::vector<VideoGroup> groups
   building_ = true;
   ClearBlocks();
   inVideoGroups = std::move(groups);
+  cells_.Reset([self](Node* holder, size_t group, int j) -> Node* {
+    return self ? self->MakeVideoItem(holder, group, j) : nullptr;
+  });
+  const size_t perFrame = (inVideoGroups.size() + kBlockFrames - 1) / kBlockFrames;
   for (size_t i = 0; i < inVideoGroups.size(); ++i) {
     if (!self || !groupContent) co_return;
     const VideoGroup& group = inVideoGroups[i];
@@ -226,12 +230,11 @@ lumora::Task GalleryPanel::PopulateAllGroupVideos(std::vector<VideoGroup> groups
                                     groupThumbnailController->GetGameobject());
     }
     SetBGImageColor(background, animator);
-    InstantiateVideos(block, group.VideosList, static_cast<int>(group.VideosList.size()),
-                      group.GroupName, templates.VideoThumbnailPrefab);
+    cells_.AddBlock(block, block->Child(2), static_cast<int>(group.VideosList.size()));
     WatchPictures(block, false);
     // The next frame rather than this frame's end: a build started mid-frame would make
     // two blocks in its first frame.
-    co_await lumora::NextFrame{};
+    if ((i + 1) % perFrame == 0) co_await lumora::NextFrame{};
   }
   if (!self) co_return;
   const VideoJsonManager* catalogue = VideoJsonManager::Instance.Get();
@@ -239,12 +242,15 @@ lumora::Task GalleryPanel::PopulateAllGroupVideos(std::vector<VideoGroup> groups
       mainContent ? mainContent->GetNode()->GetComponent<ui::ContentSizeFitter>() : nullptr;
   if (catalogue && catalogue->GroupIconsUrl.size() >= 2) {
     DisableContentAndLayouts();
+    cells_.LayoutsFrozen();
   } else {
     // Sized once before the pause, so that no block waits for a pass that never comes.
     LayOutAll();
     if (fitter) fitter->SetEnabled(false);
   }
-  // Laid out now: the pictures may tell what is on screen.
+  // Laid out now: the blocks in view get their items, and the pictures may tell what is on
+  // screen.
+  if (auto* view = ui::RectTransform::Find(GetNode())) cells_.Update(*view, true);
   if (groupContent) WatchPictures(groupContent.Get(), true);
   co_await lumora::WaitSeconds{kSettleSeconds};
   if (!self) co_return;
@@ -281,14 +287,33 @@ void GalleryPanel::InstantiateVideos(Node* block, const std::vector<VideoData>& 
   if (!holder) return;
   const int count = std::min(videoListCount, static_cast<int>(videoDataList.size()));
   for (int j = 0; j < count; ++j) {
-    Node* made = ComponentExtensions::AddChild(holder, itemTemplate);
-    if (!made) return;
-    made->SetName("Video_" + std::to_string(j));
-    auto* item = made->GetComponent<ThumbnailHelper>();
-    if (!item) continue;
-    BindItem(item, videoDataList[static_cast<size_t>(j)], videoDataList, GroupName);
-    CheckForNewTag(videoDataList, j, item);
+    if (!AddVideoItem(holder, videoDataList, j, GroupName, itemTemplate)) return;
   }
+}
+
+Node* GalleryPanel::AddVideoItem(Node* holder, const std::vector<VideoData>& videos, int j,
+                                 const std::string& groupName, const std::string& itemTemplate) {
+  Node* made = ComponentExtensions::AddChild(holder, itemTemplate);
+  if (!made) return nullptr;
+  made->SetName("Video_" + std::to_string(j));
+  // An item template without its component is still placed, and left alone.
+  if (auto* item = made->GetComponent<ThumbnailHelper>()) {
+    BindItem(item, videos[static_cast<size_t>(j)], videos, groupName);
+    CheckForNewTag(videos, j, item);
+  }
+  return made;
+}
+
+Node* GalleryPanel::MakeVideoItem(Node* holder, size_t group, int j) {
+  if (group >= inVideoGroups.size()) return nullptr;
+  const VideoGroup& g = inVideoGroups[group];
+  if (j < 0 || static_cast<size_t>(j) >= g.VideosList.size()) return nullptr;
+  return AddVideoItem(holder, g.VideosList, j, g.GroupName, templates.VideoThumbnailPrefab);
+}
+
+void GalleryPanel::OnUpdate() {
+  if (building_) return;
+  if (auto* view = ui::RectTransform::Find(GetNode())) cells_.Update(*view);
 }
 
 void GalleryPanel::WatchPictures(Node* root, bool watch) {
@@ -412,4 +437,9 @@ void GalleryPanel::DumpFields(nlohmann::json& node) const {
   node["building"] = building_;
   const VideoJsonManager* catalogue = VideoJsonManager::Instance.Get();
   node["snapValues"] = catalogue ? catalogue->AllScrollerValue : std::vector<float>{};
+  std::vector<size_t> built;
+  for (size_t g = 0; g < inVideoGroups.size(); ++g) {
+    if (cells_.IsBuilt(g)) built.push_back(g);
+  }
+  node["builtBlocks"] = built;
 }

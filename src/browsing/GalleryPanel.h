@@ -1,6 +1,7 @@
 // GalleryPanel: the base view of the video scene. It builds one group block per catalogue
 // group, one block per frame (background colour, group picture, animated character, one
-// item per video), rebuilds this run's favourites from the save data, and holds the video
+// item per video; only blocks near the view hold real items, see GalleryCells), rebuilds
+// this run's favourites from the save data, and holds the video
 // grid: the favourites view behind the heart button, whose New / Favourites / All toggles
 // filter the catalogue's videos. The last step of the build stops the loading screen.
 //
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "browsing/GalleryCells.h"
 #include "browsing/GroupThumbnailAnimator.h"
 #include "browsing/GroupThumbnailController.h"
 #include "browsing/RandomSource.h"
@@ -46,6 +48,9 @@ class GalleryPanel : public UIPanel {
   explicit GalleryPanel(Parts parts);
 
   static constexpr float kHeaderRatio = 0.719f;
+  // Blocks are made one a frame up to this many groups; a larger catalogue makes
+  // groups / kBlockFrames a frame, so that the build takes about as many frames at any size.
+  static constexpr size_t kBlockFrames = 32;
   static constexpr double kSettleSeconds = 1;
   // Uploads after 1 June 2022 00:00 (UTC) count as new.
   static constexpr long long kNewContentSince = 1654041600;
@@ -99,7 +104,10 @@ class GalleryPanel : public UIPanel {
   void ShowGrid(GridFilter filter);
   const std::vector<VideoData>& GridVideos() const { return gridVideos_; }
   bool IsBuilding() const { return building_; }
-  // "building", "snapValues" (the icon bar's gallery positions, once built).
+  // Which blocks hold their real items (the rest hold stand-ins).
+  const GalleryCells& Cells() const { return cells_; }
+  // "building", "snapValues" (the icon bar's gallery positions, once built), "builtBlocks"
+  // (the groups whose blocks hold their real items).
   void DumpFields(nlohmann::json& node) const override;
 
  protected:
@@ -107,8 +115,14 @@ class GalleryPanel : public UIPanel {
   void OnFirstActive() override;
   void OnEnabled() override;
   void OnDisabled() override;
+  void OnUpdate() override;
 
  private:
+  // Video item `j` of group `group`, made under `holder` and bound.
+  lumora::Node* MakeVideoItem(lumora::Node* holder, size_t group, int j);
+  static lumora::Node* AddVideoItem(lumora::Node* holder, const std::vector<VideoData>& videos,
+                                    int j, const std::string& groupName,
+                                    const std::string& itemTemplate);
   void BindGridItem(const std::any& data, int index, lumora::Node* item);
   void ClearBlocks();
   // Lays every canvas out now, without culling.
@@ -119,6 +133,7 @@ class GalleryPanel : public UIPanel {
 
   std::vector<VideoData> gridVideos_;
   bool building_ = false;
+  GalleryCells cells_;
   std::vector<lumora::EventToken> navTokens_;
 };
 

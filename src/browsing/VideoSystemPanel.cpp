@@ -84,6 +84,10 @@ void VideoSystemPanel::GetGalleryDetails() {
   OnVideoContentUpdate.Invoke(videoContentTypes);
 }
 
+// The batches only fill the cache; the images that show the pictures decode their own,
+// when they come near the screen. Decoding every group picture here held them all at once.
+constexpr bool kDecodeInBatch = false;
+
 void VideoSystemPanel::GetVideoCollections(const std::vector<VideoGroup>& groups,
                                            const std::vector<std::string>& groupThumbs,
                                            const std::vector<std::string>& groupIcons) {
@@ -105,11 +109,11 @@ void VideoSystemPanel::GetVideoCollections(const std::vector<VideoGroup>& groups
         lumora::Log::Info("Batch Download Failed");
         build();
       },
-      nullptr, true, groupThumbs);
+      nullptr, kDecodeInBatch, groupThumbs);
   cache->GetImage(
       [](const std::optional<ImageList>&) { lumora::Log::Info("All Images Downloaded"); }, this,
       [](EFailureReason, const std::string&) { lumora::Log::Info("Batch Download Failed"); },
-      nullptr, true, groupIcons);
+      nullptr, kDecodeInBatch, groupIcons);
 }
 
 void VideoSystemPanel::AddVideosToGallery(const std::vector<VideoGroup>& inVideoGroups) {
@@ -195,7 +199,7 @@ void VideoSystemPanel::OnUpdate() {
 
 void VideoSystemPanel::OnLateUpdate() {
   videoOpenBefore_ = isVideoPanelOpened;
-  dialogOpenBefore_ = DialogShown();
+  dialogOpenBefore_ = DialogShown() || (IsParentGateShown && IsParentGateShown());
   openPendingBefore_ = IsOpenPending();
 }
 
@@ -221,8 +225,11 @@ void VideoSystemPanel::GoToMainMenu() {
 
 void VideoSystemPanel::OpenMoreApps() {
   if (PlaySound) PlaySound("OnClick");
-  if (auto opened = lumora::system::OpenUrl(NewRemoteServices::MORE_APPS_URL); !opened)
-    lumora::Log::Error(opened.message());
+  if (!OpenLinkOut) {
+    lumora::Log::Error("No parent gate for the more-apps page: not opened");
+    return;
+  }
+  OpenLinkOut(NewRemoteServices::MORE_APPS_URL);
 }
 
 // --- Layout ---

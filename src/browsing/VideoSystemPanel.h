@@ -67,6 +67,10 @@ class VideoSystemPanel : public UIPanel {
   // Interface sounds (the coordinator's and the popup manager's audio controllers).
   std::function<void(const std::string&)> PlaySound;
   std::function<void()> StopAudio;
+  // Where the more-apps page goes: the parent gate, then the system. Empty: nothing opens.
+  std::function<void(const std::string& url)> OpenLinkOut;
+  // True while the parent gate shows: back closes it (it listens itself) and goes no further.
+  std::function<bool()> IsParentGateShown;
   // Raised when back cancels a video panel that was about to open.
   lumora::Event<> OnPendingOpenCancelled;
 

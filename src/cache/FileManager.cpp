@@ -222,6 +222,19 @@ bool FileManager::IsDownloadInitiated(const std::vector<std::string>& urls) {
   return !entry.id.empty() && CurrentDownloads().contains(entry.id);
 }
 
+bool FileManager::IsFetching(const std::string& url) {
+  const CacheUrl entry = CacheUrl::Of(url);
+  if (entry.path.empty()) return false;
+  for (const auto& [id, batch] : CurrentDownloads()) {
+    if (batch->IsOver()) continue;
+    for (const FMRequest& request : batch->Requests) {
+      if (request.source.path != entry.path) continue;
+      if (!request.http || !request.http->Succeeded()) return true;
+    }
+  }
+  return false;
+}
+
 bool FileManager::CancelDownload(const std::vector<std::string>& urls) {
   if (urls.size() != 1) return false;
   const CacheUrl entry = CacheUrl::Of(urls.front());
@@ -299,6 +312,20 @@ void FileManager::RemoveFolder(EFileType kind) {
   if (!files::IsDirectory(save)) return;
   const std::string folder = files::Join(save, FileTypeName(kind));
   if (auto s = files::DeleteDirectory(folder); !s) lumora::Log::Error(s.message());
+}
+
+std::uint64_t FileManager::FolderBytes(EFileType kind) {
+  if (kind == EFileType::Invalid) return 0;
+  const std::string folder = files::Join(Utilities::SavePath(), FileTypeName(kind));
+  auto names = files::ListDirectory(folder);
+  if (!names) return 0;
+  std::uint64_t total = 0;
+  for (const std::string& name : *names) {
+    const std::string path = files::Join(folder, name);
+    if (files::IsDirectory(path)) continue;
+    if (auto size = files::FileSize(path)) total += *size;
+  }
+  return total;
 }
 
 std::string FileManager::GetFilePath(const std::string& url) {

@@ -14,6 +14,7 @@
 // only. The bookkeeping is static and starts empty with every engine.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -53,6 +54,9 @@ class FileManager : public GenericSingleton<FileManager> {
   static bool IsFileDownloaded(const std::string& url);
   static bool IsCached(const CacheUrl& entry);
   static bool IsDownloadInitiated(const std::vector<std::string>& urls);
+  // Whether any running batch, of one URL or many, is still fetching the file of `url`. A
+  // second batch for it would write the same file at the same time.
+  static bool IsFetching(const std::string& url);
   static bool CancelDownload(const std::vector<std::string>& urls);
   // Cancels every running batch of the kind (the kind of a batch's last URL), each failing
   // with SELF; returns how many. Erasing the downloads of a kind calls it first, so that no
@@ -70,6 +74,9 @@ class FileManager : public GenericSingleton<FileManager> {
   // Whether `path` (plain or "file://") names a file in the cache's own folder for `kind`.
   static bool IsCacheFile(const std::string& path, EFileType kind);
   static void RemoveFolder(EFileType kind);
+  // Bytes the files of the kind's folder take, partial downloads included: what erasing
+  // the folder would give back.
+  static std::uint64_t FolderBytes(EFileType kind);
   static std::string GetFilePath(const std::string& url);
   static EFileType GetFileType(const std::string& url);
   static std::string GetFileFormat(const std::string& url);

@@ -11,6 +11,7 @@
 #include "platform/runtime/Engine.h"
 #include "platform/runtime/Node.h"
 #include "playback/FrameConnectivity.h"
+#include "playback/OfflineVideoSignals.h"
 #include "playback/VideoPanelSignals.h"
 #include "playback/VideoPlayerDataManager.h"
 #include "services/AnalyticsManager.h"
@@ -71,6 +72,9 @@ void ThumbnailHelper::OnCreated() {
       KestoInternet::Instance()->onStatusChanged.Add(this, &ThumbnailHelper::NetStatusChange);
   switchOnToken_ =
       VideoPanelSignals::OnSwitchOnThumbnailsBtns.Add(this, &ThumbnailHelper::CheckAndChangeState);
+  groupProgressToken_ =
+      OfflineVideoSignals::OnVideoProgress.Add(this, &ThumbnailHelper::OnGroupVideoProgress);
+  groupDoneToken_ = OfflineVideoSignals::OnVideoDone.Add(this, &ThumbnailHelper::OnGroupVideoDone);
 }
 
 void ThumbnailHelper::OnDisabled() {
@@ -80,6 +84,8 @@ void ThumbnailHelper::OnDisabled() {
 void ThumbnailHelper::OnDestroyed() {
   if (KestoInternet::HasInstance()) KestoInternet::Instance()->onStatusChanged.Remove(netToken_);
   VideoPanelSignals::OnSwitchOnThumbnailsBtns.Remove(switchOnToken_);
+  OfflineVideoSignals::OnVideoProgress.Remove(groupProgressToken_);
+  OfflineVideoSignals::OnVideoDone.Remove(groupDoneToken_);
 }
 
 lumora::ui::Button* ThumbnailHelper::clickButton() const {
@@ -267,6 +273,18 @@ void ThumbnailHelper::ShowProgress(float progress) {
     LoaderImage->fillAmount = std::clamp(progress / 100.f, 0.f, 1.f);
   }
   _alreadyClicked = true;
+}
+
+void ThumbnailHelper::OnGroupVideoProgress(const std::string& url, float percent) {
+  if (url != VideoData_.VideoUrl || _isDownloaded) return;
+  IsDownloading = true;
+  ShowProgress(percent);
+}
+
+void ThumbnailHelper::OnGroupVideoDone(const std::string& url, bool stored) {
+  if (url != VideoData_.VideoUrl) return;
+  IsDownloading = false;
+  SetVideoDetails(stored, false, false, nullptr);
 }
 
 void ThumbnailHelper::SetFilmstripState(bool isActive) {

@@ -103,6 +103,9 @@ class ThumbnailHelper : public lumora::Component {
   bool IsTapLocked() const;
   // The tap handler that SetThumbnailDetails wires to clickButton.
   void OnTap();
+  // A group download's news of a video (OfflineVideoSignals): items of that video follow it.
+  void OnGroupVideoProgress(const std::string& url, float percent);
+  void OnGroupVideoDone(const std::string& url, bool stored);
   // "video" (its address), "downloaded", "downloading", "favourite".
   void DumpFields(nlohmann::json& node) const override;
 
@@ -121,4 +124,6 @@ class ThumbnailHelper : public lumora::Component {
   double clickUnlockAt_ = 0;
   lumora::EventToken netToken_ = 0;
   lumora::EventToken switchOnToken_ = 0;
+  lumora::EventToken groupProgressToken_ = 0;
+  lumora::EventToken groupDoneToken_ = 0;
 };

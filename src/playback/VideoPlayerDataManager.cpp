@@ -167,9 +167,11 @@ void VideoPlayerDataManager::OnLocalDataAllowed(ThumbnailHelper* thumbnail,
     StartTask(PlayAfterDelay(thumbnail, std::move(extrActionOnPlay), sameWindow));
     return;
   }
+  thumbnail->IsDownloading = true;
+  // A group download is fetching it already: a second download would write the same file.
+  if (FileManager::IsFetching(url) && !FileManager::IsDownloadInitiated({url})) return;
   if (!sameWindow && FrameConnectivity::Online() && SoundLayerOn())
     Run(AudioController.PlayDownloadNotification);
-  thumbnail->IsDownloading = true;
   Download(thumbnail, std::move(extraActionOnDownload));
 }
 
@@ -263,6 +265,11 @@ void VideoPlayerDataManager::PlayOfflineVideo(const VideoData& videoData,
 }
 
 void VideoPlayerDataManager::PlayVideo(const std::string& videoUrl) {
+  if (MayStartVideo && !MayStartVideo()) {
+    lumora::Log::Info("screen time is up: not playing " + videoUrl);
+    Run(OnPlayRefused);
+    return;
+  }
   VideoPanelSignals::isVideoPanelOpened = true;
   Run(OnVideoStarting);
   Run(AudioController.StopMusic);

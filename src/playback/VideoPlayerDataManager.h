@@ -64,6 +64,10 @@ class VideoPlayerDataManager : public GenericSingleton<VideoPlayerDataManager> {
   std::function<void()> RefreshDownloadCache;
   // Before a video starts: the icon bar and the more-apps button go away.
   std::function<void()> OnVideoStarting;
+  // Whether a new video may start (the screen-time limit); unset: always. A refused play
+  // starts nothing and runs OnPlayRefused (the scene leaves the video panel).
+  std::function<bool()> MayStartVideo;
+  std::function<void()> OnPlayRefused;
   // The tap pacing of the particles; runs its argument (at once) when unset.
   std::function<void(std::function<void()>)> TapPacing;
   // The control bar's seek objects, hidden briefly on a streaming tap.

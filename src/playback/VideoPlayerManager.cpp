@@ -291,7 +291,7 @@ void VideoPlayerManager::OnPrepared() {
 void VideoPlayerManager::OnEndReached() {
   OnVideoLeaving.Invoke(VideoLeave::Finished);
   // Read now: a change made while the video played counts.
-  if (LocalDataManager::Instance()->SaveData.Autoplay) {
+  if (LocalDataManager::Instance()->SaveData.Autoplay && (!mayAutoplay || mayAutoplay())) {
     OnJumpToVideoBy.Invoke(1);
   } else {
     BackVideoList();

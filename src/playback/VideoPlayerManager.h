@@ -16,6 +16,7 @@
 // Main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -63,6 +64,9 @@ class VideoPlayerManager : public lumora::Component, public IPlayer {
   // At the end of a video with autoplay on, with the step +1: the video panel's
   // JumpToVideoBy.
   lumora::Event<int> OnJumpToVideoBy;
+  // Whether autoplay may step on at the end of a video (the screen-time limit); unset:
+  // always. When it may not, the video panel is left as with autoplay off.
+  std::function<bool()> mayAutoplay;
   // Before every Play(): the coordinator stops its download cue.
   lumora::Event<> OnPlayStarting;
   // After ResetTimeVariables, for time labels the seek bar keeps itself.

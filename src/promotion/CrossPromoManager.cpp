@@ -63,5 +63,7 @@ void CrossPromoManager::SetContainerAlpha(float alpha, double duration) {
 
 void CrossPromoManager::OnClickYes() {
   PopupManager::PlayClick();
-  if (Online(isOnline)) promotion::OpenLink(JsonManager::Instance ? JsonManager::Instance->RandomstoreLink : std::string());
+  if (!Online(isOnline)) return;
+  promotion::LeaveApp(
+      openLink, JsonManager::Instance ? JsonManager::Instance->RandomstoreLink : std::string());
 }

@@ -10,6 +10,7 @@
 #include "platform/runtime/Object.h"
 #include "platform/runtime/Task.h"
 #include "platform/ui/Graphic.h"
+#include "promotion/LinkOpener.h"
 
 class CrossPromoManager : public lumora::Component {
  public:
@@ -17,6 +18,8 @@ class CrossPromoManager : public lumora::Component {
   lumora::Ref<lumora::Node> Container;
   // The connectivity check; empty counts as offline.
   std::function<bool()> isOnline;
+  // Where "Yes" takes the store link: the parent gate, then the system. Empty: nothing opens.
+  promotion::LinkOut openLink;
 
   static constexpr double kFadeIn = 0.3;
 

@@ -216,6 +216,7 @@ void JsonManager::ShowPromoItems(const std::vector<PromoTexture>& textures) {
     if (!item) return;
     auto* entry = item->GetComponentInChildren<OtherAppsPromoUIManger>(true);
     if (!entry) continue;
+    entry->openLink = openLink;
     entry->LoadPromoImage(i < textures.size() ? textures[i] : nullptr, apps[i].StoreLink.Google);
   }
 }

@@ -19,6 +19,7 @@
 #include "platform/runtime/Task.h"
 #include "platform/ui/CanvasGroup.h"
 #include "promotion/AllAppsData.h"
+#include "promotion/LinkOpener.h"
 #include "promotion/PromoIconManger.h"
 
 class JsonManager : public lumora::Component {
@@ -41,6 +42,8 @@ class JsonManager : public lumora::Component {
 
   // The connectivity check; empty counts as offline.
   std::function<bool()> isOnline;
+  // Given to every list entry: where a tap takes its store link.
+  promotion::LinkOut openLink;
 
   void InIt();
   void RandomData();

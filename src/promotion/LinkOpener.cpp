@@ -13,4 +13,12 @@ bool OpenLink(const std::string& url) {
   return true;
 }
 
+void LeaveApp(const LinkOut& out, const std::string& url) {
+  if (!out) {
+    lumora::Log::Error("No parent gate for '" + url + "': not opened");
+    return;
+  }
+  out(url);
+}
+
 }  // namespace promotion

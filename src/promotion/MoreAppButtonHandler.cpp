@@ -4,5 +4,5 @@
 #include "services/NewRemoteServices.h"
 
 void MoreAppButtonHandler::OnHoldComplete() {
-  promotion::OpenLink(NewRemoteServices::MORE_APPS_URL);
+  promotion::LeaveApp(openLink, NewRemoteServices::MORE_APPS_URL);
 }

@@ -2,8 +2,13 @@
 #pragma once
 
 #include "promotion/HoldButtonHandler.h"
+#include "promotion/LinkOpener.h"
 
 class MoreAppButtonHandler : public HoldButtonHandler {
+ public:
+  // Where the page goes once held: the parent gate, then the system. Empty: nothing opens.
+  promotion::LinkOut openLink;
+
  protected:
   void OnHoldComplete() override;
 };

@@ -7,9 +7,9 @@ void OtherAppsPromoUIManger::LoadPromoImage(const PromoTexture& texture, const s
   storeLink = link;
   if (lumora::ui::Button* button = Button.Get()) {
     button->onClick.Clear();
-    button->onClick.Add([link] {
+    button->onClick.Add([self = lumora::Ref<OtherAppsPromoUIManger>(this), link] {
       PopupManager::PlayClick();
-      promotion::OpenLink(link);
+      if (self) promotion::LeaveApp(self->openLink, link);
     });
   }
   if (!texture) return;

@@ -109,7 +109,9 @@ void Popup::QuitApplication() {
 
 void Popup::OpenLinkLater(const char* name, std::string (*url)()) {
   PopupManager::PlayClick();
-  CallAfter(name, kLinkDelay, [url] { promotion::OpenLink(url()); });
+  CallAfter(name, kLinkDelay, [self = lumora::Ref<Popup>(this), url] {
+    if (self) promotion::LeaveApp(self->openLink, url());
+  });
 }
 
 void Popup::RateUsCall() {

@@ -16,6 +16,7 @@
 #include "platform/runtime/Component.h"
 #include "platform/runtime/Object.h"
 #include "platform/ui/Graphic.h"
+#include "promotion/LinkOpener.h"
 
 enum class EPopupClose { Destroy, Hide };
 
@@ -27,6 +28,8 @@ class Popup : public lumora::Component {
   EPopupClose closeBy = EPopupClose::Destroy;
   // Erases the downloaded videos (cancelling their downloads first) and reloads the scene.
   std::function<void()> eraseContent;
+  // Where the three pages go: the parent gate, then the system. Empty: nothing opens.
+  promotion::LinkOut openLink;
 
   static constexpr double kBackgroundFadeIn = 0.4;
   static constexpr double kBackgroundFadeOut = 0.2;

@@ -46,7 +46,7 @@ void PopupManager::OpenCrossPromo() {
 
 void PopupManager::OnClickRateUsButton() {
   PlayClick();
-  promotion::OpenLink(NewRemoteServices::RATE_US_URL);
+  promotion::LeaveApp(openLink, NewRemoteServices::RATE_US_URL);
 }
 
 void PopupManager::CloseRateUsPanel() {

@@ -11,6 +11,7 @@
 #include "common/Timer.h"
 #include "platform/runtime/Component.h"
 #include "platform/runtime/Object.h"
+#include "promotion/LinkOpener.h"
 
 class PopupManager : public lumora::Component {
  public:
@@ -25,6 +26,8 @@ class PopupManager : public lumora::Component {
   lumora::Ref<AudioController> audioController;
   // The connectivity check; empty counts as offline.
   std::function<bool()> isOnline;
+  // Where the rate-us page goes: the parent gate, then the system. Empty: nothing opens.
+  promotion::LinkOut openLink;
 
   // Plays the click through the scene's manager and runs `onComplete` when it has finished;
   // without a manager or a controller (or with sounds off) `onComplete` runs at once.

@@ -13,6 +13,7 @@
 #include "platform/ui/RectTransform.h"
 #include "playback/VideoPlayerDataManager.h"
 #include "scenes/EffectTemplates.h"
+#include "scenes/PushLinkBadge.h"
 #include "scenes/SceneBuilding.h"
 #include "scenes/SplashArt.h"
 #include "scenes/VideoScene.h"
@@ -51,7 +52,9 @@ VideoJsonManager* BuildServices() {
   services->AddComponent<DontDestroyOnLoad>();
   services->AddComponent<Corvane::Common::GameInitializer>();
   services->AddComponent<MainThreadDispatcher>();
-  services->AddComponent<MyPushService>();
+  // A push message's promotion link waits for the parent gate (the video scene's badge).
+  services->AddComponent<MyPushService>()->OnPromoLink.Add(
+      [](const std::string& url) { KeepPushLink(url); });
   auto* loader = services->AddComponent<VideoJsonManager>();
   auto* adManager = services->AddComponent<Assets::KestoAds::AdManager>();
   auto* adHandler = services->AddComponent<Assets::KestoAds::KestoAdsHandler>();

@@ -22,9 +22,11 @@
 #include "promotion/Popup.h"
 #include "promotion/PromoIconManger.h"
 #include "promotion/SettingsButtonHandler.h"
+#include "scenes/ParentGateView.h"
 #include "scenes/ParentIcons.h"
 #include "scenes/SceneBuilding.h"
 #include "scenes/SceneAudio.h"
+#include "scenes/ScreenTimeRow.h"
 #include "services/KestoInternet.h"
 #include "ui/UIAnimator.h"
 #include "ui/UiTemplates.h"
@@ -177,6 +179,7 @@ Popup* BuildSettingsPopup(Node* canvas, const ParentAreaHooks& hooks) {
              call(&Popup::OnClickEraseContent));
   PillButton("QuitButton", card, {260, kSettingsRowLast}, size, kExitRed, "Quit",
              call(&Popup::QuitApplication));
+  BuildScreenTimeRow(card);
   // The hidden log switch: a clear square in the bottom-left corner of the card.
   Node* hidden = Box("LogSwitch", card, {-620, -410}, {110, 110});
   auto* mark = Paint(hidden, "rounded_rect", {1, 1, 1, 0}, true);
@@ -393,9 +396,23 @@ ParentArea BuildParentArea(Node* holdSlot, Node* iconSlot, const ParentAreaHooks
       if (handler) handler->CloseSettingPanel();
     });
   }
+  GateEveryLinkOut(area);
   // The hold message draws above the popups.
   area.holdMessage->SetAsLastSibling();
   return area;
+}
+
+ui::Button* ParentPillButton(const std::string& name, Node* parent, Vec2 position, Vec2 size,
+                             Color color, const std::string& text, std::function<void()> action) {
+  return PillButton(name, parent, position, size, color, text, std::move(action));
+}
+
+ui::Button* ParentCloseButton(Node* parent, Vec2 position, std::function<void()> action) {
+  return CloseButton(parent, position, std::move(action));
+}
+
+Node* ParentCard(const std::string& name, Node* parent, Vec2 size) {
+  return Card(name, parent, size);
 }
 
 }  // namespace scenes

@@ -9,10 +9,12 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "audio/AudioComponentData.h"
 #include "platform/runtime/Node.h"
 #include "platform/runtime/Object.h"
+#include "promotion/LinkOpener.h"
 #include "promotion/PopupManager.h"
 
 class SettingsButtonHandler;
@@ -21,8 +23,13 @@ class MoreAppButtonHandler;
 class JsonManager;
 class PromoIconManger;
 class Popup;
+namespace lumora::ui {
+class Button;
+}
 
 namespace scenes {
+
+class ParentGateView;
 
 inline constexpr int kParentSortingOrder = 50;
 // The settings popup's card and its rows (centre heights, reference pixels): the links out,
@@ -55,6 +62,12 @@ struct ParentArea {
   lumora::Ref<Popup> settingsPopup;
   lumora::Ref<PopupManager> popups;
   lumora::Ref<lumora::Node> holdMessage;
+  lumora::Ref<ParentGateView> gate;
+  // "Ask a parent, then do this": shows the parent gate and runs `onPassed` once a grown-up
+  // has passed it (never when the gate is closed or failed).
+  std::function<void(std::function<void()> onPassed)> askParent;
+  // Every link that leaves the app: the gate, then the system's opener.
+  promotion::LinkOut openLinkOut;
 };
 
 // The hooks of the app's video scene: connectivity, erasing the downloaded videos.
@@ -70,6 +83,15 @@ void OfferTimedPanel();
 // The same return: the more-apps icon's slot shows again when online, and the promotion
 // loads when it has not yet in this scene (an offline start, a failed fetch).
 void ShowMoreAppsWhenOnline(lumora::Node* moreAppsSlot, const std::function<bool()>& isOnline);
+
+// The corner's look, for the parents' other pages: a pill button with a label, the round
+// close button and a bordered card, centred at `position` in `parent`.
+lumora::ui::Button* ParentPillButton(const std::string& name, lumora::Node* parent,
+                                     lumora::Vec2 position, lumora::Vec2 size, lumora::Color color,
+                                     const std::string& text, std::function<void()> action);
+lumora::ui::Button* ParentCloseButton(lumora::Node* parent, lumora::Vec2 position,
+                                      std::function<void()> action);
+lumora::Node* ParentCard(const std::string& name, lumora::Node* parent, lumora::Vec2 size);
 
 // The names the scene's nodes carry (scripts and tests find them by path).
 inline constexpr const char* kParentCanvasName = "ParentCanvas";

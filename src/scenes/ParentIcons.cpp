@@ -80,6 +80,18 @@ Image MakeAppsIcon(int size) {
   });
 }
 
+Image MakeTickIcon(int size) {
+  return Shape(size, [](float u, float v) {
+    // Two thick strokes: down to the bottom point, then up to the right.
+    auto near = [u, v](float x0, float y0, float x1, float y1) {
+      const float dx = x1 - x0, dy = y1 - y0;
+      const float t = std::clamp(((u - x0) * dx + (v - y0) * dy) / (dx * dx + dy * dy), 0.f, 1.f);
+      return std::hypot(u - (x0 + t * dx), v - (y0 + t * dy)) <= 0.08f;
+    };
+    return near(0.14f, 0.52f, 0.4f, 0.78f) || near(0.4f, 0.78f, 0.86f, 0.24f);
+  });
+}
+
 Image MakeHoldArc(int size, float fill) {
   fill = std::clamp(fill, 0.0f, 1.0f);
   return Shape(size, [fill](float u, float v) {
@@ -98,6 +110,7 @@ void RegisterParentIcons() {
   images.Register(kGearIcon, [] { return MakeGearIcon(192); });
   images.Register(kDoorIcon, [] { return MakeDoorIcon(192); });
   images.Register(kAppsIcon, [] { return MakeAppsIcon(192); });
+  images.Register(kTickIcon, [] { return MakeTickIcon(192); });
   for (int frame = 0; frame < kHoldRingFrames; ++frame) {
     images.Register(RingName(frame), [frame] {
       return MakeHoldArc(192, static_cast<float>(frame) / (kHoldRingFrames - 1));

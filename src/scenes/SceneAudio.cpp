@@ -26,7 +26,7 @@ std::shared_ptr<AudioComponentData> AppSoundList() {
   auto list = std::make_shared<AudioComponentData>();
   for (const char* tag : {SoundNames::OnClick, SoundNames::OnArrow,
                           SoundNames::OnNoInternetConnection, SoundNames::Rhymes, SoundNames::Drag,
-                          SoundNames::OnDownload}) {
+                          SoundNames::OnDownload, SoundNames::OnBreakTime}) {
     AudioComponent entry;
     entry.CustomTriggerTag = tag;
     entry.ClipToPlay = Clip(tag);

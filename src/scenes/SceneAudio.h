@@ -16,7 +16,7 @@ void WireMediaPlayerStop(std::function<void()> stopMediaPlayer);
 
 // The sound list of the app's screens, with the clips of the current sound library
 // (entries without a clip when there is none): "OnClick", "OnArrow",
-// "OnNoInternetConnection", "Rhymes", "drag" (quieter) and "OnDownload".
+// "OnNoInternetConnection", "Rhymes", "drag" (quieter), "OnDownload" and "OnBreakTime".
 std::shared_ptr<AudioComponentData> AppSoundList();
 
 // The music manager of the run on its own persistent node, made on first call with the

@@ -19,10 +19,13 @@
 #include "playback/VideoPanelSignals.h"
 #include "playback/VideoPlayerDataManager.h"
 #include "playback/VideoPlayerManager.h"
+#include "scenes/OfflineVideosPage.h"
 #include "scenes/ParentArea.h"
+#include "scenes/ParentGateView.h"
 #include "scenes/VideoPanelView.h"
 #include "scenes/SceneAudio.h"
 #include "scenes/SceneBuilding.h"
+#include "scenes/ScreenTimeScene.h"
 #include "scenes/VideoArt.h"
 #include "services/KestoInternet.h"
 #include "ui/HardwareInputManager.h"
@@ -370,6 +373,9 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
     if (galleryScroller) galleryScroller->SetEnabled(on);
   };
   ParentArea parents = BuildParentArea(top.left, top.right, parentHooks);
+  BuildOfflineVideosPage(parents, catalogue && catalogue->rootObject.Rhymes
+                                      ? *catalogue->rootObject.Rhymes
+                                      : std::vector<VideoGroup>{});
   // The icon bar and the root panel click through the popup manager's audio controller.
   Ref<AudioController> popupSounds =
       parents.popups ? parents.popups->audioController : Ref<AudioController>(sounds);
@@ -377,11 +383,16 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
     if (popupSounds) popupSounds->TriggerAudio(tag);
   };
   system->PlaySound = SubCategoryScrollView::PlaySound;
+  system->OpenLinkOut = parents.openLinkOut;
+  system->IsParentGateShown = [gate = parents.gate] { return gate && gate->IsShown(); };
 
   // The video panel on its parked node, with the player and the scene around it.
   VideoPanelView panelView = BuildVideoPanelView(videoPanel);
   ConnectPlayer(panelView, *player);
   ConnectVideoScene(panelView, *system, *coordinator, sounds);
+  // Until the parent gate is in, the parents' button's own two-second hold is the gate.
+  ConnectScreenTime(*coordinator, *player, panelView.panel,
+                    [](std::function<void()> onPassed) { onPassed(); });
 
   Ref<UIPanel> gridPanel(grid.panel);
   top.heart->onClick.Add([gridPanel] {

@@ -180,10 +180,9 @@ Node* GroupIcon(Node* parent) {
   Node* picture = Rect("Picture", icon, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {104, 104});
   auto* raw = picture->AddComponent<ui::RawImage>();
   raw->raycastTarget = false;
-  auto* remote = picture->AddComponent<UIRemoteImage>(UIRemoteImage::Settings{});
-  // Icons load as they are made: the bar is small and always in view.
-  remote->isLoadOnRecieveUrl = true;
-  remote->isLoadOnVisible = false;
+  // Icons load when they come into view, like the gallery's pictures: a large catalogue's
+  // bar holds far more icons than it shows.
+  auto* remote = picture->AddComponent<UIRemoteImage>();
   remote->SetDynamicImage(raw);
   icon->AddComponent<ui::Toggle>();
   icon->AddComponent<GroupIconsClickHandler>();

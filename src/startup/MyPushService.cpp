@@ -1,7 +1,6 @@
 #include "startup/MyPushService.h"
 
 #include "platform/core/Log.h"
-#include "platform/services/system/SystemActions.h"
 #include "services/KestoInternet.h"
 #include "startup/TheAllMotherOfInit.h"
 
@@ -110,9 +109,7 @@ void MyPushService::OnMessageReceived(PushMessaging& /*sender*/,
   Log::Info("data:");
   for (const auto& [key, value] : message.data) {
     Log::Info("  " + key + ": " + value);
-    if (key != "promo") continue;
-    if (auto opened = lumora::system::OpenUrl(value); !opened)
-      Log::Error("Could not open the promotion link: " + opened.message());
+    if (key == "promo") OnPromoLink.Invoke(value);
   }
 }
 

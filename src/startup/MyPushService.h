@@ -1,7 +1,9 @@
 // MyPushService: registers with push messaging once the cloud services are ready,
-// subscribes the install to the broadcast topic, and logs incoming messages, opening the
-// link of a "promo" data pair. Main thread, except the subscription's continuation, which
-// runs on the service's worker thread and touches only the log and the initialised flag.
+// subscribes the install to the broadcast topic, and logs incoming messages. The link of a
+// "promo" data pair is raised as OnPromoLink and opened by nothing here: a message comes
+// from outside and no adult has seen it, so the scene keeps it for the parent gate. Main thread,
+// except the subscription's continuation, which runs on the service's worker thread and touches
+// only the log and the initialised flag.
 #pragma once
 
 #include <atomic>
@@ -10,6 +12,7 @@
 #include <string_view>
 
 #include "platform/runtime/Component.h"
+#include "platform/runtime/Event.h"
 #include "platform/services/cloud/PushMessaging.h"
 
 class MyPushService : public lumora::Component {
@@ -17,6 +20,8 @@ class MyPushService : public lumora::Component {
   static inline MyPushService* instance = nullptr;
 
   std::string topic = "lm_all";
+  // The value of each "promo" data pair of a received message, in the message's order.
+  lumora::Event<const std::string&> OnPromoLink;
   // Set when the topic subscription has completed.
   bool isInitialized() const { return initialized_->load(); }
 

@@ -19,6 +19,18 @@ struct GameConstants {
   static constexpr const char* SHOW_AD_COUNT = "show_ad_count";
   // Per-category usage data (JSON text).
   static constexpr const char* CATEGORIES_ANALYTICS_DATA = "categoriesAnalyticsData";
+  // The daily screen-time limit in minutes, 0 for none (int).
+  static constexpr const char* SCREEN_TIME_LIMIT = "screen_time_limit";
+  // The local day being counted, as yyyymmdd (int), and what belongs to that day alone:
+  // the seconds watched (float), the seconds a parent granted beyond the limit (float) and
+  // whether a parent lifted the limit for the day (int 1).
+  static constexpr const char* SCREEN_TIME_DAY = "screen_time_day";
+  static constexpr const char* SCREEN_TIME_WATCHED = "screen_time_watched";
+  static constexpr const char* SCREEN_TIME_GRANTED = "screen_time_granted";
+  static constexpr const char* SCREEN_TIME_LIFTED = "screen_time_lifted";
+  // When the parent gate's lock-out ends, in Unix seconds (text), so that a restart does
+  // not lift it.
+  static constexpr const char* PARENT_GATE_LOCKED_UNTIL = "ParentGateLockedUntil";
 
   // What the app keeps in its data directory: the save file with the file cache, the
   // more-apps folder and the cached catalogue. A version wipe removes these and nothing

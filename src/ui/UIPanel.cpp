@@ -181,10 +181,10 @@ bool UIPanel::IsAlphaOn() {
 
 // --- Visibility ---
 
-void UIPanel::CheckVisibility() {
+std::optional<float> UIPanel::ScreensAway() {
   ui::RectTransform* canvasRect = GetParentRectTransform();
   ui::RectTransform* own = ui::RectTransform::Find(GetNode());
-  if (!canvasRect || !own) return;
+  if (!canvasRect || !own) return std::nullopt;
   const lumora::ui::RectF a = canvasRect->Rect();
   float minX = 0, minY = 0, maxX = 0, maxY = 0;
   bool first = true;
@@ -196,7 +196,17 @@ void UIPanel::CheckVisibility() {
     maxY = first ? p.y : std::max(maxY, p.y);
     first = false;
   }
-  const bool outside = maxX < a.x || minX > a.XMax() || minY > a.YMax() || maxY < a.y;
+  const float across = std::max(a.x - maxX, minX - a.XMax());
+  const float down = std::max(a.y - maxY, minY - a.YMax());
+  const float away = std::max(a.width > 0 ? across / a.width : across,
+                              a.height > 0 ? down / a.height : down);
+  return std::max(away, 0.f);
+}
+
+void UIPanel::CheckVisibility() {
+  const std::optional<float> away = ScreensAway();
+  if (!away) return;
+  const bool outside = *away > 0;
   if (!outside && IsAlphaOn()) {
     if (IsVisible) return;
     IsVisible = true;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/runtime/Component.h"
@@ -70,6 +71,9 @@ class UIPanel : public lumora::Component {
   bool IsAlphaOn();
   // Runs the visibility check once (the fixed step does this when CheckForVisiblity is set).
   void CheckVisibility();
+  // How far the panel's rectangle lies outside its canvas, in canvas sizes along the axis
+  // where it is farthest (0 when it overlaps the canvas); absent without a canvas.
+  std::optional<float> ScreensAway();
 
  protected:
   // Creation step.

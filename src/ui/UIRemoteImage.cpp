@@ -4,6 +4,7 @@
 #include "common/ComponentExtensionsUi.h"
 #include "platform/core/Log.h"
 #include "ui/DownloadInterest.h"
+#include "ui/PictureBudget.h"
 
 namespace ui = lumora::ui;
 
@@ -34,6 +35,13 @@ void UIRemoteImage::OnFixedStep() {
   if (!CheckForVisiblity) return;
   if (++fixedSteps_ % kVisibilityStride != 0) return;
   CheckVisibility();
+  if (!downloadedTex || isLocal) return;
+  const std::optional<float> away = ScreensAway();
+  if (away && *away > kReleaseScreens) ReleasePicture();
+}
+
+void UIRemoteImage::OnDestroyed() {
+  PictureBudget::Shared().Remove(this);
 }
 
 void UIRemoteImage::OnEnabled() {
@@ -61,6 +69,8 @@ void UIRemoteImage::SetUrl(const std::string& url, std::function<void()> onLoade
     CancelCall(kLoadCall);
     Abandon();
     downloadedTex.reset();
+    released_ = false;
+    PictureBudget::Shared().Remove(this);
     Clear();
   }
   _imageUrl = url;
@@ -78,7 +88,13 @@ void UIRemoteImage::LoadImage() {
   if (isLocal) {
     FileManager::GetLocalImage(
         [self, serial](const ImageList& images) {
-          if (self) self->Loaded(serial, images.empty() ? nullptr : images.front());
+          if (!self) return;
+          const auto& first = images.empty() ? nullptr : images.front();
+          if (!first) {
+            self->Loaded(serial, nullptr);
+            return;
+          }
+          self->Loaded(serial, std::shared_ptr<const lumora::render::Image>(first, &first->pixels));
         },
         [self, serial](EFailureReason) {
           if (self) self->Failed(serial, false);
@@ -86,29 +102,64 @@ void UIRemoteImage::LoadImage() {
         {_imageUrl});
     return;
   }
+  // The cache only fetches the file; it is decoded here, off the main thread.
   FileManager::Instance()->GetImage(
-      [self, serial](const std::optional<ImageList>& images) {
-        if (!self) return;
-        self->Loaded(serial, images && !images->empty() ? images->front() : nullptr);
+      [self, serial](const std::optional<ImageList>&) {
+        if (self) self->Decode(serial);
       },
       this,
       [self, serial](EFailureReason reason, const std::string&) {
         if (self && reason != EFailureReason::SELF) self->Failed(serial, false);
       },
-      nullptr, true, {_imageUrl});
+      nullptr, false, {_imageUrl});
 }
 
-void UIRemoteImage::Loaded(std::uint64_t serial, const std::shared_ptr<const CachedImage>& first) {
+void UIRemoteImage::Decode(std::uint64_t serial) {
+  if (serial != serial_) return;
+  auto job = lumora::DecodeQueue::Shared().DecodeFile(FileManager::GetFilePath(_imageUrl));
+  decode_ = StartTask(AwaitDecode(serial, std::move(job)));
+}
+
+lumora::Task UIRemoteImage::AwaitDecode(std::uint64_t serial,
+                                        std::shared_ptr<lumora::DecodeJob> job) {
+  co_await job;
+  auto decoded = job->Take();
+  if (!decoded) {
+    lumora::Log::Info(decoded.message());
+    Loaded(serial, nullptr);
+    co_return;
+  }
+  Loaded(serial, std::make_shared<const lumora::render::Image>(std::move(*decoded)));
+}
+
+void UIRemoteImage::Loaded(std::uint64_t serial,
+                           std::shared_ptr<const lumora::render::Image> picture) {
   if (serial != serial_) return;
   fetching_ = false;
-  if (!first || first->pixels.Empty()) {
+  if (!picture || picture->Empty()) {
     Failed(serial, !isLocal);
     return;
   }
-  downloadedTex = std::shared_ptr<const lumora::render::Image>(first, &first->pixels);
+  downloadedTex = std::move(picture);
+  released_ = false;
   if (OnPictureLoaded) OnPictureLoaded();
-  if (first->pixels.rgba.size() < kSmallTextureBytes) lumora::Log::Info("Texture Size too small");
+  if (downloadedTex->rgba.size() < kSmallTextureBytes) lumora::Log::Info("Texture Size too small");
   Show(downloadedTex);
+  // Built-in pictures are shared with the whole app; only fetched ones count.
+  if (!isLocal) PictureBudget::Shared().Add(this, downloadedTex->rgba.size());
+}
+
+void UIRemoteImage::ReleasePicture() {
+  if (!downloadedTex) return;
+  downloadedTex.reset();
+  released_ = true;
+  PictureBudget::Shared().Remove(this);
+  Clear();
+}
+
+std::uint64_t UIRemoteImage::LastDrawn() {
+  lumora::ui::RawImage* image = DynamicImage();
+  return image ? image->LastDrawn() : 0;
 }
 
 void UIRemoteImage::Failed(std::uint64_t serial, bool removeCachedFile) {
@@ -120,13 +171,15 @@ void UIRemoteImage::Failed(std::uint64_t serial, bool removeCachedFile) {
 
 void UIRemoteImage::Abandon() {
   ++serial_;
+  decode_.Stop();
   if (!fetching_) return;
   fetching_ = false;
   if (!isLocal) DownloadInterest::Drop(_imageUrl, this);
 }
 
 void UIRemoteImage::OnVisible() {
-  if (!isLoadOnVisible || _imageUrl.empty() || downloadedTex) return;
+  // A picture let go comes back whatever the template says about loading on sight.
+  if ((!isLoadOnVisible && !released_) || _imageUrl.empty() || downloadedTex) return;
   if (isLocal || FileManager::IsFileDownloaded(_imageUrl)) {
     LoadImage();
     return;
@@ -159,6 +212,11 @@ void UIRemoteImage::Show(const std::shared_ptr<const lumora::render::Image>& pic
 
 void UIRemoteImage::Clear() {
   if (ui::RawImage* image = DynamicImage()) image->SetPixels(nullptr);
+}
+
+std::uint64_t UIRemoteImageTest::LastDrawn() {
+  ui::Image* image = SpriteImage();
+  return image ? image->LastDrawn() : 0;
 }
 
 ui::Image* UIRemoteImageTest::SpriteImage() {

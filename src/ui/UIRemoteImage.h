@@ -7,6 +7,11 @@
 // A picture that does not decode, or an empty answer, counts as a failure: the cached
 // file is removed so that the next trigger downloads it again. A picture already cached
 // is shown as soon as the image is visible; the wait is for network fetches only.
+//
+// Remote pictures are decoded from the cached file on the decode worker and shown a frame
+// or more later. A picture is let go when its image lies more than kReleaseScreens canvas
+// sizes away, or when the picture budget needs the room (PictureBudget); it comes back
+// from the file cache, not the network, once the image is seen again.
 // Main thread only.
 #pragma once
 
@@ -17,10 +22,10 @@
 
 #include "platform/render/Image.h"
 #include "platform/runtime/Event.h"
+#include "platform/runtime/Task.h"
+#include "platform/services/image/DecodeQueue.h"
 #include "platform/ui/Graphic.h"
 #include "ui/UIPanel.h"
-
-struct CachedImage;
 
 class UIRemoteImage : public UIPanel {
  public:
@@ -40,6 +45,7 @@ class UIRemoteImage : public UIPanel {
   static inline std::function<ConnectivityFeed()> ConnectivitySource;
 
   static constexpr double kVisibleLoadDelay = 1.5;
+  static constexpr float kReleaseScreens = 1;
   static constexpr size_t kSmallTextureBytes = 1000;
   static constexpr const char* kLoadCall = "LoadImage";
 
@@ -55,6 +61,11 @@ class UIRemoteImage : public UIPanel {
   const std::string& ImageUrl() const { return _imageUrl; }
   void LoadImage();
   bool IsFetching() const { return fetching_; }
+  // Lets the picture go; it is fetched again when the image is next seen.
+  void ReleasePicture();
+  bool IsReleased() const { return released_; }
+  // When the picture was last drawn (Graphic::LastDrawn), 0 for never.
+  virtual std::uint64_t LastDrawn();
 
   void OnVisible() override;
   void OnInvisible() override;
@@ -68,6 +79,7 @@ class UIRemoteImage : public UIPanel {
   void OnEnabled() override;
   void OnDisabled() override;
   void OnFixedStep() override;
+  void OnDestroyed() override;
   // Shows the picture that arrived.
   virtual void Show(const std::shared_ptr<const lumora::render::Image>& picture);
   // Forgets the picture on screen (a new URL).
@@ -76,15 +88,20 @@ class UIRemoteImage : public UIPanel {
   lumora::Ref<lumora::ui::RawImage> rawImage;
 
  private:
-  void Loaded(std::uint64_t serial, const std::shared_ptr<const CachedImage>& first);
+  void Loaded(std::uint64_t serial, std::shared_ptr<const lumora::render::Image> picture);
   void Failed(std::uint64_t serial, bool removeCachedFile);
+  // The file is in the cache: decode it off the main thread, then show it.
+  void Decode(std::uint64_t serial);
+  lumora::Task AwaitDecode(std::uint64_t serial, std::shared_ptr<lumora::DecodeJob> job);
   // Stops wanting the fetch in flight, if any; its late answers are ignored.
   void Abandon();
 
   std::string _imageUrl;
   std::uint64_t serial_ = 0;
   bool fetching_ = false;
+  bool released_ = false;
   int fixedSteps_ = 0;
+  lumora::TaskHandle decode_;
   ConnectivityFeed connectivity_;
   lumora::EventToken connectivityToken_ = 0;
 };
@@ -98,6 +115,7 @@ class UIRemoteImageTest : public UIRemoteImage {
   }
 
   lumora::ui::Image* SpriteImage();
+  std::uint64_t LastDrawn() override;
 
  protected:
   void Show(const std::shared_ptr<const lumora::render::Image>& picture) override;

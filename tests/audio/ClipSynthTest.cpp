@@ -76,7 +76,7 @@ TEST(ClipSynth, EveryClipIsHeardNeverClipsAndHasNoClickAtItsEnds) {
   std::vector<std::string> expected = {SoundNames::OnClick,  SoundNames::OnArrow,
                                        SoundNames::OnNoInternetConnection, SoundNames::Rhymes,
                                        SoundNames::Drag,     SoundNames::OnDownload,
-                                       SoundNames::BackgroundMusic};
+                                       SoundNames::OnBreakTime, SoundNames::BackgroundMusic};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(names, expected);
 }

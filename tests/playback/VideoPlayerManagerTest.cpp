@@ -153,11 +153,13 @@ TEST_F(PlayerFixture, TheEndStepsOnWithAutoplayAndOtherwiseLeavesAShownPanel) {
     bool panelShown;
     std::vector<int> steps;
     int backs;
+    bool mayAutoplay = true;
   };
   const Case cases[] = {
       {"autoplay: the next video", true, true, {1}, 0},
       {"no autoplay: back out of the panel", false, true, {}, 1},
       {"no autoplay, panel hidden: nothing to leave", false, false, {}, 0},
+      {"autoplay held back (screen time is up): back out", true, true, {}, 1, false},
   };
   std::vector<int> steps;
   player_->OnJumpToVideoBy.Add([&](int step) { steps.push_back(step); });
@@ -166,6 +168,8 @@ TEST_F(PlayerFixture, TheEndStepsOnWithAutoplayAndOtherwiseLeavesAShownPanel) {
     steps.clear();
     panel_->backs = 0;
     panel_->IsPanelActive = c.panelShown;
+    const bool may = c.mayAutoplay;
+    player_->mayAutoplay = [may] { return may; };
     save().Autoplay = !c.autoplay;
     player().SetVideoPath(stream_);
     save().Autoplay = c.autoplay;  // read when the video ends, not when it starts

@@ -8,6 +8,7 @@
 #include "platform/services/system/SystemActions.h"
 #include "platform/ui/Graphic.h"
 #include "promotion/ExitButtonHandler.h"
+#include "promotion/LinkOpener.h"
 #include "promotion/MoreAppButtonHandler.h"
 #include "promotion/Popup.h"
 #include "promotion/SettingsButtonHandler.h"
@@ -46,6 +47,7 @@ class HoldScene {
     settings = Add<SettingsButtonHandler>("Settings", kSettingsAt);
     exit = Add<ExitButtonHandler>("Exit", kExitAt);
     more = Add<MoreAppButtonHandler>("MoreApps", kMoreAt);
+    more->openLink = promotion::OpenLink;
     popup = bench.Box("SettingsPopup", nullptr, {0, 0}, {900, 600});
     popup->AddComponent<ui::Image>();
     popup->AddComponent<Popup>()->closeBy = EPopupClose::Hide;

@@ -16,6 +16,7 @@
 #include "platform/ui/Graphic.h"
 #include "promotion/CrossPromoManager.h"
 #include "promotion/JsonManager.h"
+#include "promotion/LinkOpener.h"
 #include "promotion/OtherAppsPromoUIManger.h"
 #include "promotion/PromoIconManger.h"
 #include "services/NewRemoteServices.h"
@@ -344,6 +345,7 @@ TEST_F(Promotion, TheCrossPromotionFadesInOnlyOnceItsPictureIsIn) {
   cross->Container = container;
   cross->CrossPromoImage = bench_.Box("Picture", container, {0, 0}, {600, 340})->AddComponent<ui::Image>();
   cross->isOnline = [this] { return online_; };
+  cross->openLink = promotion::OpenLink;
   RouteFaults slow;
   slow.latencySeconds = 0.2;
   server_.SetFaults("/img/one.png", slow);

@@ -3,6 +3,7 @@
 #include "platform/core/Log.h"
 #include "platform/services/system/SystemActions.h"
 #include "platform/ui/CanvasGroup.h"
+#include "promotion/LinkOpener.h"
 #include "promotion/PopupManager.h"
 #include "services/NewRemoteServices.h"
 #include "support/UiFixture.h"
@@ -30,6 +31,7 @@ class TimedPanels : public ::testing::Test {
     manager_->RateUsPanel = rateUs_;
     manager_->CrossPromoPanel = cross_;
     manager_->isOnline = [this] { return online_; };
+    manager_->openLink = promotion::OpenLink;
     bench_.Frame();
   }
   void TearDown() override {

@@ -11,6 +11,7 @@
 #include "platform/services/prefs/PreferenceStore.h"
 #include "platform/services/system/SystemActions.h"
 #include "platform/ui/Graphic.h"
+#include "promotion/LinkOpener.h"
 #include "promotion/Popup.h"
 #include "promotion/PopupManager.h"
 #include "promotion/PopupOpener.h"
@@ -35,6 +36,7 @@ class PopupTest : public ::testing::Test {
     popupNode_ = bench_.Box("Popup", nullptr, {0, 0}, {900, 600});
     popupNode_->AddComponent<ui::Image>();
     popup_ = popupNode_->AddComponent<Popup>();
+    popup_->openLink = promotion::OpenLink;  // the scene puts the parent gate first
     switch_ = bench_.Box("LogSwitch", popupNode_, {400, 250}, {100, 100})->AddComponent<ui::Image>();
     switch_->color = {1, 1, 1, 0};
     bench_.Frame();
@@ -213,6 +215,16 @@ TEST_F(PopupTest, LinksOpenAFifthOfASecondAfterTheTapAndBadSchemesAreRefused) {
   popup_->Close();
   bench_.engine().Advance(0.3);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(PopupTest, WithoutALinkActionNoPageLeaves) {
+  NewRemoteServices::RATE_US_URL = "https://store.example.test/rate";
+  popup_->openLink = nullptr;
+  testing::internal::CaptureStdout();
+  popup_->RateUsCall();
+  bench_.engine().Advance(0.3);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_TRUE(logs_->Contains(lumora::LogLevel::Error, "No parent gate"));
 }
 
 TEST_F(PopupTest, EraseRunsOnlyWhenThereAreDownloadedVideos) {

@@ -299,6 +299,51 @@ TEST_F(WatchingRun, ABrokenCachedCopyIsDeletedByItsErrorAndDownloadedAgain) {
   EXPECT_TRUE(LogMatches(R"(Video on screen: (\S+))").empty()) << "nothing played from it";
 }
 
+TEST_F(WatchingRun, AGroupKeptForOfflinePlaysWhenTheServerIsGone) {
+  FirstLaunch(true);
+  const std::string dir = root_.string() + "/";
+  const std::string page = "ParentCanvas/OfflineVideosPage/Card/List/Content/Row_0/";
+  // A parent holds the settings button, opens the offline page and keeps the first group.
+  // clang-format off
+  const std::string script = "6 press VideoCanvas/TopBar/Left/SettingsButton\n"
+                             "8.3 release VideoCanvas/TopBar/Left/SettingsButton\n"
+                             "9 tap ParentCanvas/SettingsPopup/Card/OfflineButton\n"
+                             "10 tap " + page + "DownloadButton\n"
+                             "10.5 dump " + dir + "downloading.json\n"
+                             "40 dump " + dir + "kept.json\n"
+                             "40.1 quit\n";
+  auto result = Run(script, 45);
+  // clang-format on
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_TRUE(Shown(Dump("downloading.json"), page + "Progress")) << "its progress shows";
+  const auto kept = Dump("kept.json");
+  ASSERT_FALSE(kept.is_discarded());
+  EXPECT_TRUE(Shown(kept, page + "OnDevice"));
+  EXPECT_FALSE(Shown(kept, page + "DownloadButton"));
+  const auto* row = At(kept, "ParentCanvas/OfflineVideosPage");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ((*row)["groups"][0]["state"], "on device");
+  EXPECT_EQ((*row)["groups"][1]["state"], "not on device");
+  for (int v = 0; v < 5; ++v) {
+    const auto* item = At(kept, kItems + std::string("Video_") + std::to_string(v));
+    ASSERT_NE(item, nullptr) << v;
+    EXPECT_TRUE((*item)["downloaded"].get<bool>()) << v;
+  }
+
+  // The server is gone: a video of the kept group plays from the device.
+  server_.reset();
+  result = Run("8 tap " + std::string(kItems) + "Video_2\n" + "11.5 screenshot " + dir +
+                   "offline.png\n" + "12 dump " + dir + "offline.json\n" + "12.1 quit\n",
+               16, {"--set", "INTERNET_CHECK_URL=http://127.0.0.1:9/online.txt"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const auto onScreen = LogMatches(R"(Video on screen: (\S+))");
+  ASSERT_EQ(onScreen.size(), 1u) << Log();
+  EXPECT_EQ(onScreen[0].find("http"), std::string::npos) << onScreen[0];
+  EXPECT_NE(onScreen[0].find("/Save/Video/"), std::string::npos) << onScreen[0];
+  EXPECT_EQ(Opacity(Dump("offline.json"), kPanel), 1.f) << "the video panel is open";
+  EXPECT_GE(BarsShown(Shot("offline.png")), 3) << "the clip is on screen";
+}
+
 TEST_F(WatchingRun, AVideoLeftMidwayResumesAfterARestartUntilTheChildGoesBackToItsStart) {
   FirstLaunch(false);
   const std::string dir = root_.string() + "/";

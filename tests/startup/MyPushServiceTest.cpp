@@ -23,16 +23,16 @@ class MyPushServiceTest : public ::testing::Test {
   }
   void TearDown() override { lumora::system::SetHeadless(false); }
 
-  // The URLs the handler opened (headless: one "open-url" line each on standard output).
-  std::vector<std::string> Opened(const PushMessage& message) {
+  // The promotion links the handler raised; it opens none itself (headless, an opened
+  // page would be an "open-url" line on standard output).
+  std::vector<std::string> Raised(const PushMessage& message) {
+    std::vector<std::string> urls;
+    const auto token =
+        service_->OnPromoLink.Add([&](const std::string& url) { urls.push_back(url); });
     testing::internal::CaptureStdout();
     service_->OnMessageReceived(PushMessaging::Shared(), message);
-    std::string out = testing::internal::GetCapturedStdout();
-    std::vector<std::string> urls;
-    for (size_t at = out.find("open-url "); at != std::string::npos;
-         at = out.find("open-url ", at + 1)) {
-      urls.push_back(out.substr(at + 9, out.find('\n', at) - at - 9));
-    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("open-url"), std::string::npos);
+    service_->OnPromoLink.Remove(token);
     return urls;
   }
 
@@ -41,20 +41,20 @@ class MyPushServiceTest : public ::testing::Test {
   MyPushService* service_ = nullptr;
 };
 
-TEST_F(MyPushServiceTest, OnlyTheExactPromoKeyOpensItsUrl) {
+TEST_F(MyPushServiceTest, OnlyTheExactPromoKeyRaisesItsUrlAndNothingOpens) {
   PushMessage message;
   message.data = {{"Promo", "https://a.example/x"}, {"colour", "red"}};
-  EXPECT_TRUE(Opened(message).empty());
+  EXPECT_TRUE(Raised(message).empty());
 
   message.data = {{"promo", "https://b.example/y"}, {"other", "https://c.example/z"}};
-  EXPECT_EQ(Opened(message), std::vector<std::string>{"https://b.example/y"});
+  EXPECT_EQ(Raised(message), std::vector<std::string>{"https://b.example/y"});
   EXPECT_TRUE(log_->Contains("  promo: https://b.example/y"));
   EXPECT_TRUE(log_->Contains("  other: https://c.example/z"));
 }
 
 TEST_F(MyPushServiceTest, MessageLinesFollowWhatTheMessageCarries) {
   PushMessage bare;
-  Opened(bare);
+  Raised(bare);
   EXPECT_TRUE(log_->Contains("Received a new message"));
   EXPECT_FALSE(log_->Contains("title: "));
   EXPECT_FALSE(log_->Contains("from: "));
@@ -64,7 +64,7 @@ TEST_F(MyPushServiceTest, MessageLinesFollowWhatTheMessageCarries) {
   full.notification = lumora::cloud::PushNotification{"Hello", "New songs"};
   full.from = "/topics/lm_all";
   full.link = "https://lumora.example/";
-  Opened(full);
+  Raised(full);
   EXPECT_TRUE(log_->Contains("title: Hello"));
   EXPECT_TRUE(log_->Contains("body: New songs"));
   EXPECT_TRUE(log_->Contains("from: /topics/lm_all"));

@@ -31,6 +31,7 @@
 #include "platform/services/system/SystemActions.h"
 #include "platform/ui/UiSystem.h"
 #include "scenes/AppScenes.h"
+#include "scenes/PushLinkBadge.h"
 #include "services/NewRemoteServices.h"
 #include "startup/MyPushService.h"
 #include "startup/TheAllMotherOfInit.h"
@@ -231,7 +232,7 @@ TEST_F(StartupJourney, FirstLaunchOnlineCachesTheCatalogueAndReachesVideo) {
   }
 }
 
-TEST_F(StartupJourney, APushMessageAfterStartUpReachesTheHandlerAndItsPromoLinkOpens) {
+TEST_F(StartupJourney, APushMessageAfterStartUpReachesTheHandlerAndItsPromoLinkWaitsForTheGate) {
   Set("PUSH_POLL_INTERVAL", 0.05);
   lumora::system::SetHeadless(true);
   Launch launch;
@@ -246,7 +247,9 @@ TEST_F(StartupJourney, APushMessageAfterStartUpReachesTheHandlerAndItsPromoLinkO
   lumora::system::SetHeadless(false);
   ASSERT_TRUE(received);
   EXPECT_TRUE(log_->Contains("from: lumora"));
-  EXPECT_NE(out.find("open-url https://promo.example/app"), std::string::npos) << out;
+  EXPECT_EQ(out.find("open-url"), std::string::npos) << "nothing opens before a grown-up" << out;
+  EXPECT_EQ(scenes::PendingPushLink(), "https://promo.example/app");
+  scenes::KeepPushLink("");
 }
 
 TEST_F(StartupJourney, FirstLaunchOfflineShowsTheInfoPanelAndEachConfirmationTriesAgain) {

@@ -22,6 +22,7 @@ class FakePlayback : public lumora::MediaPlayback {
   bool playing = false;
   bool paused = false;
   bool muted = false;
+  bool buffering = false;
   // Like a real player: a newly opened source has no time and no length until the test
   // gives them.
   bool forgetsOnOpen = false;
@@ -64,7 +65,7 @@ class FakePlayback : public lumora::MediaPlayback {
   bool IsOpen() const override { return open; }
   bool IsPlaying() const override { return playing; }
   bool IsPaused() const override { return paused; }
-  bool IsBuffering() const override { return false; }
+  bool IsBuffering() const override { return buffering; }
   double Time() const override { return time; }
   double Duration() const override { return duration; }
   void SetMuted(bool m) override { muted = m; }

@@ -10,8 +10,9 @@
 //   SetHandler(path, fn)        any cpp-httplib handler
 //   SetRedirect(path, target)   a 302 (or given status) to `target`
 //   ServeDirectory(dir)         files under `dir` (Range support, no listing)
-// GET and POST reach the same routes; anything else is 404. Every request is recorded
-// (method, path, query, headers, body) and counted per path.
+// GET (and HEAD, which gets GET's headers only) and POST reach the same routes; anything
+// else is 404. Every request is recorded (method, path, query, headers, body) and counted
+// per path.
 //
 // Faults, per route (SetFaults(path, faults)), applied to bodies and files:
 //   latencySeconds     wait before the response headers

@@ -7,9 +7,11 @@
 #include "cache/FileManager.h"
 #include "platform/core/Log.h"
 #include "platform/services/files/FileSystem.h"
+#include "platform/services/settings/Settings.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
 #include "support/VideoSceneBench.h"
+#include "ui/PictureBudget.h"
 #include "ui/UIRemoteImage.h"
 
 namespace {
@@ -184,7 +186,9 @@ TEST_F(RemoteImage, ACachedPictureShowsAsSoonAsItIsSeen) {
   ASSERT_TRUE(lumora::files::WriteFileAtomic(path, VideoSceneBench::Png(40, 40)));
   UIRemoteImage* image = Image(kOnScreen, "/cached.png");
   bench_.Run(0.3);
-  EXPECT_NE(image->downloadedTex, nullptr);
+  // Well before the delay of a network fetch it is shown, or being decoded off the main thread.
+  EXPECT_TRUE(image->downloadedTex || image->IsFetching());
+  ASSERT_TRUE(bench_.RunUntil([&] { return image->downloadedTex != nullptr; }));
   EXPECT_EQ(bench_.server().TotalRequests(), 0);
 }
 
@@ -196,6 +200,55 @@ TEST_F(RemoteImage, TheSpriteVariantDrawsIntoItsImage) {
   ASSERT_TRUE(bench_.RunUntil([&] { return image->downloadedTex != nullptr; }));
   ASSERT_NE(image->SpriteImage()->sprite, nullptr);
   EXPECT_EQ(image->SpriteImage()->sprite->Size().x, 40);
+}
+
+TEST_F(RemoteImage, APictureFarFromTheScreenIsLetGoAndComesBackFromTheCache) {
+  bench_.server().SetBody("/far.png", VideoSceneBench::Png(40, 40));
+  UIRemoteImage* image = Image(kOnScreen, "/far.png");
+  image->LoadImage();
+  ASSERT_TRUE(bench_.RunUntil([&] { return image->downloadedTex != nullptr; }));
+  const size_t held = PictureBudget::Shared().HeldBytes();
+  // Just off the screen, within a screen of it: kept.
+  Move(image, {2300, 300});
+  bench_.Run(1);
+  EXPECT_NE(image->downloadedTex, nullptr);
+  // Two screens away: let go, texture and all.
+  Move(image, {1920 * 2 + 600, 300});
+  ASSERT_TRUE(bench_.RunUntil([&] { return image->IsReleased(); }));
+  EXPECT_EQ(image->downloadedTex, nullptr);
+  EXPECT_EQ(image->DynamicImage()->Pixels(), nullptr);
+  EXPECT_EQ(PictureBudget::Shared().HeldBytes(), held - 40 * 40 * 4);
+  Move(image, kOnScreen);
+  ASSERT_TRUE(bench_.RunUntil([&] { return image->downloadedTex != nullptr; }));
+  EXPECT_EQ(Requests("/far.png"), 1);
+}
+
+TEST_F(RemoteImage, OverTheBudgetTheLeastRecentlyDrawnPictureGoesFirst) {
+  // 300 x 300 pictures are 360,000 bytes each: two fit in one megabyte, three do not.
+  lumora::ScopedSettingOverride budget(std::string(lumora::setting::kImageTextureBudgetMb),
+                                       std::int64_t{1});
+  // Clipped to the screen, so that what lies beside it is not drawn.
+  canvas_->AddComponent<ui::RectMask>();
+  for (const char* path : {"/drawn.png", "/beside.png", "/third.png"})
+    bench_.server().SetBody(path, VideoSceneBench::Png(300, 300));
+  UIRemoteImage* drawn = Image(kOnScreen, "/drawn.png");
+  UIRemoteImage* beside = Image({2200, 300}, "/beside.png");
+  drawn->LoadImage();
+  beside->LoadImage();
+  ASSERT_TRUE(bench_.RunUntil([&] { return drawn->downloadedTex && beside->downloadedTex; }));
+  bench_.Run(0.2);
+  UIRemoteImage* third = Image({900, 300}, "/third.png");
+  third->LoadImage();
+  ASSERT_TRUE(bench_.RunUntil([&] { return third->downloadedTex != nullptr; }));
+  EXPECT_TRUE(beside->IsReleased());
+  EXPECT_NE(drawn->downloadedTex, nullptr);
+  EXPECT_LE(PictureBudget::Shared().HeldBytes(), PictureBudget::Limit());
+
+  // Seen again, it comes back from the cache, and the budget still holds.
+  Move(beside, {1400, 300});
+  ASSERT_TRUE(bench_.RunUntil([&] { return beside->downloadedTex != nullptr; }));
+  EXPECT_EQ(Requests("/beside.png"), 1);
+  EXPECT_LE(PictureBudget::Shared().HeldBytes(), PictureBudget::Limit());
 }
 
 }  // namespace

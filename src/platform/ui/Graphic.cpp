@@ -46,6 +46,12 @@ std::shared_ptr<render::Texture> Graphic::Acquire(render::Renderer& renderer,
   return texture_;
 }
 
+void Graphic::ReleaseTexture() {
+  texture_.reset();
+  textureKey_.clear();
+  textureOwner_ = nullptr;
+}
+
 // --- Image ---
 
 void Image::Draw(render::Renderer& renderer, const RectF& dst, float, float alpha) {
@@ -158,6 +164,10 @@ Vec2 Image::PreferredSize(float) {
 // --- RawImage ---
 
 void RawImage::SetPixels(std::shared_ptr<const render::Image> pixels, uint64_t version) {
+  if (pixels != pixels_) {
+    pixelsId_ = pixels ? ++nextPixelsId_ : 0;
+    ReleaseTexture();
+  }
   pixels_ = std::move(pixels);
   version_ = version;
 }
@@ -169,8 +179,7 @@ void RawImage::Draw(render::Renderer& renderer, const RectF& dst, float, float a
     renderer.FillRect(dst, tint);
     return;
   }
-  std::string key = "raw:" + std::to_string(reinterpret_cast<uintptr_t>(pixels_.get())) + ":" +
-                    std::to_string(version_);
+  std::string key = "raw:" + std::to_string(pixelsId_) + ":" + std::to_string(version_);
   auto texture = Acquire(
       renderer, key, [&] { return *pixels_; }, true);
   if (!texture) return;

@@ -50,6 +50,10 @@ class Graphic : public Component {
                     float alpha) = 0;
   // The size the graphic would like, in canvas units; by default the current rectangle.
   virtual Vec2 PreferredSize(float scale);
+  // When the UI system last drew it: a count that grows with every draw of any graphic, 0
+  // for never. Comparing two tells which was drawn more recently.
+  uint64_t LastDrawn() const { return lastDrawn_; }
+  void MarkDrawn() { lastDrawn_ = ++drawCount_; }
 
  protected:
   void OnCreated() override;
@@ -59,6 +63,8 @@ class Graphic : public Component {
                                            const std::function<render::Image()>& make,
                                            bool transient);
   Color Tint(float alpha) const { return {color.r, color.g, color.b, color.a * alpha}; }
+  // Lets go of the texture in use, so the renderer's cache may drop it.
+  void ReleaseTexture();
 
   RectTransform* rect_ = nullptr;
 
@@ -66,6 +72,8 @@ class Graphic : public Component {
   std::shared_ptr<render::Texture> texture_;
   std::string textureKey_;
   render::Renderer* textureOwner_ = nullptr;
+  uint64_t lastDrawn_ = 0;
+  static inline uint64_t drawCount_ = 0;
 };
 
 class Image : public Graphic {
@@ -103,6 +111,9 @@ class RawImage : public Graphic {
  private:
   std::shared_ptr<const render::Image> pixels_;
   uint64_t version_ = 0;
+  // Names the pixels in the texture cache: an address could be reused by later pixels.
+  uint64_t pixelsId_ = 0;
+  static inline uint64_t nextPixelsId_ = 0;
 };
 
 // Where a text sits in its rectangle: the nine positions of ChildAlignment.

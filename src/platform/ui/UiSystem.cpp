@@ -267,7 +267,10 @@ void UiSystem::Visit(Node* n, const RectF& parentRect, const State& parent, rend
   }
   if (Graphic* g = rt->GetGraphic(); g && g->IsActiveAndEnabled()) {
     bool visible = !st.clip || world.Overlaps(*st.clip);
-    if (draw && visible) g->Draw(*draw, world, scale, st.alpha);
+    if (draw && visible) {
+      g->Draw(*draw, world, scale, st.alpha);
+      g->MarkDrawn();
+    }
     if (g->raycastTarget && st.blocks && visible) hits_.push_back({n, world, st.clip});
   }
   bool clipped = false;

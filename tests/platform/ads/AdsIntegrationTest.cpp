@@ -165,14 +165,6 @@ TEST_F(AdsTest, InterstitialShowsAboveTheCanvasesUntilItsCloseButtonIsTapped) {
   EXPECT_EQ(PixelAt(kWidth / 2, kHeight / 2), kRed) << "the creative covers the canvas";
   EXPECT_EQ(PixelAt(kWidth / 2, 2), (render::Color{0, 0, 0, 1})) << "letterboxed in black";
 
-  // A tap on the picture opens the ad's address and does not reach the button beneath.
-  testing::internal::CaptureStdout();
-  bench_->Tap({kWidth / 2.f, kHeight / 2.f});
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("open-url https://lumora.example/house-ad"),
-            std::string::npos);
-  EXPECT_EQ(clicks, 0);
-  EXPECT_TRUE(ad->IsShowing());
-
   const auto close = InterstitialAd::CloseButtonRect({kWidth, kHeight});
   bench_->Tap(close.Center());
   bench_->Frame(2);
@@ -189,6 +181,46 @@ TEST_F(AdsTest, InterstitialShowsAboveTheCanvasesUntilItsCloseButtonIsTapped) {
   EXPECT_EQ(events.back().rfind("failed: Code: 5", 0), 0u) << events.back();
   bench_->Tap({kWidth / 2.f, kHeight / 2.f});
   EXPECT_EQ(clicks, 1) << "the canvas gets the pointer again";
+}
+
+TEST_F(AdsTest, ATapOnAnAdHandsItsAddressToTheClickThroughAndTheInterstitialMakesWay) {
+  Node* back = bench_->Rect("Back", nullptr, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  back->AddComponent<ui::Image>()->color = {0, 0, 1, 1};
+  int clicks = 0;
+  back->AddComponent<ui::Button>()->onClick.Add([&] { ++clicks; });
+  std::vector<std::string> handed;
+  AdSdk::SetClickThrough([&](const std::string& url) { handed.push_back(url); });
+
+  auto ad = LoadInterstitial("house/interstitial");
+  ASSERT_TRUE(ad);
+  ad->Show();
+  bench_->Frame(3);
+  testing::internal::CaptureStdout();
+  bench_->Tap({kWidth / 2.f, kHeight / 2.f});
+  bench_->Frame(2);
+  EXPECT_EQ(handed, std::vector<std::string>{"https://lumora.example/house-ad"});
+  EXPECT_FALSE(ad->IsShowing()) << "out of the way of what the click-through shows";
+  EXPECT_EQ(clicks, 0) << "the tap does not reach the button beneath";
+
+  lumora::system::SetScreenSize({kWidth, kHeight});
+  BannerView banner("house/banner", AdSize::Banner(), AdPosition::Bottom);
+  bool loaded = false;
+  banner.OnBannerAdLoaded.Add([&] { loaded = true; });
+  banner.LoadAd(request_);
+  ASSERT_TRUE(RunUntil([&] { return loaded; }));
+  bench_->Frame();
+  bench_->Tap({kWidth / 2.f, 10});
+  EXPECT_EQ(handed.size(), 2u);
+  EXPECT_EQ(testing::internal::GetCapturedStdout().find("open-url"), std::string::npos)
+      << "nothing opens by itself";
+
+  // Without a click-through the address is opened at once.
+  AdSdk::SetClickThrough(nullptr);
+  testing::internal::CaptureStdout();
+  bench_->Tap({kWidth / 2.f, 10});
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("open-url https://lumora.example/house-ad"),
+            std::string::npos);
+  banner.Destroy();
 }
 
 TEST_F(AdsTest, NoFillsAndBrokenAnswersFailTheLoad) {

@@ -444,6 +444,37 @@ TEST_F(HttpClientTest, PostSendsTheBodyWithItsContentType) {
   EXPECT_EQ(records[0].Header("expect"), "");
 }
 
+TEST_F(HttpClientTest, HeadTellsTheLengthWithoutTheBody) {
+  // A length over the cap on text bodies is still told: no body comes.
+  ScopedSettingOverride cap{"HTTP_MAX_TEXT_BYTES", std::int64_t{1000}};
+  server_.SetBody("/v/clip.mp4", Pattern(300000), "video/mp4");
+  auto head = client_.Head(server_.Url("/v/clip.mp4"));
+  ASSERT_TRUE(client_.RunUntilDone(*head));
+  ASSERT_TRUE(head->Succeeded()) << head->Error();
+  EXPECT_EQ(head->StatusCode(), 200);
+  EXPECT_EQ(head->ContentLength(), std::optional<std::uint64_t>(300000));
+  EXPECT_EQ(head->BytesReceived(), 0u);
+  EXPECT_TRUE(head->Text().empty());
+  auto records = server_.Requests();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].method, "HEAD");
+
+  // A missing file is an HTTP error; a chunked answer announces no length.
+  auto missing = client_.Head(server_.Url("/v/none.mp4"));
+  ASSERT_TRUE(client_.RunUntilDone(*missing));
+  EXPECT_TRUE(missing->IsHttpError());
+  server_.SetHandler("/v/chunked", [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("video/mp4", [](size_t, httplib::DataSink& sink) {
+      sink.done();
+      return true;
+    });
+  });
+  auto chunked = client_.Head(server_.Url("/v/chunked"));
+  ASSERT_TRUE(client_.RunUntilDone(*chunked));
+  EXPECT_TRUE(chunked->Succeeded()) << chunked->Error();
+  EXPECT_EQ(chunked->ContentLength(), std::nullopt);
+}
+
 // A self-signed certificate for 127.0.0.1, made in memory: no client trusts it.
 struct SelfSignedTlsServer {
   EVP_PKEY* key = EVP_RSA_gen(2048);

@@ -275,5 +275,27 @@ TEST(TextureSharing, ImagesShareASpriteTextureAndReleaseUnusedAssetsDropsOrphans
   EXPECT_EQ(cache.Size(), 1u) << "only the new text is held";
 }
 
+TEST(RawImagePixels, NewPixelsGetTheirOwnTextureAndClearedOnesLetTheOldGo) {
+  UiBench bench;
+  Node* n = bench.Box("Picture", nullptr, {0, 0}, {100, 100});
+  auto* raw = n->AddComponent<RawImage>();
+  render::Renderer& renderer = bench.ui().Renderer();
+  const size_t before = renderer.Textures().Size();
+  raw->SetPixels(std::make_shared<const render::Image>(4, 4));
+  bench.Frame();
+  EXPECT_GT(raw->LastDrawn(), 0u);
+  const uint64_t made = renderer.TotalTexturesCreated();
+  // Each new picture is drawn from its own texture, even where memory is reused.
+  for (int i = 0; i < 3; ++i) {
+    raw->SetPixels(std::make_shared<const render::Image>(4, 4));
+    bench.Frame();
+  }
+  EXPECT_EQ(renderer.TotalTexturesCreated(), made + 3);
+  // With no picture left, nothing holds the last texture, so the cache lets it go.
+  raw->SetPixels(nullptr);
+  bench.Frame(render::TextureCache::kTransientFrames + 40);
+  EXPECT_EQ(renderer.Textures().Size(), before);
+}
+
 }  // namespace
 }  // namespace lumora::ui

@@ -21,6 +21,7 @@ struct SdkState {
   bool raiseOnMainThread = false;
   RequestConfiguration configuration;
   HttpClient* client = nullptr;
+  std::function<void(const std::string&)> clickThrough;
 };
 
 SdkState& State() {
@@ -107,6 +108,19 @@ void AdSdk::Reset() {
 
 void AdSdk::UseHttpClient(HttpClient& client) {
   State().client = &client;
+}
+
+void AdSdk::SetClickThrough(std::function<void(const std::string& url)> clickThrough) {
+  State().clickThrough = std::move(clickThrough);
+}
+
+void AdSdk::ClickThrough(const std::string& url) {
+  if (const auto& handler = State().clickThrough) {
+    handler(url);
+    return;
+  }
+  if (Status opened = system::OpenUrl(url); !opened)
+    Log::Write(LogLevel::Warning, kTag, "cannot open the ad's address: " + opened.message());
 }
 
 void AdSdk::Raise(std::function<void()> event) {

@@ -52,6 +52,10 @@ class AdSdk {
   static void Reset();
   // The client that fetches creatives (default: the shared one).
   static void UseHttpClient(HttpClient& client);
+  // Where a tap on an ad leads: the app puts its parent gate here, so that an ad never
+  // takes a child out of the app. Unset (or Reset()), the address goes to
+  // system::OpenUrl at once.
+  static void SetClickThrough(std::function<void(const std::string& url)> clickThrough);
 
   // --- For the ad objects ---
   static std::string CreativeUrl(const std::string& unitId, const char* format,
@@ -78,6 +82,8 @@ class AdSdk {
                                               const AdRequest& request, FetchDone done);
   // Raises an ad event as the main-thread switch says.
   static void Raise(std::function<void()> event);
+  // Hands a tapped ad's address to the click-through (see SetClickThrough).
+  static void ClickThrough(const std::string& url);
 };
 
 }  // namespace lumora::ads

@@ -5,7 +5,6 @@
 #include "platform/core/Log.h"
 #include "platform/runtime/Engine.h"
 #include "platform/services/settings/Settings.h"
-#include "platform/services/system/SystemActions.h"
 
 namespace lumora::ads {
 namespace {
@@ -150,10 +149,8 @@ void BannerView::Draw(render::Renderer& renderer) {
 bool BannerView::HandlePointer(render::OverlayPointer kind, render::Vec2 position) {
   if (!visible_ || !creative_ || screen_.x <= 0) return false;
   if (!ScreenRect(screen_).Contains(position)) return false;
-  if (kind == render::OverlayPointer::Up && !creative_->clickUrl.empty()) {
-    if (Status opened = system::OpenUrl(creative_->clickUrl); !opened)
-      Log::Write(LogLevel::Warning, "Ads", "cannot open the banner's address: " + opened.message());
-  }
+  if (kind == render::OverlayPointer::Up && !creative_->clickUrl.empty())
+    AdSdk::ClickThrough(creative_->clickUrl);
   return true;
 }
 

@@ -2,7 +2,7 @@
 // fetches a creative and raises OnBannerAdLoaded, or OnBannerAdLoadFailed with an error.
 // A view is visible from its creation (so a loaded banner appears at once) until Hide();
 // Show() brings it back. While it is visible and loaded it draws in the ads overlay layer
-// and opens its click address when tapped; every AD_BANNER_REFRESH_INTERVAL seconds of
+// and hands its click address to AdSdk::ClickThrough when tapped; every AD_BANNER_REFRESH_INTERVAL seconds of
 // being visible (0: never) it loads a new creative with the last request, raising
 // OnBannerAdLoaded again. Refresh() does the same at once.
 //

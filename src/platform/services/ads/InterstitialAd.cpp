@@ -5,7 +5,6 @@
 
 #include "platform/core/Log.h"
 #include "platform/render/FontLibrary.h"
-#include "platform/services/system/SystemActions.h"
 
 namespace lumora::ads {
 namespace {
@@ -148,8 +147,11 @@ bool InterstitialAd::HandlePointer(render::OverlayPointer kind, render::Vec2 pos
     if (onClose && pressedOnClose_) {
       Close();
     } else if (!onClose && !creative_.clickUrl.empty()) {
-      if (Status opened = system::OpenUrl(creative_.clickUrl); !opened)
-        Log::Write(LogLevel::Warning, "Ads", "cannot open the ad's address: " + opened.message());
+      // The ad makes way, so that whatever the click-through shows (the parent gate) is
+      // seen and answered; the address goes on afterwards.
+      const std::string url = creative_.clickUrl;
+      Close();
+      AdSdk::ClickThrough(url);
     }
     pressedOnClose_ = false;
   }

@@ -1,7 +1,8 @@
 // InterstitialAd: a full-screen ad. Load() fetches a creative for a unit id; the ad it
 // hands over can be shown once: it covers the screen above every canvas (the ads overlay
-// layer), takes every pointer event while it shows, opens its click address when the
-// picture is tapped and closes from the close button in the top-right corner.
+// layer), takes every pointer event while it shows and closes from the close button in the
+// top-right corner. A tap on the picture closes it too and hands its click address to
+// AdSdk::ClickThrough (so the parent gate the app puts there is not hidden by the ad).
 //
 // Events: impression recorded (the first frame drawn), full-screen content opened (on
 // Show), closed (the close button, or Close()), and failed (Show() when the ad cannot be

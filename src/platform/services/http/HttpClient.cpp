@@ -171,6 +171,7 @@ struct HttpRequest::Transfer {
   long status = 0;
   std::string etag, lastModified, contentRange;
   std::optional<double> retryAfter;
+  std::optional<std::uint64_t> contentLength;
 
   // Where the body goes, decided once the first body bytes (or the end) arrive.
   bool decided = false;
@@ -405,6 +406,7 @@ void HttpClient::Core::Activate(const RequestPtr& request) {
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, SecondsToMilliseconds(t.connectTimeout));
   curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBuffer);
   curl_slist* headers = nullptr;
+  if (r.headOnly_) curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
   if (r.postBody_) {
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
                      static_cast<curl_off_t>(r.postBody_->size()));
@@ -611,6 +613,9 @@ void HttpClient::Core::Finish(const RequestPtr& request, int code) {
   const char* type = nullptr;
   curl_easy_getinfo(t.easy, CURLINFO_CONTENT_TYPE, &type);
   if (type) t.contentType = type;
+  curl_off_t length = -1;
+  curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  if (length >= 0) t.contentLength = static_cast<std::uint64_t>(length);
   const std::string transportError = TransportError(code, t.curlError);
   Detach(r);
   if (r.abortRequested_) {
@@ -893,6 +898,17 @@ std::shared_ptr<HttpRequest> HttpClient::Download(const std::string& url, const 
       std::shared_ptr<HttpRequest>(new HttpRequest(this, url, DownloadKind::File, path, options)));
 }
 
+std::shared_ptr<HttpRequest> HttpClient::Head(const std::string& url) {
+  // No body comes, so the length it announces is what was asked for, not over a cap.
+  HttpLimits limits = HttpLimits::For(DownloadKind::Text);
+  limits.maxBodyBytes = 0;
+  HttpOptions options;
+  options.limits = limits;
+  std::shared_ptr<HttpRequest> request(new HttpRequest(this, url, DownloadKind::Text, {}, options));
+  request->headOnly_ = true;
+  return Start(std::move(request));
+}
+
 std::shared_ptr<HttpRequest> HttpClient::Post(const std::string& url, std::string body,
                                               const std::string& contentType, DownloadKind kind) {
   if (kind != DownloadKind::Bytes) kind = DownloadKind::Text;
@@ -960,6 +976,7 @@ void HttpClient::Deliver(HttpRequest& r) {
   r.status_ = t.status;
   r.responseType_ = std::move(t.contentType);
   r.retryAfter_ = t.retryAfter;
+  r.contentLength_ = t.contentLength;
   r.resumedFrom_ = t.resumedFrom;
   r.networkError_ = t.networkError;
   r.localError_ = t.localError;

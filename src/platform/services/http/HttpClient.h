@@ -1,4 +1,4 @@
-// HttpClient: asynchronous HTTP GET (and POST) over libcurl's multi interface, plus the
+// HttpClient: asynchronous HTTP GET (and POST and HEAD) over libcurl's multi interface, plus the
 // blocking connectivity check.
 //
 // Threads: the calls of this header are main-thread calls. Transfers run on the client's
@@ -116,6 +116,8 @@ class HttpRequest {
   long StatusCode() const { return status_; }
   // The final response's Content-Type as sent ("" when none), once the request is done.
   const std::string& ContentType() const { return responseType_; }
+  // The final response's Content-Length, once the request is done; absent when it sent none.
+  std::optional<std::uint64_t> ContentLength() const { return contentLength_; }
   // Seconds the final response asked to wait before a retry (Retry-After), when it did.
   std::optional<double> RetryAfter() const { return retryAfter_; }
   // 0..1 from the bytes held over the announced length (a resumed download counts the
@@ -158,6 +160,7 @@ class HttpRequest {
   std::string filePath_;
   HttpOptions options_;
   std::optional<std::string> postBody_;
+  bool headOnly_ = false;
   std::string contentType_;
   std::string responseType_;
   std::unique_ptr<Transfer> transfer_;
@@ -170,6 +173,7 @@ class HttpRequest {
   std::optional<IoActivity::Scope> activity_;
   long status_ = 0;
   std::optional<double> retryAfter_;
+  std::optional<std::uint64_t> contentLength_;
   std::uint64_t resumedFrom_ = 0;
   bool done_ = false;
   bool networkError_ = false;
@@ -208,6 +212,8 @@ class HttpClient {
   // Streams the body to `path` (the folder must exist).
   std::shared_ptr<HttpRequest> Download(const std::string& url, const std::string& path,
                                         HttpOptions options = {});
+  // Asks for the headers only (HEAD): the status and ContentLength(), no body.
+  std::shared_ptr<HttpRequest> Head(const std::string& url);
   // Sends `body` with the given Content-Type; the response is read as `kind` (Text or
   // Bytes). A redirect turns into a GET, as browsers do.
   std::shared_ptr<HttpRequest> Post(const std::string& url, std::string body,

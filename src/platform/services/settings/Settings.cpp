@@ -51,6 +51,9 @@ std::vector<SettingSpec> BuiltInSettings() {
        "seconds a file download may take in all before it fails; 0 none"},
       {"IMAGE_MAX_DIMENSION", S::Int, std::int64_t{4096},
        "widest and tallest picture, in pixels, that is decoded; larger ones are refused"},
+      {"IMAGE_TEXTURE_BUDGET_MB", S::Int, std::int64_t{128},
+       "megabytes of decoded pictures (and their textures) that remote images keep; the least "
+       "recently drawn are let go first and come back from the cache when seen again"},
       {"CONNECTIVITY_TIMEOUT", S::Float, 3.0,
        "seconds the blocking connectivity check waits for response headers"},
       {"INTERNET_CHECK_URL", S::String, std::string("https://example.com/"),
@@ -131,6 +134,16 @@ std::vector<SettingSpec> BuiltInSettings() {
                    "lm-app-7310000000000001/5000000002$/7310001/lumora/adaptive-banner$"
                    "lm-app-7310000000000001/5000000003"),
        "banner ad units in priority order, separated by '$'"},
+      // --- Parents' corner ---
+      {"PARENT_GATE",
+       S::String,
+       std::string("task"),
+       "what a grown-up does before a link leaves the app: task (answer a multiplication "
+       "written in words) or hold (hold a button for two seconds)",
+       {"task", "hold"}},
+      {"PARENT_GATE_SEED", S::Int, std::int64_t{0},
+       "seed of the parent gate's questions; 0: a new one each run (others repeat the same "
+       "questions, for tests)"},
       // --- Media ---
       {"MEDIA_NETWORK_TIMEOUT", S::Float, 10.0, "seconds a video stream may stall before it fails"},
       {"MEDIA_VIDEO_OUTPUT",

@@ -114,6 +114,7 @@ inline constexpr std::string_view kHttpMaxFileBytes = "HTTP_MAX_FILE_BYTES";
 inline constexpr std::string_view kHttpRequestDeadline = "HTTP_REQUEST_DEADLINE";
 inline constexpr std::string_view kHttpDownloadDeadline = "HTTP_DOWNLOAD_DEADLINE";
 inline constexpr std::string_view kImageMaxDimension = "IMAGE_MAX_DIMENSION";
+inline constexpr std::string_view kImageTextureBudgetMb = "IMAGE_TEXTURE_BUDGET_MB";
 inline constexpr std::string_view kConnectivityTimeout = "CONNECTIVITY_TIMEOUT";
 inline constexpr std::string_view kInternetCheckUrl = "INTERNET_CHECK_URL";
 inline constexpr std::string_view kOpenUrlCommand = "OPEN_URL_COMMAND";
@@ -136,6 +137,8 @@ inline constexpr std::string_view kAdApplicationId = "AD_APPLICATION_ID";
 inline constexpr std::string_view kCloudDependencyStatus = "CLOUD_DEPENDENCY_STATUS";
 inline constexpr std::string_view kPlatformServicesStatus = "PLATFORM_SERVICES_STATUS";
 inline constexpr std::string_view kSignInStatus = "SIGN_IN_STATUS";
+inline constexpr std::string_view kParentGate = "PARENT_GATE";
+inline constexpr std::string_view kParentGateSeed = "PARENT_GATE_SEED";
 // The built-in values of the app's remote settings (and the catalogue and promotion
 // addresses); the remote keys carry the same names.
 inline constexpr std::string_view kInterstitialAdUnits = "INTERSTITIAL_AD_UNITS";

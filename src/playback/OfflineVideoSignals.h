@@ -1,0 +1,16 @@
+// OfflineVideoSignals: what a group download tells the video items about each of its
+// videos, so that an item's badge follows a download it did not start. Raised by
+// OfflineGroups; the items subscribe by (object, member function). A video is named by its
+// catalogue address (VideoUrl). Main thread only.
+#pragma once
+
+#include <string>
+
+#include "platform/runtime/Event.h"
+
+struct OfflineVideoSignals {
+  // The video's share of a running group download, in whole percent; raised when it moves.
+  static inline lumora::Event<const std::string&, float> OnVideoProgress;
+  // The group download is over for the video: stored (true) or not (failed, cancelled).
+  static inline lumora::Event<const std::string&, bool> OnVideoDone;
+};

@@ -1,0 +1,219 @@
+#include "scenes/BreakScreen.h"
+
+#include <string>
+#include <utility>
+
+#include "audio/SoundNames.h"
+#include "platform/core/Log.h"
+#include "platform/runtime/Engine.h"
+#include "platform/runtime/Tween.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/Graphic.h"
+#include "promotion/HoldButtonHandler.h"
+#include "scenes/BreakArt.h"
+#include "scenes/ParentIcons.h"
+#include "scenes/SceneAudio.h"
+#include "scenes/SceneBuilding.h"
+#include "ui/UiTemplates.h"
+
+namespace scenes {
+namespace {
+
+using build::AddImage;
+using build::AddText;
+using build::Centred;
+using build::Stretch;
+using lumora::Color;
+using lumora::Node;
+using lumora::Ref;
+using lumora::Vec2;
+using lumora::render::Rgb8;
+namespace ui = lumora::ui;
+
+constexpr Color kWhite{1, 1, 1, 1};
+constexpr Color kButtonFace = Rgb8(126, 108, 196);
+constexpr Color kRing = Rgb8(255, 213, 79);
+constexpr Color kCard = Rgb8(255, 251, 240);
+constexpr Color kTitle = Rgb8(63, 46, 140);
+constexpr Color kGreen = Rgb8(67, 189, 92);
+constexpr Color kBlue = Rgb8(41, 151, 255);
+constexpr Color kDim = Rgb8(14, 12, 40, 170);
+constexpr float kButtonSize = 120;
+
+// The parents' button: a two-second hold, so that a child's tap does nothing.
+class ParentsHoldButton : public HoldButtonHandler {
+ public:
+  Ref<BreakScreen> screen;
+
+ protected:
+  bool IsPressIgnored() const override { return false; }
+  void OnHoldComplete() override {
+    if (screen) screen->AskParent();
+  }
+};
+
+template <typename F>
+ui::Button* Pill(const char* name, Node* parent, Vec2 position, Vec2 size, Color color,
+                 const std::string& label, F action) {
+  Node* n = Centred(name, parent, position, size);
+  auto* image = AddImage(n, "rounded_rect", color);
+  image->type = ui::Image::Type::Sliced;
+  auto* button = n->AddComponent<ui::Button>();
+  button->targetGraphic = image;
+  AddText(Stretch("Label", n), label, 52, kWhite);
+  button->onClick.Add(std::move(action));
+  return button;
+}
+
+void BuildParentsButton(Node* screenNode, BreakScreen* owner) {
+  Node* n = build::Rect("ParentsButton", screenNode, {1, 0}, {1, 0}, {-120, 120},
+                        {kButtonSize, kButtonSize});
+  AddImage(Centred("Rim", n, {0, 0}, {kButtonSize + 12, kButtonSize + 12}), "circle",
+           Rgb8(255, 255, 255, 160))
+      ->raycastTarget = false;
+  auto* face =
+      AddImage(Centred("Face", n, {0, 0}, {kButtonSize, kButtonSize}), "circle", kButtonFace);
+  face->raycastTarget = false;
+  auto* target = n->AddComponent<ui::Image>();
+  target->color = {1, 1, 1, 0};
+  AddImage(Centred("Icon", n, {0, 0}, {84, 84}), kGearIcon, kWhite)->raycastTarget = false;
+  Node* ring = Centred("HoldRing", n, {0, 0}, {kButtonSize + 28, kButtonSize + 28});
+  auto* ringImage = AddImage(ring, "hold_ring_00", kRing);
+  ringImage->raycastTarget = false;
+  ring->SetActive(false);
+  auto* hold = n->AddComponent<ParentsHoldButton>();
+  hold->targetGraphic = face;
+  hold->HoldRing = ringImage;
+  hold->HoldRingFrames = HoldRingSprites();
+  hold->screen = owner;
+}
+
+Node* BuildChoices(Node* screenNode, const Ref<BreakScreen>& owner) {
+  Node* root = Stretch("Choices", screenNode);
+  AddImage(Stretch("Dim", root), "white", kDim);
+  AddImage(Centred("CardBorder", root, {0, 0}, {1128, 468}), "rounded_rect", ui_style::kFrameBorder)
+      ->type = ui::Image::Type::Sliced;
+  Node* card = Centred("Card", root, {0, 0}, {1100, 440});
+  AddImage(card, "rounded_rect", kCard)->type = ui::Image::Type::Sliced;
+  AddText(Centred("Title", card, {0, 120}, {1000, 110}), "Screen time is up for today", 64, kTitle);
+  auto run = [owner](void (BreakScreen::*method)()) {
+    return [owner, method] {
+      if (owner) (owner.Get()->*method)();
+    };
+  };
+  Pill("MoreTimeButton", card, {-260, -70}, {480, 150}, kGreen, "15 more minutes",
+       run(&BreakScreen::GrantMoreTime));
+  Pill("NoLimitButton", card, {260, -70}, {480, 150}, kBlue, "No limit today",
+       run(&BreakScreen::LiftForToday));
+  Node* close = Centred("CloseButton", card, {500, 170}, {120, 120});
+  auto* closeImage = AddImage(close, "circle", ui_style::kClose);
+  auto* closeButton = close->AddComponent<ui::Button>();
+  closeButton->targetGraphic = closeImage;
+  AddText(Stretch("Label", close), "X", 60, kWhite);
+  closeButton->onClick.Add(run(&BreakScreen::CloseChoices));
+  root->SetActive(false);
+  return root;
+}
+
+}  // namespace
+
+// --- Showing and hiding ---
+
+void BreakScreen::OnUpdate() {
+  const bool due = hooks.isDue && hooks.isDue();
+  if (due && !shown_) Show();
+  if (!due && shown_) Hide();
+  if (shown_ && hooks.quietMusic) hooks.quietMusic();
+}
+
+void BreakScreen::Show() {
+  shown_ = true;
+  if (!screen || !fade) return;
+  lumora::Log::Info("screen time is up: the break screen shows");
+  GetEngine().Tweens().KillTarget(fade.Get(), false);
+  if (choices) choices->SetActive(false);
+  screen->SetActive(true);
+  fade->blocksRaycasts = true;
+  fade->alpha = 0;
+  Ref<ui::CanvasGroup> group = fade;
+  lumora::TweenFloat(
+      fade.Get(), [group] { return group ? group->alpha : 0.f; },
+      [group](float a) {
+        if (group) group->alpha = a;
+      },
+      1, kFadeInSeconds);
+  if (sounds) sounds->TriggerAudio(SoundNames::OnBreakTime);
+}
+
+void BreakScreen::Hide() {
+  shown_ = false;
+  if (hooks.resumeMusic) hooks.resumeMusic();
+  if (!screen || !fade) return;
+  lumora::Log::Info("the break is over");
+  // Taps reach the gallery again at once, while the picture fades.
+  fade->blocksRaycasts = false;
+  GetEngine().Tweens().KillTarget(fade.Get(), false);
+  Ref<ui::CanvasGroup> group = fade;
+  Ref<Node> node = screen;
+  lumora::TweenFloat(
+      fade.Get(), [group] { return group ? group->alpha : 0.f; },
+      [group](float a) {
+        if (group) group->alpha = a;
+      },
+      0, kFadeOutSeconds)
+      ->OnComplete([node, group] {
+        if (node && group && !group->blocksRaycasts) node->SetActive(false);
+      });
+}
+
+// --- The parent's way out ---
+
+void BreakScreen::AskParent() {
+  if (!shown_ || !hooks.askParent) return;
+  Ref<BreakScreen> self(this);
+  hooks.askParent([self] {
+    if (self && self->shown_ && self->choices) self->choices->SetActive(true);
+  });
+}
+
+void BreakScreen::GrantMoreTime() {
+  if (hooks.grantMoreTime) hooks.grantMoreTime();
+  CloseChoices();
+}
+
+void BreakScreen::LiftForToday() {
+  if (hooks.liftForToday) hooks.liftForToday();
+  CloseChoices();
+}
+
+void BreakScreen::CloseChoices() {
+  if (choices) choices->SetActive(false);
+}
+
+BreakScreen* BuildBreakScreen(BreakScreenHooks hooks) {
+  RegisterBreakArt();
+  RegisterParentIcons();
+  Node* canvas = build::Canvas(kBreakCanvasName, kBreakSortingOrder);
+  auto* owner = canvas->AddComponent<BreakScreen>();
+  owner->hooks = std::move(hooks);
+  auto* sounds = canvas->AddComponent<AudioController>();
+  sounds->audioData = AppSoundList();
+  owner->sounds = sounds;
+
+  Node* screen = Stretch("BreakScreen", canvas);
+  owner->screen = screen;
+  owner->fade = screen->AddComponent<ui::CanvasGroup>();
+  // The sky takes every touch, so nothing under the break reacts.
+  AddImage(Stretch("Sky", screen), kBreakSky, kWhite)->raycastTarget = true;
+  auto* picture =
+      AddImage(Centred("Picture", screen, {0, 40}, {1400, 700}), kBreakSunAndMoon, kWhite);
+  picture->raycastTarget = false;
+  picture->preserveAspect = true;
+  BuildParentsButton(screen, owner);
+  owner->choices = BuildChoices(screen, Ref<BreakScreen>(owner));
+  screen->SetActive(false);
+  return owner;
+}
+
+}  // namespace scenes

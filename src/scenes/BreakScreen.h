@@ -1,0 +1,71 @@
+// The break screen: when the day's screen time is used up and no video is open, a calm
+// night picture (the sun and the moon asleep) covers the whole video scene with a soft
+// sound; taps under it reach nothing. It goes when the limit no longer holds (the next day,
+// or a parent's grant). Its only control is a small parents' button: held for two seconds,
+// it asks a parent (the action passed in), then offers "15 more minutes" and "No limit
+// today"; nothing on the screen is text a child must read.
+//
+// The screen knows nothing of the counter or the player: the scene passes what it needs.
+#pragma once
+
+#include <functional>
+
+#include "audio/AudioController.h"
+#include "platform/runtime/Component.h"
+#include "platform/runtime/Node.h"
+
+namespace lumora::ui {
+class CanvasGroup;
+}
+
+namespace scenes {
+
+inline constexpr const char* kBreakCanvasName = "BreakCanvas";
+// Above the video scene and below the parents' corner and the loading screen, so that a
+// parent's gate or popup still draws over the break.
+inline constexpr int kBreakSortingOrder = 45;
+
+struct BreakScreenHooks {
+  // True while the break must show: the limit reached and no video open.
+  std::function<bool()> isDue;
+  // "Ask a parent, then do this."
+  std::function<void(std::function<void()> onPassed)> askParent;
+  std::function<void()> grantMoreTime;
+  std::function<void()> liftForToday;
+  // Called every frame while the break shows (the music keeps quiet), and once when it goes.
+  std::function<void()> quietMusic;
+  std::function<void()> resumeMusic;
+};
+
+class BreakScreen : public lumora::Component {
+ public:
+  static constexpr double kFadeInSeconds = 0.8;
+  static constexpr double kFadeOutSeconds = 0.4;
+
+  BreakScreenHooks hooks;
+  lumora::Ref<lumora::Node> screen;  // the cover, inactive while hidden
+  lumora::Ref<lumora::ui::CanvasGroup> fade;
+  lumora::Ref<lumora::Node> choices;  // the parent's choices, after the gate
+  lumora::Ref<AudioController> sounds;
+
+  bool IsShown() const { return shown_; }
+  // The parents' button's hold is done: the gate, then the choices.
+  void AskParent();
+  void GrantMoreTime();
+  void LiftForToday();
+  void CloseChoices();
+
+ protected:
+  void OnUpdate() override;
+
+ private:
+  void Show();
+  void Hide();
+
+  bool shown_ = false;
+};
+
+// Builds the break screen on a canvas of its own, hidden; the component polls `hooks`.
+BreakScreen* BuildBreakScreen(BreakScreenHooks hooks);
+
+}  // namespace scenes

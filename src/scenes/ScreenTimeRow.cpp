@@ -1,0 +1,87 @@
+#include "scenes/ScreenTimeRow.h"
+
+#include <string>
+
+#include "platform/runtime/Engine.h"
+#include "platform/ui/Button.h"
+#include "playback/ScreenTimeWatcher.h"
+#include "promotion/PopupManager.h"
+#include "scenes/ParentArea.h"
+#include "scenes/SceneBuilding.h"
+
+namespace scenes {
+namespace {
+
+using build::AddImage;
+using build::AddText;
+using build::Centred;
+using lumora::Color;
+using lumora::Node;
+using lumora::Ref;
+using lumora::render::Rgb8;
+namespace ui = lumora::ui;
+
+constexpr Color kTitle = Rgb8(63, 46, 140);
+constexpr Color kChosen = Rgb8(63, 46, 140);
+constexpr Color kOther = Rgb8(230, 224, 250);
+constexpr Color kWhite{1, 1, 1, 1};
+constexpr float kChipWidth = 125, kChipStep = 145, kFirstChipX = -170;
+
+// The scene's watcher when there is one; a popup built alone has none and makes none.
+ScreenTimeWatcher* Watcher() {
+  lumora::Engine* engine = lumora::Engine::Current();
+  return engine ? engine->FindComponent<ScreenTimeWatcher>() : nullptr;
+}
+
+std::string ChipText(int minutes) {
+  return minutes == 0 ? "Off" : std::to_string(minutes);
+}
+
+}  // namespace
+
+void ScreenTimeChips::Choose(int minutes) {
+  PopupManager::PlayClick();
+  if (ScreenTimeWatcher* watcher = Watcher()) watcher->Time().SetLimitMinutes(minutes);
+  Refresh();
+}
+
+void ScreenTimeChips::Refresh() {
+  ScreenTimeWatcher* watcher = Watcher();
+  const int limit = watcher ? watcher->Time().LimitMinutes() : -1;
+  for (const Chip& chip : chips) {
+    const bool chosen = chip.minutes == limit;
+    if (chip.mark) chip.mark->GetNode()->SetActive(chosen);
+    if (chip.label) chip.label->color = chosen ? kWhite : kTitle;
+  }
+}
+
+ScreenTimeChips* BuildScreenTimeRow(Node* card) {
+  Node* row = Centred("ScreenTimeRow", card, {0, kSettingsRowScreenTime}, {1280, 130});
+  auto* label =
+      AddText(Centred("Label", row, {-450, 0}, {380, 120}), "Screen time a day", 46, kTitle);
+  label->alignment = ui::TextAnchor::MiddleLeft;
+  auto* owner = row->AddComponent<ScreenTimeChips>();
+  Ref<ScreenTimeChips> self(owner);
+  float x = kFirstChipX;
+  for (int minutes : ScreenTime::kLimitChoices) {
+    const std::string text = ChipText(minutes);
+    Node* chip = Centred(("Chip_" + text).c_str(), row, {x, 0}, {kChipWidth, 120});
+    AddImage(chip, "rounded_rect", kOther)->type = ui::Image::Type::Sliced;
+    // The mark is a picture of its own: the button's press tint owns the face's colour.
+    Node* mark = build::Stretch("Chosen", chip);
+    auto* markImage = AddImage(mark, "rounded_rect", kChosen);
+    markImage->type = ui::Image::Type::Sliced;
+    markImage->raycastTarget = false;
+    auto* button = chip->AddComponent<ui::Button>();
+    button->onClick.Add([self, minutes] {
+      if (self) self->Choose(minutes);
+    });
+    auto* chipLabel = AddText(build::Stretch("Label", chip), text, 48, kTitle);
+    owner->chips.push_back({minutes, markImage, chipLabel});
+    x += kChipStep;
+  }
+  owner->Refresh();
+  return owner;
+}
+
+}  // namespace scenes

@@ -1,0 +1,67 @@
+#include "scenes/ScreenTimeScene.h"
+
+#include <utility>
+
+#include "audio/BackgroundMusicManager.h"
+#include "platform/runtime/Engine.h"
+#include "playback/ScreenTimeWatcher.h"
+#include "playback/VideoPanel.h"
+#include "playback/VideoPanelSignals.h"
+#include "playback/VideoPlayerDataManager.h"
+#include "playback/VideoPlayerManager.h"
+#include "scenes/BreakScreen.h"
+
+namespace scenes {
+namespace {
+
+using lumora::Node;
+using lumora::Ref;
+
+BackgroundMusicManager* Music() {
+  return lumora::Engine::Get().FindComponent<BackgroundMusicManager>();
+}
+
+}  // namespace
+
+void ConnectScreenTime(VideoPlayerDataManager& coordinator, VideoPlayerManager& player,
+                       VideoPanel* panel, AskParent askParent) {
+  auto* watcher = Node::Create("ScreenTime")->AddComponent<ScreenTimeWatcher>();
+  watcher->player = &player;
+  Ref<ScreenTimeWatcher> counter(watcher);
+  coordinator.MayStartVideo = [counter] { return !counter || counter->MayStartVideo(); };
+  player.mayAutoplay = coordinator.MayStartVideo;
+  // A step to another video (next, previous, the filmstrip) leaves the panel instead.
+  Ref<VideoPanel> videoPanel(panel);
+  coordinator.OnPlayRefused = [videoPanel] {
+    if (videoPanel && videoPanel->IsVideoOpen()) videoPanel->PressBack();
+  };
+  // No rate-us or cross-promotion panel over the break.
+  if (panel) {
+    panel->links.OfferTimedPanel = [counter, offer = std::move(panel->links.OfferTimedPanel)] {
+      if (offer && !(counter && counter->IsLimitReached())) offer();
+    };
+  }
+
+  BreakScreenHooks hooks;
+  hooks.isDue = [counter] {
+    return counter && counter->IsLimitReached() && !VideoPanelSignals::isVideoPanelOpened;
+  };
+  hooks.askParent = std::move(askParent);
+  hooks.grantMoreTime = [counter] {
+    if (counter) counter->Time().GrantMoreTime();
+  };
+  hooks.liftForToday = [counter] {
+    if (counter) counter->Time().LiftForToday();
+  };
+  // The video panel brings the music back as it leaves; the break keeps it quiet.
+  hooks.quietMusic = [] {
+    BackgroundMusicManager* music = Music();
+    if (music && music->audioSource && music->audioSource->IsPlaying()) music->StopAudio();
+  };
+  hooks.resumeMusic = [] {
+    if (BackgroundMusicManager* music = Music()) music->PlayAudio();
+  };
+  BuildBreakScreen(std::move(hooks));
+}
+
+}  // namespace scenes
