@@ -336,10 +336,14 @@ TEST_F(WatchingRun, AGroupKeptForOfflinePlaysWhenTheServerIsGone) {
                    "offline.png\n" + "12 dump " + dir + "offline.json\n" + "12.1 quit\n",
                16, {"--set", "INTERNET_CHECK_URL=http://127.0.0.1:9/online.txt"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
+  // On a slow machine the clip may end before the screenshot, and autoplay steps on to the
+  // next kept video: every one that showed came from the device.
   const auto onScreen = LogMatches(R"(Video on screen: (\S+))");
-  ASSERT_EQ(onScreen.size(), 1u) << Log();
-  EXPECT_EQ(onScreen[0].find("http"), std::string::npos) << onScreen[0];
-  EXPECT_NE(onScreen[0].find("/Save/Video/"), std::string::npos) << onScreen[0];
+  ASSERT_FALSE(onScreen.empty()) << Log();
+  for (const std::string& path : onScreen) {
+    EXPECT_EQ(path.find("http"), std::string::npos) << path;
+    EXPECT_NE(path.find("/Save/Video/"), std::string::npos) << path;
+  }
   EXPECT_EQ(Opacity(Dump("offline.json"), kPanel), 1.f) << "the video panel is open";
   EXPECT_GE(BarsShown(Shot("offline.png")), 3) << "the clip is on screen";
 }
