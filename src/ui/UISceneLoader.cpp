@@ -12,6 +12,7 @@
 #include "platform/services/system/SystemActions.h"
 #include "services/AnalyticsManager.h"
 #include "ui/EScenes.h"
+#include "ui/LoadingManager.h"
 #include "ui/TemplateSingleton.h"
 #include "ui/UiTemplates.h"
 
@@ -154,10 +155,18 @@ void UISceneLoader::NewStartLoader() {
   isActive = true;
   ActivatePanel(false);
   if (_rotationSeq) _rotationSeq->Restart();
+  if (LoadingManager* art = GetNode()->GetComponentInChildren<LoadingManager>(true); art && art->tween) {
+    art->tween->Play();
+  }
 }
 
 void UISceneLoader::NewStopLoader() {
   if (_rotationSeq) _rotationSeq->Pause();
+  // The artwork rocks only while it is shown; a hidden loader would otherwise keep the
+  // app drawing frames for nothing.
+  if (LoadingManager* art = GetNode()->GetComponentInChildren<LoadingManager>(true); art && art->tween) {
+    art->tween->Pause();
+  }
   isActive = false;
   DeactivatePanel(true);
 }

@@ -1,6 +1,6 @@
 // NullRenderer: draws nothing and needs no display; headless runs and benchmarks use it.
-// It still counts draw calls, textures and uploads, so tests can check what would have been
-// drawn.
+// It still records each frame's draw calls, textures and uploads, and whether a frame would
+// have been presented, so tests can check what would have been drawn.
 #pragma once
 
 #include "platform/render/Renderer.h"
@@ -14,10 +14,6 @@ class NullRenderer : public Renderer {
   Vec2 OutputSize() const override { return size_; }
   void SetOutputSize(Vec2 size) { size_ = size; }
   bool HasPixels() const override { return false; }
-  void BeginFrame(Color) override {}
-  void FillRect(const RectF&, Color) override { ++stats_.drawCalls; }
-  void DrawTexture(Texture&, const RectF&, const RectF&, Color) override { ++stats_.drawCalls; }
-  void EndFrame() override { FinishFrameStats(); }
   Result<Image> ReadPixels() override {
     return Error{"the null renderer has no pixels (headless run)"};
   }
@@ -27,6 +23,10 @@ class NullRenderer : public Renderer {
   std::shared_ptr<Texture> MakeStreamingTexture(int width, int height) override;
   Status Upload(Texture&, const Bgr0Pixels&) override { return Success(); }
   void ApplyClip(const std::optional<RectF>&) override {}
+  void ClearArea(const RectF*, Color) override {}
+  void Fill(const RectF&, Color) override {}
+  void Copy(Texture&, const RectF&, const RectF&, Color) override {}
+  void Present(const std::vector<RectF>*) override {}
 
  private:
   Vec2 size_;

@@ -1,9 +1,21 @@
 #include "platform/render/Renderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace lumora::render {
+namespace {
+
+std::atomic<std::uint64_t> gNextTextureSerial{1};
+
+// Past this share of the screen one whole repaint is cheaper than several partial ones.
+constexpr float kWholeRepaintShare = 0.6f;
+
+}  // namespace
+
+Texture::Texture(int width, int height)
+    : width_(width), height_(height), serial_(gNextTextureSerial.fetch_add(1)) {}
 
 std::shared_ptr<Texture> TextureCache::Find(const std::string& key) {
   auto it = entries_.find(key);
@@ -72,13 +84,113 @@ void Renderer::DrawNineSlice(Texture& texture, const Border& border, const RectF
 void Renderer::PushClip(const RectF& screenRect) {
   RectF clip = clips_.empty() ? screenRect : clips_.back().Intersect(screenRect);
   clips_.push_back(clip);
-  ApplyClip(clip);
 }
 
 void Renderer::PopClip() {
   if (clips_.empty()) return;
   clips_.pop_back();
-  ApplyClip(CurrentClip());
+}
+
+// --- Recording and repainting ---
+
+void Renderer::BeginFrame(Color clear) {
+  current_.Clear();
+  clips_.clear();
+  clear_ = clear;
+}
+
+void Renderer::FillRect(const RectF& dst, Color color) {
+  if (dst.Empty() || color.a <= 0) return;
+  DrawCommand c;
+  c.kind = DrawCommand::Kind::Fill;
+  c.dst = dst;
+  c.tint = color;
+  c.clip = CurrentClip();
+  current_.Add(std::move(c));
+  ++stats_.drawCalls;
+}
+
+void Renderer::DrawTexture(Texture& texture, const RectF& src, const RectF& dst, Color tint) {
+  if (dst.Empty() || tint.a <= 0) return;
+  DrawCommand c;
+  c.kind = DrawCommand::Kind::Copy;
+  c.src = src;
+  c.dst = dst;
+  c.tint = tint;
+  c.clip = CurrentClip();
+  c.textureSerial = texture.Serial();
+  c.textureVersion = texture.Version();
+  c.texture = texture.shared_from_this();
+  current_.Add(std::move(c));
+  ++stats_.drawCalls;
+}
+
+void Renderer::EndFrame() {
+  const Vec2 size = OutputSize();
+  const RectF screen{0, 0, size.x, size.y};
+  const bool whole = invalidated_ || size != previousSize_ || !(clear_ == previousClear_);
+  std::vector<RectF> damage;
+  if (!whole) damage = current_.DamageSince(previous_, screen);
+  const bool changed = whole || !damage.empty();
+  if (changed) {
+    const bool partial =
+        !whole && KeepsPixels() && DamageArea(damage) < kWholeRepaintShare * size.x * size.y;
+    // Without pixels (headless) there is nothing to repaint; the frame still counts.
+    if (partial && HasPixels()) {
+      Repaint(damage);
+      Present(&damage);
+    } else if (HasPixels()) {
+      RepaintWhole();
+      Present(nullptr);
+    }
+    stats_.repaintedArea = partial ? DamageArea(damage) : size.x * size.y;
+    ++totalPresents_;
+  }
+  stats_.presented = changed;
+  current_.Release();
+  previous_.Swap(current_);
+  current_.Clear();
+  previousClear_ = clear_;
+  previousSize_ = size;
+  invalidated_ = false;
+  FinishFrameStats();
+}
+
+void Renderer::RepaintWhole() {
+  SetClip(std::nullopt);
+  ClearArea(nullptr, clear_);
+  for (const DrawCommand& c : current_.Commands())
+    Replay(c, std::nullopt);
+  SetClip(std::nullopt);
+}
+
+void Renderer::Repaint(const std::vector<RectF>& damage) {
+  for (const RectF& area : damage) {
+    SetClip(area);
+    ClearArea(&area, clear_);
+    for (const DrawCommand& c : current_.Commands()) {
+      if (c.Bounds().Overlaps(area)) Replay(c, area);
+    }
+  }
+  SetClip(std::nullopt);
+}
+
+void Renderer::SetClip(const std::optional<RectF>& clip) {
+  if (clipApplied_ && appliedClip_ == clip) return;
+  ApplyClip(clip);
+  appliedClip_ = clip;
+  clipApplied_ = true;
+}
+
+void Renderer::Replay(const DrawCommand& c, const std::optional<RectF>& within) {
+  std::optional<RectF> clip = c.clip;
+  if (within) clip = clip ? clip->Intersect(*within) : *within;
+  SetClip(clip);
+  if (c.kind == DrawCommand::Kind::Fill) {
+    Fill(c.dst, c.tint);
+  } else if (c.texture) {
+    Copy(*c.texture, c.src, c.dst, c.tint);
+  }
 }
 
 std::optional<RectF> Renderer::CurrentClip() const {
@@ -136,6 +248,7 @@ Status Renderer::UpdateStreaming(Texture& texture, const Bgr0Pixels& pixels) {
     return Error{"video pixels do not fit the texture"};
   }
   if (Status s = Upload(texture, pixels); !s) return s;
+  ++texture.version_;
   ++stats_.textureUploads;
   ++totalUploads_;
   return Success();

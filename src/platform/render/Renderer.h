@@ -3,6 +3,9 @@
 // layout is still computed.
 //
 // Thread: main only. Lifecycle: a frame is BeginFrame, any number of draws, EndFrame.
+// Draw calls are recorded, not drawn at once: EndFrame compares the frame with the one
+// before and draws and presents only the areas that changed (the whole frame where the
+// target keeps no pixels between presents), and nothing at all when nothing changed.
 // Coordinates are screen pixels with the origin at the bottom-left corner and y up; source
 // rectangles are texture pixels from the top-left corner. Textures are shared: the cache
 // hands out shared pointers, and ReleaseUnusedAssets drops every texture that nothing else
@@ -19,29 +22,40 @@
 #include <vector>
 
 #include "platform/core/Result.h"
+#include "platform/render/DrawList.h"
 #include "platform/render/Geometry.h"
 #include "platform/render/Image.h"
 
 namespace lumora::render {
 
-class Texture {
+// Made only through a renderer, always owned by a shared pointer.
+class Texture : public std::enable_shared_from_this<Texture> {
  public:
   virtual ~Texture() = default;
   int Width() const { return width_; }
   int Height() const { return height_; }
+  // Unique for the run (never reused, unlike an address); the version grows with each
+  // refill of a streaming texture.
+  std::uint64_t Serial() const { return serial_; }
+  std::uint64_t Version() const { return version_; }
 
  protected:
-  Texture(int width, int height) : width_(width), height_(height) {}
+  Texture(int width, int height);
 
  private:
+  friend class Renderer;
   int width_;
   int height_;
+  std::uint64_t serial_;
+  std::uint64_t version_ = 0;
 };
 
 struct FrameStats {
-  int drawCalls = 0;
+  int drawCalls = 0;        // commands the frame drew (whether or not they were repainted)
   int texturesCreated = 0;  // cached and streaming alike
   int textureUploads = 0;   // refills of streaming textures
+  bool presented = false;   // false: the frame was the same as the one before
+  float repaintedArea = 0;  // screen pixels drawn again (all of them for a whole frame)
 };
 
 // A row of pixels in the media player's "bgr0" layout: per pixel the bytes B, G, R, unused.
@@ -88,12 +102,24 @@ class Renderer {
   // draw images pre-scaled to their size, cached per size.
   virtual bool PrefersPrescaled() const { return false; }
 
-  virtual void BeginFrame(Color clear) = 0;
-  virtual void FillRect(const RectF& dst, Color color) = 0;
-  virtual void DrawTexture(Texture& texture, const RectF& src, const RectF& dst, Color tint) = 0;
-  virtual void EndFrame() = 0;
+  // Whether the output can be seen at all (a window that is not hidden or minimised).
+  virtual bool Visible() const { return true; }
+
+  void BeginFrame(Color clear);
+  void FillRect(const RectF& dst, Color color);
+  void DrawTexture(Texture& texture, const RectF& src, const RectF& dst, Color tint);
+  // Draws what changed since the last frame and presents it.
+  void EndFrame();
+  // The next frame is drawn and presented whole, changed or not (the window was exposed).
+  void Invalidate() { invalidated_ = true; }
+  // The commands of the last finished frame (their textures released).
+  const DrawList& LastFrame() const { return previous_; }
+  uint64_t TotalPresents() const { return totalPresents_; }
   // Switches a window between full screen and its own size; renderers without one ignore it.
   virtual void ToggleFullscreen() {}
+  // Hides, shows, minimises or restores the window; renderers without one ignore it.
+  enum class WindowAction { Hide, Show, Minimize, Restore };
+  virtual void SetWindow(WindowAction) {}
 
   // Draws `src` of the texture into `dst`, keeping the corners given by `border` unscaled.
   void DrawNineSlice(Texture& texture, const Border& border, const RectF& src, const RectF& dst,
@@ -134,12 +160,33 @@ class Renderer {
   virtual std::shared_ptr<Texture> MakeStreamingTexture(int width, int height) = 0;
   virtual Status Upload(Texture& texture, const Bgr0Pixels& pixels) = 0;
   virtual void ApplyClip(const std::optional<RectF>& clip) = 0;
-  void FinishFrameStats();
+  // The backend's drawing, called by EndFrame. `area` null: the whole target.
+  virtual void ClearArea(const RectF* area, Color color) = 0;
+  virtual void Fill(const RectF& dst, Color color) = 0;
+  virtual void Copy(Texture& texture, const RectF& src, const RectF& dst, Color tint) = 0;
+  // `damage` null: the whole frame was drawn; else only those areas.
+  virtual void Present(const std::vector<RectF>* damage) = 0;
+  // True when the target still holds the last frame's pixels after a present (a software
+  // surface), so that drawing the changed areas alone gives the whole picture.
+  virtual bool KeepsPixels() const { return false; }
   FrameStats stats_;
 
  private:
+  void FinishFrameStats();
+  void RepaintWhole();
+  void Repaint(const std::vector<RectF>& damage);
+  void Replay(const DrawCommand& command, const std::optional<RectF>& within);
+  void SetClip(const std::optional<RectF>& clip);
+
   TextureCache textures_;
   std::vector<RectF> clips_;
+  DrawList current_, previous_;
+  Color clear_, previousClear_;
+  Vec2 previousSize_;
+  std::optional<RectF> appliedClip_;
+  bool clipApplied_ = false;
+  bool invalidated_ = true;
+  uint64_t totalPresents_ = 0;
   FrameStats lastStats_;
   uint64_t totalCreated_ = 0;
   uint64_t totalUploads_ = 0;

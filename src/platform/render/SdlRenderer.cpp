@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace lumora::render {
 namespace {
@@ -87,6 +89,7 @@ Result<std::unique_ptr<SdlRenderer>> SdlRenderer::CreateWindowed(const WindowOpt
   SDL_GetRendererInfo(self->renderer_, &info);
   self->retainFrames_ = (info.flags & SDL_RENDERER_SOFTWARE) == 0;
   SDL_SetRenderDrawBlendMode(self->renderer_, SDL_BLENDMODE_BLEND);
+  SDL_AddEventWatch(&SdlRenderer::OnWindowEvent, self.get());
   return self;
 }
 
@@ -106,6 +109,7 @@ SdlRenderer::~SdlRenderer() {
   // elsewhere are freed by SDL_DestroyRenderer and must not be freed again.
   Textures().PurgeUnused();
   *alive_ = false;
+  if (window_) SDL_DelEventWatch(&SdlRenderer::OnWindowEvent, this);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
   if (surface_) SDL_FreeSurface(surface_);
@@ -122,6 +126,24 @@ void SdlRenderer::ToggleFullscreen() {
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
+void SdlRenderer::SetWindow(WindowAction action) {
+  if (!window_) return;
+  switch (action) {
+    case WindowAction::Hide:
+      SDL_HideWindow(window_);
+      break;
+    case WindowAction::Show:
+      SDL_ShowWindow(window_);
+      break;
+    case WindowAction::Minimize:
+      SDL_MinimizeWindow(window_);
+      break;
+    case WindowAction::Restore:
+      SDL_RestoreWindow(window_);
+      break;
+  }
+}
+
 Vec2 SdlRenderer::OutputSize() const {
   int w = 0, h = 0;
   if (surface_) {
@@ -133,24 +155,51 @@ Vec2 SdlRenderer::OutputSize() const {
   return {static_cast<float>(w), static_cast<float>(h)};
 }
 
-void SdlRenderer::BeginFrame(Color clear) {
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, ToByte(clear.r), ToByte(clear.g), ToByte(clear.b),
-                         ToByte(clear.a));
-  SDL_RenderClear(renderer_);
+bool SdlRenderer::Visible() const {
+  if (!window_) return true;
+  return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
 }
 
-void SdlRenderer::FillRect(const RectF& dst, Color color) {
-  if (dst.Empty() || color.a <= 0) return;
+int SdlRenderer::OnWindowEvent(void* self, SDL_Event* event) {
+  auto* renderer = static_cast<SdlRenderer*>(self);
+  if (event->type != SDL_WINDOWEVENT || event->window.windowID != renderer->WindowId()) return 0;
+  switch (event->window.event) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      renderer->Invalidate();
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+void SdlRenderer::ClearArea(const RectF* area, Color clear) {
+  SDL_SetRenderDrawColor(renderer_, ToByte(clear.r), ToByte(clear.g), ToByte(clear.b),
+                         ToByte(clear.a));
+  if (!area) {
+    SDL_RenderClear(renderer_);
+    return;
+  }
+  // SDL_RenderClear ignores the clip; an unblended fill replaces the pixels as it would.
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_FRect r = ToSdl(*area, OutputSize().y);
+  SDL_RenderFillRectF(renderer_, &r);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+void SdlRenderer::Fill(const RectF& dst, Color color) {
   SDL_SetRenderDrawColor(renderer_, ToByte(color.r), ToByte(color.g), ToByte(color.b),
                          ToByte(color.a));
   SDL_FRect r = ToSdl(dst, OutputSize().y);
   SDL_RenderFillRectF(renderer_, &r);
-  ++stats_.drawCalls;
 }
 
-void SdlRenderer::DrawTexture(Texture& texture, const RectF& src, const RectF& dst, Color tint) {
-  if (dst.Empty() || tint.a <= 0) return;
+void SdlRenderer::Copy(Texture& texture, const RectF& src, const RectF& dst, Color tint) {
   auto& sdlTexture = static_cast<SdlTexture&>(texture);
   SDL_Texture* t = sdlTexture.Get();
   SDL_SetTextureColorMod(t, ToByte(tint.r), ToByte(tint.g), ToByte(tint.b));
@@ -160,18 +209,31 @@ void SdlRenderer::DrawTexture(Texture& texture, const RectF& src, const RectF& d
              static_cast<int>(src.height)};
   SDL_FRect d = ToSdl(dst, OutputSize().y);
   SDL_RenderCopyF(renderer_, t, &s, &d);
-  ++stats_.drawCalls;
 }
 
-void SdlRenderer::EndFrame() {
+void SdlRenderer::Present(const std::vector<RectF>* damage) {
   // An accelerated back buffer is undefined after SDL_RenderPresent, so its pixels are read
   // first; the software targets keep theirs and are read on demand.
   if (retainFrames_) {
     auto pixels = ReadBackBuffer();
     if (pixels) lastFrame_ = std::move(*pixels);
   }
-  SDL_RenderPresent(renderer_);
-  FinishFrameStats();
+  if (!damage || !window_ || retainFrames_) {
+    SDL_RenderPresent(renderer_);
+    return;
+  }
+  // The software renderer draws into the window's own surface; only the changed areas of
+  // it go to the screen.
+  SDL_RenderFlush(renderer_);
+  const float height = OutputSize().y;
+  std::vector<SDL_Rect> rects;
+  rects.reserve(damage->size());
+  for (const RectF& area : *damage) {
+    SDL_FRect f = ToSdl(area, height);
+    rects.push_back({static_cast<int>(std::floor(f.x)), static_cast<int>(std::floor(f.y)),
+                     static_cast<int>(std::ceil(f.w)), static_cast<int>(std::ceil(f.h))});
+  }
+  SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
 }
 
 Result<Image> SdlRenderer::ReadPixels() {

@@ -16,6 +16,7 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Surface;
+union SDL_Event;
 
 namespace lumora::render {
 
@@ -39,25 +40,30 @@ class SdlRenderer : public Renderer {
   Vec2 OutputSize() const override;
   bool HasPixels() const override { return true; }
   bool PrefersPrescaled() const override { return !retainFrames_; }
-  void BeginFrame(Color clear) override;
-  void FillRect(const RectF& dst, Color color) override;
-  void DrawTexture(Texture& texture, const RectF& src, const RectF& dst, Color tint) override;
-  void EndFrame() override;
+  bool Visible() const override;
   Result<Image> ReadPixels() override;
 
   SDL_Window* Window() const { return window_; }
   // The SDL id of the window, 0 for an offscreen surface; input events carry it.
   uint32_t WindowId() const;
   void ToggleFullscreen() override;
+  void SetWindow(WindowAction action) override;
 
  protected:
   std::shared_ptr<Texture> CreateTexture(const Image& image) override;
   std::shared_ptr<Texture> MakeStreamingTexture(int width, int height) override;
   Status Upload(Texture& texture, const Bgr0Pixels& pixels) override;
   void ApplyClip(const std::optional<RectF>& clip) override;
+  void ClearArea(const RectF* area, Color color) override;
+  void Fill(const RectF& dst, Color color) override;
+  void Copy(Texture& texture, const RectF& src, const RectF& dst, Color tint) override;
+  void Present(const std::vector<RectF>* damage) override;
+  bool KeepsPixels() const override { return !retainFrames_; }
 
  private:
   SdlRenderer() = default;
+  // Marks the frame for a whole repaint when the window system lost or resized its pixels.
+  static int OnWindowEvent(void* self, SDL_Event* event);
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Surface* surface_ = nullptr;  // offscreen target, when there is no window

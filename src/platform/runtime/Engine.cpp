@@ -1,5 +1,6 @@
 #include "platform/runtime/Engine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -186,9 +187,38 @@ int Engine::Run(std::optional<double> runFor) {
   while (!quitRequested_) {
     if (runFor && unscaledTime_ + kTimeSlack >= *runFor) break;
     RunFrame();
+    if (quitRequested_) break;
+    double wait = IdleWait();
+    if (runFor) wait = std::min(wait, *runFor - unscaledTime_);
+    // Shorter than a frame: the clock's own pacing covers it.
+    if (wait > 1.0 / clock_->FrameRate()) waiter_->WaitForInput(wait);
   }
   Shutdown();
   return exitCode_;
+}
+
+double Engine::IdleWait() const {
+  if (!waiter_ || clock_->Kind() != ClockKind::Real) return 0;
+  const ScreenState state = waiter_->Screen();
+  if (state == ScreenState::Changing) return 0;
+  const bool hidden = state == ScreenState::Hidden;
+  // Work already queued for the next frame is never slept on.
+  if (!pendingStart_.empty() || !backgroundLoads_.empty() || !destroyQueue_.empty()) return 0;
+  const TaskScheduler::Wakeups tasks = tasks_.NextWakeups();
+  if (!hidden && (tasks.everyFrame || tweens_->AnyRunningOnScreen())) return 0;
+
+  double wait = hidden ? kHiddenWait : kQuietWait;
+  // Scaled deadlines come nearer at the time scale's pace; a stopped clock brings none.
+  auto untilScaled = [&](double at) {
+    return timeScale_ > 0 ? (at - time_) / timeScale_ : wait;
+  };
+  wait = std::min(wait, untilScaled(tasks.time));
+  wait = std::min(wait, tasks.unscaledTime - unscaledTime_);
+  wait = std::min(wait, waiter_->NextDue() - unscaledTime_);
+  for (const auto& call : timedCalls_) {
+    if (!call->cancelled) wait = std::min(wait, untilScaled(call->at));
+  }
+  return std::max(wait, 0.0);
 }
 
 void Engine::Quit(int exitCode) {

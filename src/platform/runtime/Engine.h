@@ -32,6 +32,7 @@
 #include "platform/core/Result.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Event.h"
+#include "platform/runtime/FrameWaiter.h"
 #include "platform/runtime/Node.h"
 #include "platform/runtime/Scene.h"
 #include "platform/runtime/Task.h"
@@ -82,6 +83,16 @@ class Engine {
   // Runs frames until Quit() or, when given, until UnscaledTime() reaches `runFor`;
   // then Shutdown(). Returns the exit code passed to Quit() (0 by default).
   int Run(std::optional<double> runFor = {});
+  // Idle pacing of Run() on the real clock: after a frame whose waiter reports Quiet, the
+  // loop sleeps until the next timed call or task wait is due (at most kQuietWait, so
+  // whatever a component polls is still seen ten times a second), unless a tween runs or
+  // a task waits on the next frame or a condition; Hidden sleeps up to kHiddenWait whatever
+  // runs. Input ends a sleep at once. Null (the default) never idles.
+  void SetFrameWaiter(FrameWaiter* waiter) { waiter_ = waiter; }
+  static constexpr double kQuietWait = 0.1;
+  static constexpr double kHiddenWait = 0.25;
+  // Unscaled seconds the loop may sleep after this frame (0: run the next one at once).
+  double IdleWait() const;
   // Asks the loop to stop after the current frame.
   void Quit(int exitCode = 0);
   bool QuitRequested() const { return quitRequested_; }
@@ -256,6 +267,7 @@ class Engine {
   Event<Scene&> sceneLoaded_;
   Event<Scene&, Scene&> activeSceneChanged_;
 
+  FrameWaiter* waiter_ = nullptr;
   Engine* previous_ = nullptr;
 };
 

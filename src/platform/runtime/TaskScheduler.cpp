@@ -1,5 +1,6 @@
 #include "platform/runtime/TaskScheduler.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/core/Log.h"
@@ -169,6 +170,28 @@ void TaskScheduler::ResumePhase(double time, double unscaledTime, std::uint64_t 
   }
   --passDepth_;
   Compact();
+}
+
+TaskScheduler::Wakeups TaskScheduler::NextWakeups() const {
+  Wakeups out;
+  for (const auto& record : tasks_) {
+    if (record->ended) continue;
+    const detail::Wait& w = record->wait;
+    switch (w.kind) {
+      case detail::WaitKind::Seconds:
+        out.time = std::min(out.time, w.until);
+        break;
+      case detail::WaitKind::RealSeconds:
+        out.unscaledTime = std::min(out.unscaledTime, w.until);
+        break;
+      case detail::WaitKind::None:
+        break;
+      default:
+        out.everyFrame = true;
+        break;
+    }
+  }
+  return out;
 }
 
 void TaskScheduler::EndOfFramePhase() {

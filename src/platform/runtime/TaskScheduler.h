@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -43,6 +44,16 @@ class TaskScheduler {
   void EndOfFramePhase();
 
   size_t RunningCount() const;
+
+  // What the running tasks wait for, for a loop that sleeps when nothing is due: the
+  // earliest scaled (`Seconds`) and unscaled (`RealSeconds`) wake times, and whether any
+  // task must be looked at every frame (next frame, end of frame, a condition, an object).
+  struct Wakeups {
+    double time = std::numeric_limits<double>::infinity();
+    double unscaledTime = std::numeric_limits<double>::infinity();
+    bool everyFrame = false;
+  };
+  Wakeups NextWakeups() const;
 
  private:
   void Run(detail::TaskRecord& record);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/runtime/Component.h"
 #include "platform/runtime/Engine.h"
+#include "platform/runtime/Node.h"
 
 namespace lumora {
 namespace {
@@ -473,6 +475,19 @@ bool TweenManager::IsTweening(const Object* target) const {
 size_t TweenManager::ActiveCount() const {
   return std::count_if(tweens_.begin(), tweens_.end(),
                        [](const auto& t) { return !t->killed_ && !t->inSequence_; });
+}
+
+bool TweenManager::AnyRunningOnScreen() const {
+  return std::any_of(tweens_.begin(), tweens_.end(), [](const auto& t) {
+    if (t->killed_ || t->inSequence_ || t->paused_ || t->complete_) return false;
+    // A tween of an inactive node changes nothing that can be seen.
+    const Object* target = t->target_.Get();
+    if (const auto* node = dynamic_cast<const Node*>(target)) return node->ActiveInHierarchy();
+    if (const auto* c = dynamic_cast<const Component*>(target)) {
+      return c->GetNode()->ActiveInHierarchy();
+    }
+    return true;
+  });
 }
 
 // --- Creating ---

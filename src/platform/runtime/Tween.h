@@ -240,6 +240,9 @@ class TweenManager {
   bool IsTweening(std::string_view id) const;
   bool IsTweening(const Object* target) const;
   size_t ActiveCount() const;
+  // Whether a top-level tween moves on the next update (not paused, not complete) and its
+  // target can be seen: no target, or a node or component active in the hierarchy.
+  bool AnyRunningOnScreen() const;
 
  private:
   template <typename Match, typename Action>

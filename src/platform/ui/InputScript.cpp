@@ -82,6 +82,14 @@ Result<std::vector<ScriptCommand>> ParseInputScript(std::string_view text) {
       if (!needArgs(1)) return fail(name + " takes a file name");
       c.kind = name == "screenshot" ? Kind::Screenshot : Kind::Dump;
       c.file = w[2];
+    } else if (name == "window") {
+      static const char* kActions[] = {"hide", "show", "minimize", "restore"};
+      if (!needArgs(1) ||
+          std::find(std::begin(kActions), std::end(kActions), w[2]) == std::end(kActions)) {
+        return fail("window takes hide, show, minimize or restore");
+      }
+      c.kind = Kind::Window;
+      c.window = w[2];
     } else if (name == "quit") {
       if (!needArgs(0)) return fail("quit takes no arguments");
       c.kind = Kind::Quit;

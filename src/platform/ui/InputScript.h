@@ -20,7 +20,7 @@
 namespace lumora::ui {
 
 struct ScriptCommand {
-  enum class Kind { Tap, Press, Release, Hold, Swipe, Key, Screenshot, Dump, Quit };
+  enum class Kind { Tap, Press, Release, Hold, Swipe, Key, Screenshot, Dump, Window, Quit };
   double time = 0;
   Kind kind = Kind::Quit;
   std::string path;     // tap, press, release, hold
@@ -29,6 +29,7 @@ struct ScriptCommand {
   render::Vec2 to;      // swipe
   std::string key;      // back, cancel, left, right, up, down
   std::string file;     // screenshot, dump
+  std::string window;   // hide, show, minimize, restore
   int line = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/ui/ScriptPlayer.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace lumora::ui {
 namespace {
@@ -51,6 +52,16 @@ void ScriptPlayer::Update(double now, Input& input, ScriptHost& host) {
   while (next_ < commands_.size() && commands_[next_].time <= now + kTimeSlack) {
     Start(commands_[next_++], now, input, host);
   }
+}
+
+double ScriptPlayer::NextDue(double now) const {
+  double due = next_ < commands_.size() ? commands_[next_].time
+                                        : std::numeric_limits<double>::infinity();
+  for (const Pending& p : pending_) {
+    const bool everyFrame = p.kind == Pending::Kind::SwipeStep || p.frames > 0;
+    due = std::min(due, everyFrame ? now : p.time);
+  }
+  return due;
 }
 
 void ScriptPlayer::Start(const ScriptCommand& c, double now, Input& input, ScriptHost& host) {
@@ -105,6 +116,9 @@ void ScriptPlayer::Start(const ScriptCommand& c, double now, Input& input, Scrip
       return;
     case K::Dump:
       host.Dump(c.file);
+      return;
+    case K::Window:
+      host.Window(c.window);
       return;
     case K::Quit:
       host.Quit();

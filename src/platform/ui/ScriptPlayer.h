@@ -24,6 +24,8 @@ class ScriptHost {
   virtual Vec2 ReferenceToScreen(Vec2 reference) = 0;
   virtual void Screenshot(const std::string& file) = 0;
   virtual void Dump(const std::string& file) = 0;
+  // hide, show, minimize or restore the window; headless runs ignore it.
+  virtual void Window(const std::string& action) = 0;
   virtual void Quit() = 0;
   // One line for standard error, e.g. a path that names no node.
   virtual void Report(const std::string& line) = 0;
@@ -36,6 +38,9 @@ class ScriptPlayer {
   // Feeds everything due at `now` (seconds of app time) into `input`.
   void Update(double now, Input& input, ScriptHost& host);
   bool Finished() const { return next_ >= commands_.size() && pending_.empty(); }
+  // The app time at which Update next has something to feed: now while a tap, key or
+  // swipe is under way, a hold's release time while one is held; infinity once done.
+  double NextDue(double now) const;
 
  private:
   struct Pending {

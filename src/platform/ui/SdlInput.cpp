@@ -96,4 +96,16 @@ int PollSdlEvents(Input& input, Vec2 screenSize) {
   return fed;
 }
 
+void WaitForSdlEvent(double seconds) {
+  const int ms = static_cast<int>(seconds * 1000);
+  if (ms <= 0) return;
+  SDL_WaitEventTimeout(nullptr, ms);
+}
+
+int DisplayRefreshRate() {
+  SDL_DisplayMode mode{};
+  if (SDL_GetCurrentDisplayMode(0, &mode) != 0) return 0;
+  return mode.refresh_rate;
+}
+
 }  // namespace lumora::ui

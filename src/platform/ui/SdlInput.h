@@ -18,5 +18,9 @@ void ConfigureSdlInputHints();
 std::optional<InputEvent> TranslateSdlEvent(const SDL_Event& event, Vec2 screenSize);
 // Drains SDL's queue into `input`; returns the number of events fed.
 int PollSdlEvents(Input& input, Vec2 screenSize);
+// Sleeps until an event is queued (left in the queue) or `seconds` pass.
+void WaitForSdlEvent(double seconds);
+// The refresh rate of the first display in hertz; 0 when unknown.
+int DisplayRefreshRate();
 
 }  // namespace lumora::ui

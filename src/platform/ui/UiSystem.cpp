@@ -1,6 +1,7 @@
 #include "platform/ui/UiSystem.h"
 
 #include <cstdio>
+#include <limits>
 
 #include "platform/core/Log.h"
 #include "platform/render/NullRenderer.h"
@@ -41,6 +42,14 @@ class UiSystem::Host : public ScriptHost {
   void Dump(const std::string& file) override {
     if (Status s = ui_.engine_.WriteTreeDump(file); !s) Report("dump failed: " + s.message());
   }
+  void Window(const std::string& action) override {
+    using A = render::Renderer::WindowAction;
+    const A a = action == "hide"       ? A::Hide
+                : action == "show"     ? A::Show
+                : action == "minimize" ? A::Minimize
+                                       : A::Restore;
+    ui_.Renderer().SetWindow(a);
+  }
   void Quit() override { ui_.engine_.Quit(); }
   void Report(const std::string& line) override { std::fprintf(stderr, "%s\n", line.c_str()); }
 
@@ -64,6 +73,7 @@ UiSystem::UiSystem(Engine& engine, std::unique_ptr<render::Renderer> renderer)
 }
 
 UiSystem::~UiSystem() {
+  if (pollSdl_) engine_.SetFrameWaiter(nullptr);
   engine_.InputPhase().Remove(inputToken_);
   engine_.RenderPhase().Remove(renderToken_);
   engine_.PurgeHooks().Remove(purgeToken_);
@@ -94,16 +104,42 @@ std::unique_ptr<UiSystem> UiSystem::Start(Engine& engine, bool headless, std::op
                                                  : std::make_unique<render::NullRenderer>());
 }
 
+void UiSystem::SetPollSdlEvents(bool poll) {
+  pollSdl_ = poll;
+  engine_.SetFrameWaiter(poll ? this : nullptr);
+  if (!poll) return;
+  // Frames go at the display's pace (the software renderer has no vertical sync to wait on).
+  if (int hz = DisplayRefreshRate(); hz > 0) engine_.SetFrameRate(hz);
+}
+
+ScreenState UiSystem::Screen() const {
+  if (!renderer_->Visible()) return ScreenState::Hidden;
+  // Fresh input moves things on the next frames; and one quiet frame may only be the
+  // moment between two changes.
+  if (inputThisFrame_ || quietFrames_ < 2) return ScreenState::Changing;
+  return ScreenState::Quiet;
+}
+
+double UiSystem::NextDue() const {
+  if (!script_) return std::numeric_limits<double>::infinity();
+  return script_->NextDue(engine_.UnscaledTime());
+}
+
+void UiSystem::WaitForInput(double seconds) {
+  WaitForSdlEvent(seconds);
+}
+
 void UiSystem::PlayScript(std::vector<ScriptCommand> commands) {
   script_ = std::make_unique<ScriptPlayer>(std::move(commands));
 }
 
 void UiSystem::InputPhase() {
   input_.BeginFrame();
+  inputThisFrame_ = !queued_.empty();
   for (const InputEvent& e : queued_)
     input_.Feed(e);
   queued_.clear();
-  if (pollSdl_) PollSdlEvents(input_, ScreenSize());
+  if (pollSdl_ && PollSdlEvents(input_, ScreenSize()) > 0) inputThisFrame_ = true;
   if (script_) script_->Update(engine_.UnscaledTime(), input_, *host_);
   if (input_.QuitRequested()) engine_.Quit();
   if (!input_.PointerEvents().empty()) {
@@ -134,14 +170,23 @@ void UiSystem::ForceUpdateCanvases() {
 }
 
 void UiSystem::Render() {
+  // Nothing is drawn while nothing can be seen; the first frame back is drawn whole.
+  if (!renderer_->Visible()) {
+    wasHidden_ = true;
+    return;
+  }
+  if (wasHidden_) renderer_->Invalidate();
+  wasHidden_ = false;
   renderer_->BeginFrame(clearColor);
   Walk(renderer_.get(), true);
   render::Overlays::Shared().Draw(*renderer_);
   renderer_->EndFrame();
+  quietFrames_ = renderer_->LastFrameStats().presented ? 0 : quietFrames_ + 1;
 }
 
 Status UiSystem::Screenshot(const std::string& path) {
   if (renderer_->HasPixels()) {
+    renderer_->Invalidate();
     Render();
     return renderer_->Screenshot(path);
   }

@@ -9,6 +9,11 @@
 // that clips it is neither drawn nor laid out that frame, nor are its children (they are
 // laid out again when they come into view, and always by ForceUpdateCanvases).
 //
+// Idle: a frame that would look the same as the last is not presented (the renderer
+// compares them), and nothing is drawn while the window cannot be seen; a windowed system
+// is the engine's FrameWaiter, so the loop sleeps between frames while its screen is quiet
+// or hidden and wakes at the next input or window event.
+//
 // Thread: main only. Lifecycle: one per engine, created after it and destroyed before it;
 // Current() is the live one. The renderer is owned by the system. HitTest() and
 // ResolvePath() return nodes of the scene graph: valid until that node is destroyed (at the
@@ -30,10 +35,10 @@
 
 namespace lumora::ui {
 
-class UiSystem {
+class UiSystem : public FrameWaiter {
  public:
   UiSystem(Engine& engine, std::unique_ptr<render::Renderer> renderer);
-  ~UiSystem();
+  ~UiSystem() override;
   UiSystem(const UiSystem&) = delete;
   UiSystem& operator=(const UiSystem&) = delete;
 
@@ -53,8 +58,14 @@ class UiSystem {
 
   // Events fed at the start of the next input phase, as if a device had sent them.
   void Queue(const InputEvent& event) { queued_.push_back(event); }
-  // Drains SDL's event queue every input phase (windowed runs).
-  void SetPollSdlEvents(bool poll) { pollSdl_ = poll; }
+  // Drains SDL's event queue every input phase and lets the engine sleep on it between
+  // quiet frames (windowed runs).
+  void SetPollSdlEvents(bool poll);
+
+  // --- FrameWaiter ---
+  ScreenState Screen() const override;
+  double NextDue() const override;
+  void WaitForInput(double seconds) override;
   // Plays a script from the next frame on; a path naming no node is reported on stderr.
   void PlayScript(std::vector<ScriptCommand> commands);
   bool ScriptFinished() const { return !script_ || script_->Finished(); }
@@ -105,6 +116,9 @@ class UiSystem {
   std::vector<HitTarget> hits_;
   uint64_t hitsFrame_ = UINT64_MAX;
   bool pollSdl_ = false;
+  bool inputThisFrame_ = false;
+  int quietFrames_ = 0;  // frames in a row that presented nothing
+  bool wasHidden_ = false;
   EventToken inputToken_ = 0, renderToken_ = 0, purgeToken_ = 0;
   UiSystem* previous_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 
 #include "platform/ui/InputScript.h"
@@ -22,10 +23,11 @@ TEST(InputScript, ParsesEveryCommandSortedByTimeWithComments) {
       "\n"
       "4 press A\n"
       "4.1 release A\n"
+      "4.5 window minimize\n"
       "5 quit");
   ASSERT_TRUE(parsed) << parsed.message();
   const auto& c = *parsed;
-  ASSERT_EQ(c.size(), 9u);
+  ASSERT_EQ(c.size(), 10u);
   EXPECT_EQ(c[0].kind, Kind::Key);
   EXPECT_EQ(c[0].key, "back");
   EXPECT_EQ(c[1].kind, Kind::Swipe);
@@ -41,7 +43,9 @@ TEST(InputScript, ParsesEveryCommandSortedByTimeWithComments) {
   EXPECT_EQ(c[5].kind, Kind::Dump);
   EXPECT_EQ(c[6].kind, Kind::Press);
   EXPECT_EQ(c[7].kind, Kind::Release);
-  EXPECT_EQ(c[8].kind, Kind::Quit);
+  EXPECT_EQ(c[8].kind, Kind::Window);
+  EXPECT_EQ(c[8].window, "minimize");
+  EXPECT_EQ(c[9].kind, Kind::Quit);
 }
 
 TEST(InputScript, MalformedLinesFailWithTheirLineNumber) {
@@ -60,6 +64,8 @@ TEST(InputScript, MalformedLinesFailWithTheirLineNumber) {
                                          {"1 swipe 1 2 3 z 1", "bad number 'z'"},
                                          {"1 key escape", "key takes"},
                                          {"1 screenshot", "file name"},
+                                         {"1 window", "window takes"},
+                                         {"1 window close", "window takes"},
                                          {"1 quit now", "no arguments"}}) {
     auto parsed = ParseInputScript(c.text);
     ASSERT_FALSE(parsed) << c.text;
@@ -81,6 +87,7 @@ class FakeHost : public ScriptHost {
   Vec2 ReferenceToScreen(Vec2 ref) override { return ref * 0.5f; }
   void Screenshot(const std::string& f) override { log.push_back("screenshot " + f); }
   void Dump(const std::string& f) override { log.push_back("dump " + f); }
+  void Window(const std::string& a) override { log.push_back("window " + a); }
   void Quit() override { log.push_back("quit"); }
   void Report(const std::string& line) override { log.push_back(line); }
 };
@@ -100,14 +107,17 @@ TEST(ScriptPlayer, TapHoldKeyAndSwipeFeedInputFrameByFrame) {
       "1.0 swipe 0 0 400 0 0.2\n"
       "1.5 tap Canvas/Missing\n"
       "1.6 screenshot a.png\n"
+      "1.6 window hide\n"
       "1.6 quit\n");
   ASSERT_TRUE(script) << script.message();
   ScriptPlayer player(*script);
   Recorder rec;
   std::vector<Vec2> swipePoints;
+  std::vector<double> due;
   for (int i = 0; i < 17; ++i) {
     rec.input.BeginFrame();
     player.Update(i * 0.1, rec.input, host);
+    due.push_back(player.NextDue(i * 0.1));
     std::string s;
     if (rec.input.GetButtonDown("Fire1")) s += "down ";
     if (rec.input.GetButtonUp("Fire1")) s += "up ";
@@ -124,11 +134,21 @@ TEST(ScriptPlayer, TapHoldKeyAndSwipeFeedInputFrameByFrame) {
   EXPECT_EQ(swipePoints[0], (Vec2{0, 0}));
   EXPECT_NEAR(swipePoints[1].x, 100, 0.01) << "halfway, in screen pixels";
   EXPECT_EQ(swipePoints[2], (Vec2{200, 0}));
-  ASSERT_EQ(host.log.size(), 3u);
+  ASSERT_EQ(host.log.size(), 4u);
   EXPECT_NE(host.log[0].find("no node Canvas/Missing"), std::string::npos) << host.log[0];
   EXPECT_EQ(host.log[1], "screenshot a.png");
-  EXPECT_EQ(host.log[2], "quit");
+  EXPECT_EQ(host.log[2], "window hide");
+  EXPECT_EQ(host.log[3], "quit");
   EXPECT_TRUE(player.Finished());
+  // What a sleeping loop must wake for: the next command, or the next frame while a
+  // follow-up (a tap's release, a swipe's steps) is under way.
+  EXPECT_NEAR(due[0], 0.1, 1e-9);
+  EXPECT_NEAR(due[1], 0.1, 1e-9) << "the tap's release is due at once";
+  EXPECT_NEAR(due[2], 0.3, 1e-9);
+  EXPECT_NEAR(due[3], 0.3, 1e-9) << "a release waits at least one frame";
+  EXPECT_NEAR(due[4], 0.5, 1e-9) << "then the hold's release time";
+  EXPECT_NEAR(due[6], 0.8, 1e-9);
+  EXPECT_EQ(due[16], std::numeric_limits<double>::infinity());
 }
 
 }  // namespace

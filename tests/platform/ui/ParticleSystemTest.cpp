@@ -16,22 +16,6 @@ using lumora::test::UiBench;
 namespace render = lumora::render;
 namespace ui = lumora::ui;
 
-// Keeps what would have been drawn.
-class RecordingRenderer : public render::NullRenderer {
- public:
-  struct Draw {
-    render::RectF dst;
-    Color tint;
-  };
-  void BeginFrame(Color) override { draws.clear(); }
-  void DrawTexture(render::Texture&, const render::RectF&, const render::RectF& dst,
-                   Color tint) override {
-    draws.push_back({dst, tint});
-  }
-  void FillRect(const render::RectF& dst, Color tint) override { draws.push_back({dst, tint}); }
-  std::vector<Draw> draws;
-};
-
 ui::ParticleSystem* System(UiBench& bench, const ui::ParticleSettings& settings) {
   Node* node = bench.Box("Effect", nullptr, {0, 0}, {0, 0});
   auto* system = node->AddComponent<ui::ParticleSystem>();
@@ -92,9 +76,8 @@ TEST(ParticleSystem, TheSameSeedGivesTheSameParticlesAndEmissionFollowsTheRate) 
 }
 
 TEST(ParticleSystem, SizeAndColourChangeOverLifeAndFollowTheNodesScale) {
-  auto owned = std::make_unique<RecordingRenderer>();
-  RecordingRenderer* recorder = owned.get();
-  UiBench bench(std::move(owned));
+  UiBench bench;
+  const auto& draws = bench.ui().Renderer().LastFrame().Commands();
   ui::ParticleSettings s;
   s.shape = ui::ParticleShape::Star;
   s.burstCount = 1;
@@ -110,8 +93,8 @@ TEST(ParticleSystem, SizeAndColourChangeOverLifeAndFollowTheNodesScale) {
   system->Play();
   system->Simulate(0.25f);
   bench.ui().Render();
-  ASSERT_EQ(recorder->draws.size(), 1u);
-  const auto& draw = recorder->draws[0];
+  ASSERT_EQ(draws.size(), 1u);
+  const auto& draw = draws[0];
   // A quarter through: 30 units wide, twice that on screen, centred on the node (960, 540).
   EXPECT_NEAR(draw.dst.width, 60, 1e-3);
   EXPECT_NEAR(draw.dst.x + draw.dst.width / 2, 960, 1e-3);
@@ -124,7 +107,7 @@ TEST(ParticleSystem, SizeAndColourChangeOverLifeAndFollowTheNodesScale) {
   EXPECT_NE(dump.dump().find("\"particles\":1"), std::string::npos) << dump.dump();
   system->Simulate(1);
   bench.ui().Render();
-  EXPECT_TRUE(recorder->draws.empty());
+  EXPECT_TRUE(draws.empty());
 }
 
 }  // namespace
