@@ -336,10 +336,9 @@ TEST_F(WatchingRun, AGroupKeptForOfflinePlaysWhenTheServerIsGone) {
                    "offline.png\n" + "12 dump " + dir + "offline.json\n" + "12.1 quit\n",
                16, {"--set", "INTERNET_CHECK_URL=http://127.0.0.1:9/online.txt"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
-  // On a slow machine the clip may end before the screenshot, and autoplay steps on to the
-  // next kept video: every one that showed came from the device.
   const auto onScreen = LogMatches(R"(Video on screen: (\S+))");
-  ASSERT_FALSE(onScreen.empty()) << Log();
+  // On a slow build the short clip may end and autoplay step on: to another kept video.
+  ASSERT_GE(onScreen.size(), 1u) << Log();
   for (const std::string& path : onScreen) {
     EXPECT_EQ(path.find("http"), std::string::npos) << path;
     EXPECT_NE(path.find("/Save/Video/"), std::string::npos) << path;
