@@ -28,8 +28,8 @@ bool IsUsable(const ResumePositions::Entry& entry) {
 // What a file that is not ours, or no longer whole, gets: it is kept beside, not reused.
 void SetAside(const std::string& path, const std::string& why) {
   auto aside = files::MoveAside(path, "corrupt");
-  lumora::Log::Warning("resume positions ignored (" + why + "): " +
-                       (aside ? "moved to " + *aside : path + " " + aside.message()));
+  lumora::Log::Warning("resume positions ignored (" + why +
+                       "): " + (aside ? "moved to " + *aside : path + " " + aside.message()));
 }
 
 }  // namespace
@@ -87,8 +87,7 @@ void ResumePositions::Leave(const std::string& url, double seconds, double durat
 }
 
 void ResumePositions::Forget(const std::string& url) {
-  if (std::erase_if(entries_, [&url](const Entry& entry) { return entry.url == url; }) == 0)
-    return;
+  if (std::erase_if(entries_, [&url](const Entry& entry) { return entry.url == url; }) == 0) return;
   Write();
 }
 

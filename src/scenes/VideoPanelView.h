@@ -1,7 +1,8 @@
 // The video panel's layout: the video over the whole screen on black, the control bar
-// (back, previous, play/pause, next, the seek slider with its times), the filmstrip bar at
-// the bottom with its dark backdrop and close mark, and the buffering spinner. Built under
-// a node of a canvas on the 1920x1080 reference; every target is at least 120 px.
+// (back, from the start while resumed, previous, play/pause, next, the seek slider with its
+// times), the filmstrip bar at the bottom with its dark backdrop and close mark, and the
+// buffering spinner. Built under a node of a canvas on the 1920x1080 reference; every
+// target is at least 120 px.
 //
 // The builder wires the panel's own buttons (back, previous, next, close) and returns the
 // parts that the video scene hands to the player, the coordinator and the panel's links.

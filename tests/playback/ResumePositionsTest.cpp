@@ -35,9 +35,9 @@ TEST(ResumePositionsRule, KeepsOnlyMoreThanTenSecondsInAndBeforeNinetyPercent) {
     bool kept;
   };
   const Case cases[] = {
-      {10, 100, false},     {10.01, 100, true},  {89.99, 100, true}, {90, 100, false},
-      {95, 100, false},     {5, 100, false},     {11, 12, false},    {30, 0, false},
-      {kNaN, 100, false},   {30, kNaN, false},   {3000, 3600, true},
+      {10, 100, false},   {10.01, 100, true}, {89.99, 100, true}, {90, 100, false},
+      {95, 100, false},   {5, 100, false},    {11, 12, false},    {30, 0, false},
+      {kNaN, 100, false}, {30, kNaN, false},  {3000, 3600, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.seconds) + " of " + std::to_string(c.duration));

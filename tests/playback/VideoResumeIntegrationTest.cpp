@@ -28,11 +28,12 @@ const std::string kOther = "http://127.0.0.1:9/videos/other.mp4";
 
 // The player, its resume and a fake media player, in an engine of their own (a launch).
 struct Launch {
+  // Before the engine: its shutdown still reports to it.
+  std::vector<bool> shown;
   std::unique_ptr<lumora::Engine> engine = std::make_unique<lumora::Engine>();
   FakePlayback* fake = nullptr;
   VideoPlayerManager* player = nullptr;
   VideoResume* resume = nullptr;
-  std::vector<bool> shown;
 
   explicit Launch(bool autoplay = false) {
     LocalDataManager::Instance()->SaveData.Autoplay = autoplay;

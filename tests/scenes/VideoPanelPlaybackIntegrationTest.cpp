@@ -173,18 +173,22 @@ TEST_F(VideoPanelPlaybackTest, NextStepsToTheNextDownloadedVideoAndTheEndAutopla
 TEST_F(VideoPanelPlaybackTest, AVideoLeftMidwayOpensAgainAtItsPlaceAndOncePlayedOutFromZero) {
   // The second place holds a clip long enough to be left midway.
   const std::string url = group_[1].VideoUrl;
-  fs::copy_file(std::string(LUMORA_MEDIA_FIXTURES) + "/clip_14s.mp4",
-                FileManager::GetFilePath(url), fs::copy_options::overwrite_existing);
+  fs::copy_file(std::string(LUMORA_MEDIA_FIXTURES) + "/clip_14s.mp4", FileManager::GetFilePath(url),
+                fs::copy_options::overwrite_existing);
   OpenFromGallery(1);
   ASSERT_TRUE(RunUntil([&] { return player_->IsVideoPlaying() && media_->Duration() > 13; }));
   player_->Seek(11.5f / 14);
   ASSERT_TRUE(RunUntil([&] { return media_->Time() > 11.6; }));
+  // Paused first, so that the place left does not depend on how fast this machine is.
+  player_->Pause();
+  ASSERT_TRUE(RunUntil([&] { return !player_->IsVideoPlaying(); }));
+  const double left = media_->Time();
   bench_.Tap(ui::RectTransform::Find(view_.back->GetNode())->WorldRect().Center());
   ASSERT_TRUE(RunUntil([&] { return !view_.panel->IsOnTop(); }));
   const auto kept = view_.resume->Positions().Find(url);
   ASSERT_TRUE(kept);
-  EXPECT_GT(*kept, 11.6);
-  EXPECT_LT(*kept, 12.6);
+  // A paused player may still report a frame or two it had decoded.
+  EXPECT_NEAR(*kept, left, 0.5);
   bench_.engine().Advance(1);
 
   // Opened again, it plays on from its place, with the way back to the start.

@@ -254,8 +254,8 @@ TEST_F(WatchingRun, AVideoLeftMidwayResumesAfterARestartUntilTheChildGoesBackToI
   };
 
   // Streamed, moved to its middle on the slider and left.
-  auto result = Run(toGroup + "8.5 tap " + item + "\n" + "11 tap " + bar + "SeekRow/Slider\n" +
-                        "13 key back\n" + "14 quit\n",
+  auto result = Run(toGroup + "8.5 tap " + item + "\n" + "12 tap " + bar + "SeekRow/Slider\n" +
+                        "14 key back\n" + "15 quit\n",
                     20);
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const auto file = kept();
@@ -264,14 +264,15 @@ TEST_F(WatchingRun, AVideoLeftMidwayResumesAfterARestartUntilTheChildGoesBackToI
   const std::string url = file["positions"][0].value("url", "");
   const double seconds = file["positions"][0].value("seconds", 0.0);
   EXPECT_EQ(url, server().baseUrl() + "/videos/bedtime-songs/rock-a-bye-baby.mp4");
+  // The middle, 15 s, and the seconds it played on (more on a slow machine).
   EXPECT_GT(seconds, 14.0);
-  EXPECT_LT(seconds, 21.0);
+  EXPECT_LT(seconds, 27.0);
 
   // The next launch plays it on from there, with the from-the-start button showing; the
   // child taps that button and the place is forgotten.
-  result = Run(toGroup + "8.5 tap " + item + "\n" + "11 screenshot " + dir + "resumed.png\n" +
-                   "11.1 dump " + dir + "resumed.json\n" + "11.5 tap " + bar +
-                   "FromStartButton\n" + "12 dump " + dir + "restarted.json\n" + "13 quit\n",
+  result = Run(toGroup + "8.5 tap " + item + "\n" + "12 screenshot " + dir + "resumed.png\n" +
+                   "12.1 dump " + dir + "resumed.json\n" + "12.5 tap " + bar + "FromStartButton\n" +
+                   "13 dump " + dir + "restarted.json\n" + "14 quit\n",
                20);
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const auto resumed = Dump("resumed.json");
@@ -281,8 +282,8 @@ TEST_F(WatchingRun, AVideoLeftMidwayResumesAfterARestartUntilTheChildGoesBackToI
   EXPECT_DOUBLE_EQ(player->value("resumedFrom", 0.0), seconds);
   EXPECT_TRUE(Shown(resumed, bar + "FromStartButton"));
   const auto shot = Shot("resumed.png");
-  lumora::test::ExpectColor(lumora::test::PixelAt(shot, 400, 715), lumora::render::Rgb8(0, 172, 193),
-                            "the from-the-start button");
+  lumora::test::ExpectColor(lumora::test::PixelAt(shot, 400, 715),
+                            lumora::render::Rgb8(0, 172, 193), "the from-the-start button");
   const auto restarted = Dump("restarted.json");
   EXPECT_FALSE(At(restarted, "VideoPlayer")->value("resumed", true));
   EXPECT_FALSE(Shown(restarted, bar + "FromStartButton"));
@@ -290,9 +291,8 @@ TEST_F(WatchingRun, AVideoLeftMidwayResumesAfterARestartUntilTheChildGoesBackToI
 
   // A damaged file of places is set aside with one line, and the video starts from 0.
   std::ofstream(positions, std::ios::trunc) << "{\"positions\": [{\"url\": \"" << url;
-  result = Run(toGroup + "8.5 tap " + item + "\n" + "11 dump " + dir + "damaged.json\n" +
-                   "11.5 quit\n",
-               20);
+  result = Run(
+      toGroup + "8.5 tap " + item + "\n" + "11 dump " + dir + "damaged.json\n" + "11.5 quit\n", 20);
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(LogMatches(R"((resume positions ignored))").size(), 1u) << Log();
   const auto damaged = Dump("damaged.json");

@@ -229,6 +229,18 @@ TEST(MediaPlayerEvents, LocalClipRaisesStartedFirstFrameThenFinishedAtItsEnd) {
   EXPECT_FALSE(IoActivity::Busy()) << "a finished playback still holds back the clock";
 }
 
+TEST(MediaPlayerEvents, AFrameLoopHeldUpPastTheEndStillHearsTheClipFinish) {
+  // A long frame (a slow device, a screenshot) while the clip plays out: the positions it
+  // missed are not taken for a clip that stopped early.
+  Harness player;
+  player->Open(Fixture("clip_2s.mp4"));
+  ASSERT_TRUE(player.RunUntilEvent(MediaEventType::FirstFrameReady, 10));
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  ASSERT_TRUE(player.RunUntilEnded(10));
+  EXPECT_TRUE(player.Saw(MediaEventType::FinishedPlaying));
+  EXPECT_FALSE(player.Saw(MediaEventType::Error)) << player.Events().back().event.message;
+}
+
 TEST(MediaPlayerEvents, FramesRenderIntoTheBufferWithRisingSerial) {
   MediaPlayerOptions options = Harness::Quick();
   options.video = VideoOutput::Frames;
