@@ -691,7 +691,7 @@ void HttpClient::Core::RunSync() {
     {
       std::unique_lock lock(syncMutex);
       syncWake.wait(lock, [this] { return syncStopping || !syncJobs.empty(); });
-      if (syncJobs.empty()) return;
+      if (syncJobs.empty()) break;
       job = std::move(syncJobs.front());
       syncJobs.pop_front();
       ++syncBusy;
@@ -704,6 +704,8 @@ void HttpClient::Core::RunSync() {
     }
     folderWake.notify_one();
   }
+  // Pictures are decoded on these workers.
+  ReleaseDecoderThreadState();
 }
 
 // Stage two, on one worker: each folder that got new names since its last turn is synced

@@ -1,7 +1,5 @@
 #include "platform/services/image/DecodeQueue.h"
 
-#include <SDL_thread.h>
-
 namespace lumora {
 
 Result<Image> DecodeJob::Take() {
@@ -57,9 +55,7 @@ void DecodeQueue::Run() {
     entry.job->result_ = DecodeImageFile(entry.path);
     entry.job->done_.store(true, std::memory_order_release);
   }
-  // The decoder keeps its error text in storage of this thread, which SDL frees only for
-  // threads it made itself.
-  SDL_TLSCleanup();
+  ReleaseDecoderThreadState();
 }
 
 }  // namespace lumora

@@ -166,6 +166,8 @@ Result<Image> DecodeImage(const std::vector<std::uint8_t>& bytes) {
   return DecodeImage(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
+void ReleaseDecoderThreadState() { SDL_TLSCleanup(); }
+
 Result<Image> DecodeImageFile(const std::string& path) {
   auto bytes = files::ReadFile(path);
   if (!bytes) return bytes.error();

@@ -45,6 +45,9 @@ std::uint32_t MaxImageDimension();
 Result<Image> DecodeImage(std::string_view bytes);
 Result<Image> DecodeImage(const std::vector<std::uint8_t>& bytes);
 Result<Image> DecodeImageFile(const std::string& path);
+// Frees what decoding kept for the calling thread (the decoder's error text). A thread the
+// app made itself calls it before it ends: the library frees it only for its own threads.
+void ReleaseDecoderThreadState();
 
 // Encodes RGBA pixels as PNG bytes in memory (servers in tests, generated sample art).
 Result<std::string> EncodePng(const Image& image);
