@@ -125,7 +125,8 @@ void Renderer::DrawTexture(Texture& texture, const RectF& src, const RectF& dst,
   c.textureSerial = texture.Serial();
   c.textureVersion = texture.Version();
   c.opaque = texture.Opaque() && tint.a >= 1;
-  c.texture = texture.shared_from_this();
+  // Held only to be drawn at the end of the frame; without pixels nothing is drawn.
+  if (HasPixels()) c.texture = texture.shared_from_this();
   current_.Add(std::move(c));
   ++stats_.drawCalls;
 }
@@ -152,7 +153,7 @@ void Renderer::EndFrame() {
     ++totalPresents_;
   }
   stats_.presented = changed;
-  current_.Release();
+  if (HasPixels()) current_.Release();
   previous_.Swap(current_);
   current_.Clear();
   previousClear_ = clear_;
