@@ -121,8 +121,9 @@ void OfflineGroups::Start(size_t index) {
   // Every waiting item locks at once, before the first bytes arrive.
   ReportVideos(false);
 
+  // Answered inside the call when everything is on the device, or when it cannot start.
   Ref<OfflineGroups> self(this);
-  const bool cached = FileManager::Instance()->GetVideo(
+  FileManager::Instance()->GetVideo(
       [self](const std::optional<PathList>&) {
         if (self) self->OnBatchComplete();
       },
@@ -135,8 +136,6 @@ void OfflineGroups::Start(size_t index) {
         if (self) self->OnBatchProgress(percent);
       },
       false, urls);
-  // Everything was on the device after all: the completion has run inside the call.
-  (void)cached;
 }
 
 void OfflineGroups::OnBatchProgress(float percent) {
@@ -238,8 +237,7 @@ void OfflineGroups::RequestSizes() {
     group.SizeUnknown = false;
     for (const std::string& url : group.VideoUrls) {
       if (Sizes().bytes.contains(url) || FileManager::IsFileDownloaded(url)) continue;
-      if (std::find(sizesWanted_.begin(), sizesWanted_.end(), url) != sizesWanted_.end()) continue;
-      sizesWanted_.push_back(url);
+      if (sizesAsked_.insert(url).second) sizesWanted_.push_back(url);
     }
   }
   while (sizesInFlight_ < kSizeRequestsInFlight && !sizesWanted_.empty())
@@ -266,6 +264,7 @@ void OfflineGroups::AskNextSize() {
 
 void OfflineGroups::OnSizeAnswered(const std::string& url, std::optional<std::uint64_t> bytes) {
   --sizesInFlight_;
+  sizesAsked_.erase(url);
   if (bytes) Sizes().bytes[url] = *bytes;
   if (!sizesWanted_.empty()) AskNextSize();
   auto found = groupsOf_.find(url);

@@ -21,6 +21,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -100,5 +101,6 @@ class OfflineGroups : public lumora::Component {
   std::deque<size_t> queue_;
   std::optional<Running> running_;
   std::deque<std::string> sizesWanted_;
+  std::set<std::string> sizesAsked_;  // wanted or in flight
   int sizesInFlight_ = 0;
 };

@@ -180,6 +180,30 @@ TEST_F(OfflineVideos, AGroupDownloadedForOfflinePlaysWithTheServerStopped) {
   EXPECT_EQ(files::PathFromFileUrl(opened[0]), FileManager::GetFilePath(url));
 }
 
+TEST_F(OfflineVideos, ALengthIsAskedOnceAndAgainOnlyWhenItWasNotLearnt) {
+  Load({2});
+  auto heads = [&](const std::string& path) {
+    int n = 0;
+    for (const auto& request : bench_.server().Requests())
+      n += request.method == "HEAD" && request.path == path;
+    return n;
+  };
+  bench_.server().SetFaults("/g0/v1.mp4", RouteFaults{.status = 503});
+  OpenPage();
+  ASSERT_TRUE(bench_.RunUntil([&] { return Group(0).SizeUnknown; }, kBudget));
+  EXPECT_FALSE(Group(0).Bytes.has_value());
+  EXPECT_EQ(Text(Row(0, "Info")), "2 videos") << "no size rather than a wrong one";
+
+  // Opened again, the page asks only for the length it does not have.
+  bench_.server().ClearFaults("/g0/v1.mp4");
+  view_->Hide();
+  view_->Show();
+  ASSERT_TRUE(bench_.RunUntil([&] { return Group(0).Bytes.has_value(); }, kBudget));
+  EXPECT_EQ(*Group(0).Bytes, 2u * 64 * 1024);
+  EXPECT_EQ(heads("/g0/v0.mp4"), 1);
+  EXPECT_EQ(heads("/g0/v1.mp4"), 2);
+}
+
 TEST_F(OfflineVideos, ABrokenOffDownloadResumesWhereItStopped) {
   constexpr size_t kBig = 600 * 1024;  // large enough to be resumed
   lumora::test::TempDir root;

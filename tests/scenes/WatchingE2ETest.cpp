@@ -337,9 +337,12 @@ TEST_F(WatchingRun, AGroupKeptForOfflinePlaysWhenTheServerIsGone) {
                16, {"--set", "INTERNET_CHECK_URL=http://127.0.0.1:9/online.txt"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const auto onScreen = LogMatches(R"(Video on screen: (\S+))");
-  ASSERT_EQ(onScreen.size(), 1u) << Log();
-  EXPECT_EQ(onScreen[0].find("http"), std::string::npos) << onScreen[0];
-  EXPECT_NE(onScreen[0].find("/Save/Video/"), std::string::npos) << onScreen[0];
+  // On a slow build the short clip may end and autoplay step on: to another kept video.
+  ASSERT_GE(onScreen.size(), 1u) << Log();
+  for (const std::string& path : onScreen) {
+    EXPECT_EQ(path.find("http"), std::string::npos) << path;
+    EXPECT_NE(path.find("/Save/Video/"), std::string::npos) << path;
+  }
   EXPECT_EQ(Opacity(Dump("offline.json"), kPanel), 1.f) << "the video panel is open";
   EXPECT_GE(BarsShown(Shot("offline.png")), 3) << "the clip is on screen";
 }

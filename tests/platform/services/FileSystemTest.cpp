@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
+
 #include "support/TempDir.h"
 
 namespace lumora::files {
@@ -114,6 +116,12 @@ TEST(AppDirectories, OverridesWinOverXdgWhichWinsOverHome) {
   dirs = ResolveAppDirectories("/d", "/c");
   EXPECT_EQ(dirs.data, "/d");
   EXPECT_EQ(dirs.config, "/c");
+  // Relative ones are taken against the working directory: the cache checks the paths it
+  // hands the player against its absolute folders.
+  const std::string cwd = std::filesystem::current_path().string();
+  dirs = ResolveAppDirectories("d", "./conf/../c/");
+  EXPECT_EQ(dirs.data, cwd + "/d");
+  EXPECT_EQ(dirs.config, cwd + "/c");
   if (oldData)
     setenv("XDG_DATA_HOME", saved.c_str(), 1);
   else

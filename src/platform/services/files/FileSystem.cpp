@@ -115,11 +115,30 @@ bool IsSameOrInside(const std::string& inner, const std::string& outer) {
   return true;
 }
 
+namespace {
+
+// A directory given on the command line, made absolute against the working directory: the
+// cache compares the paths it hands out with its own folders, and a relative one would
+// name nothing once resolved.
+std::string AbsoluteDirectory(const std::string& dir) {
+  std::error_code ec;
+  std::filesystem::path path = std::filesystem::absolute(dir, ec);
+  if (ec) return dir;
+  path = path.lexically_normal();
+  std::string text = path.string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
 AppDirectories ResolveAppDirectories(const std::string& dataOverride,
                                      const std::string& configOverride) {
   AppDirectories dirs;
-  dirs.data = !dataOverride.empty() ? dataOverride : HomeSubdir("XDG_DATA_HOME", ".local/share");
-  dirs.config = !configOverride.empty() ? configOverride : HomeSubdir("XDG_CONFIG_HOME", ".config");
+  dirs.data = !dataOverride.empty() ? AbsoluteDirectory(dataOverride)
+                                    : HomeSubdir("XDG_DATA_HOME", ".local/share");
+  dirs.config = !configOverride.empty() ? AbsoluteDirectory(configOverride)
+                                        : HomeSubdir("XDG_CONFIG_HOME", ".config");
   return dirs;
 }
 

@@ -27,7 +27,8 @@ struct AppDirectories {
   std::string config;  // preference store, config files
 };
 
-// `--data-dir` / `--config-dir` when given; otherwise $XDG_DATA_HOME/lumora (or
+// `--data-dir` / `--config-dir` when given (made absolute against the working directory);
+// otherwise $XDG_DATA_HOME/lumora (or
 // ~/.local/share/lumora) and $XDG_CONFIG_HOME/lumora (or ~/.config/lumora).
 AppDirectories ResolveAppDirectories(const std::string& dataOverride = {},
                                      const std::string& configOverride = {});
