@@ -196,8 +196,10 @@ BENCHMARK(BM_GallerySteadyFrameSdlSoftware1280x720)->Unit(benchmark::kMillisecon
 // from its start towards its end: the frame's own time, mean and worst, and the longest
 // stretch of the run. With `pictures`, every picture is in the cache and comes back as the
 // gallery passes (decoded off the main thread).
-void ScrollFrames(benchmark::State& state, int groups, bool pictures) {
-  GalleryRun run(std::make_unique<render::NullRenderer>(render::Vec2{1920, 1080}), groups);
+void ScrollFrames(benchmark::State& state, int groups, bool pictures,
+                  std::unique_ptr<render::Renderer> renderer = nullptr) {
+  if (!renderer) renderer = std::make_unique<render::NullRenderer>(render::Vec2{1920, 1080});
+  GalleryRun run(std::move(renderer), groups);
   if (pictures) run.CachePictures();
   static_cast<void>(run.engine().LoadScene("Video"));
   while (!run.Built())
@@ -209,7 +211,8 @@ void ScrollFrames(benchmark::State& state, int groups, bool pictures) {
     state.SkipWithError("no gallery");
     return;
   }
-  const float end = -(content->SizeDelta().x - 1920);
+  // Canvas units: the view's own width, whatever the screen.
+  const float end = -(content->SizeDelta().x - ui::RectTransform::Find(gallery->GetNode())->Rect().width);
   float x = 0;
   double worst = 0, total = 0;
   int frames = 0;
@@ -251,6 +254,20 @@ void BM_GalleryScrollPicturesBack2kVideos(benchmark::State& state) {
   ScrollFrames(state, kGroups, true);
 }
 BENCHMARK(BM_GalleryScrollPicturesBack2kVideos)->Iterations(1200)->Unit(benchmark::kMillisecond);
+
+// The same with SDL's software renderer at 1280x720: the pictures' textures are made as they
+// come back.
+void BM_GalleryScrollPicturesBack2kVideosSdl1280x720(benchmark::State& state) {
+  auto renderer = render::SdlRenderer::CreateOffscreen(1280, 720);
+  if (!renderer) {
+    state.SkipWithError(renderer.message().c_str());
+    return;
+  }
+  ScrollFrames(state, kGroups, true, std::move(*renderer));
+}
+BENCHMARK(BM_GalleryScrollPicturesBack2kVideosSdl1280x720)
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -29,11 +29,14 @@ TEST(DecodeQueue, DecodesFilesOffTheCallersThreadAndReportsWhatFails) {
   ASSERT_TRUE(png);
   const std::string good = dir.File("good.png"), bad = dir.File("bad.png");
   ASSERT_TRUE(files::WriteFileAtomic(good, *png));
-  ASSERT_TRUE(files::WriteFileAtomic(bad, std::string("not a picture")));
+  // A PNG cut short: the decoder itself fails, and records its error on the worker thread,
+  // which must not outlive the queue with it (the sanitizer build reports a leak otherwise).
+  ASSERT_TRUE(files::WriteFileAtomic(bad, std::string_view(*png).substr(0, 40)));
 
-  auto decoded = DecodeQueue::Shared().DecodeFile(good);
-  auto broken = DecodeQueue::Shared().DecodeFile(bad);
-  auto missing = DecodeQueue::Shared().DecodeFile(dir.File("missing.png"));
+  DecodeQueue queue;
+  auto decoded = queue.DecodeFile(good);
+  auto broken = queue.DecodeFile(bad);
+  auto missing = queue.DecodeFile(dir.File("missing.png"));
   ASSERT_TRUE(WaitDone(*decoded));
   ASSERT_TRUE(WaitDone(*broken));
   ASSERT_TRUE(WaitDone(*missing));

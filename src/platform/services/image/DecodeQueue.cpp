@@ -1,5 +1,7 @@
 #include "platform/services/image/DecodeQueue.h"
 
+#include <SDL_thread.h>
+
 namespace lumora {
 
 Result<Image> DecodeJob::Take() {
@@ -46,7 +48,7 @@ void DecodeQueue::Run() {
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return stopping_ || !entries_.empty(); });
-      if (stopping_) return;
+      if (stopping_) break;
       entry = std::move(entries_.front());
       entries_.pop_front();
     }
@@ -55,6 +57,9 @@ void DecodeQueue::Run() {
     entry.job->result_ = DecodeImageFile(entry.path);
     entry.job->done_.store(true, std::memory_order_release);
   }
+  // The decoder keeps its error text in storage of this thread, which SDL frees only for
+  // threads it made itself.
+  SDL_TLSCleanup();
 }
 
 }  // namespace lumora

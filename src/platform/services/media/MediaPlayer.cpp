@@ -693,6 +693,10 @@ void MediaPlayer::CheckEnd() {
   if (!IsCurrent()) return;
   state_ = State::Ended;
   seekPending_ = false;
+  // The position is read now: its last change notice can come after the end's on a loaded
+  // machine, and a stale one would call a whole clip cut short.
+  double position = 0;
+  if (mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &position) >= 0) time_ = position;
   // The position decides when the duration is known: a dropped connection that libmpv
   // re-established logs the same premature-end line yet delivers the whole stream.
   const bool early = duration_ > 0 ? time_ + kEndTolerance < duration_ : prematureEnd_;
