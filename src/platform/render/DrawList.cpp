@@ -22,6 +22,17 @@ RectF DrawCommand::Bounds() const {
                            {std::ceil(r.XMax()) + 1, std::ceil(r.YMax()) + 1});
 }
 
+bool DrawCommand::Covers(const RectF& area) const {
+  if (!opaque) return false;
+  RectF r = clip ? dst.Intersect(*clip) : dst;
+  // Whole pixels one inside the edges, so that no rounding of a fractional edge or of a
+  // stretched copy leaves a pixel of the area untouched.
+  const RectF inner = RectF::FromMinMax({std::ceil(r.x) + 1, std::ceil(r.y) + 1},
+                                        {std::floor(r.XMax()) - 1, std::floor(r.YMax()) - 1});
+  return !inner.Empty() && area.x >= inner.x && area.y >= inner.y && area.XMax() <= inner.XMax() &&
+         area.YMax() <= inner.YMax();
+}
+
 bool DrawCommand::SameAs(const DrawCommand& o) const {
   return kind == o.kind && dst == o.dst && tint == o.tint && clip == o.clip &&
          (kind == Kind::Fill ||
@@ -53,6 +64,12 @@ std::vector<RectF> DrawList::DamageSince(const DrawList& before, const RectF& sc
   };
   add(now);
   add(old);
+  std::erase_if(damage, [&](const RectF& area) {
+    for (size_t i = now.size() - tail; i < now.size(); ++i) {
+      if (now[i].Covers(area)) return true;
+    }
+    return false;
+  });
   return damage;
 }
 

@@ -28,11 +28,14 @@ struct DrawCommand {
   std::optional<RectF> clip;
   std::uint64_t textureSerial = 0;
   std::uint64_t textureVersion = 0;
+  bool opaque = false;               // replaces every pixel it covers
   std::shared_ptr<Texture> texture;  // Copy, until the list is released
 
   // The screen pixels the command can touch: its rectangle within the clip, widened to
   // whole pixels (and one more, for the rounding of fractional edges).
   RectF Bounds() const;
+  // Whether an opaque command replaces every pixel of `area` (whole pixels well inside it).
+  bool Covers(const RectF& area) const;
   bool SameAs(const DrawCommand& other) const;
 };
 
@@ -48,7 +51,8 @@ class DrawList {
   // The screen areas where this frame's pixels can differ from `before`'s, clipped to
   // `screen`; empty when the two frames draw the same. Commands shared at the start and at
   // the end of both lists paint the same pixels in the same order, so only the differing
-  // middle of each list can change a pixel, and only inside those commands' bounds.
+  // middle of each list can change a pixel, and only inside those commands' bounds; an
+  // area that an opaque command of the shared end paints over changes no pixel either.
   std::vector<RectF> DamageSince(const DrawList& before, const RectF& screen) const;
 
  private:

@@ -74,6 +74,13 @@ Image ComposeScaled(const Image& src, const RectF& r, const Border& border, int 
   return out;
 }
 
+bool IsOpaque(const Image& image) {
+  for (size_t i = 3; i < image.rgba.size(); i += 4) {
+    if (image.rgba[i] != 255) return false;
+  }
+  return !image.rgba.empty();
+}
+
 Status SavePng(const Image& image, const std::string& path) {
   if (image.Empty()) return Error{"cannot save an empty image to " + path};
   SDL_Surface* surface =

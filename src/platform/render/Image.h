@@ -39,6 +39,8 @@ Image ComposeScaled(const Image& src, const RectF& srcRect, const Border& border
                     int height);
 
 // Writes the image as a PNG file.
+// True when the image has pixels and none of them is transparent at all.
+bool IsOpaque(const Image& image);
 Status SavePng(const Image& image, const std::string& path);
 // Reads a PNG (or any format SDL_image decodes) into RGBA.
 Result<Image> LoadImageFile(const std::string& path);

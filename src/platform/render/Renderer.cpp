@@ -14,8 +14,11 @@ constexpr float kWholeRepaintShare = 0.6f;
 
 }  // namespace
 
-Texture::Texture(int width, int height)
-    : width_(width), height_(height), serial_(gNextTextureSerial.fetch_add(1)) {}
+Texture::Texture(int width, int height, bool opaque)
+    : width_(width),
+      height_(height),
+      serial_(gNextTextureSerial.fetch_add(1)),
+      opaque_(opaque) {}
 
 std::shared_ptr<Texture> TextureCache::Find(const std::string& key) {
   auto it = entries_.find(key);
@@ -105,6 +108,7 @@ void Renderer::FillRect(const RectF& dst, Color color) {
   c.kind = DrawCommand::Kind::Fill;
   c.dst = dst;
   c.tint = color;
+  c.opaque = color.a >= 1;
   c.clip = CurrentClip();
   current_.Add(std::move(c));
   ++stats_.drawCalls;
@@ -120,7 +124,9 @@ void Renderer::DrawTexture(Texture& texture, const RectF& src, const RectF& dst,
   c.clip = CurrentClip();
   c.textureSerial = texture.Serial();
   c.textureVersion = texture.Version();
-  c.texture = texture.shared_from_this();
+  c.opaque = texture.Opaque() && tint.a >= 1;
+  // Held only to be drawn at the end of the frame; without pixels nothing is drawn.
+  if (HasPixels()) c.texture = texture.shared_from_this();
   current_.Add(std::move(c));
   ++stats_.drawCalls;
 }
@@ -147,7 +153,7 @@ void Renderer::EndFrame() {
     ++totalPresents_;
   }
   stats_.presented = changed;
-  current_.Release();
+  if (HasPixels()) current_.Release();
   previous_.Swap(current_);
   current_.Clear();
   previousClear_ = clear_;

@@ -38,9 +38,11 @@ class Texture : public std::enable_shared_from_this<Texture> {
   // refill of a streaming texture.
   std::uint64_t Serial() const { return serial_; }
   std::uint64_t Version() const { return version_; }
+  // Every pixel fully opaque (a picture without transparency, a video frame).
+  bool Opaque() const { return opaque_; }
 
  protected:
-  Texture(int width, int height);
+  Texture(int width, int height, bool opaque);
 
  private:
   friend class Renderer;
@@ -48,6 +50,7 @@ class Texture : public std::enable_shared_from_this<Texture> {
   int height_;
   std::uint64_t serial_;
   std::uint64_t version_ = 0;
+  bool opaque_;
 };
 
 struct FrameStats {

@@ -14,7 +14,7 @@ class SdlTexture : public Texture {
   enum class Pixels { WithAlpha, Opaque };
   SdlTexture(SDL_Texture* texture, int w, int h, std::shared_ptr<bool> rendererAlive,
              Pixels pixels = Pixels::WithAlpha)
-      : Texture(w, h),
+      : Texture(w, h, pixels == Pixels::Opaque),
         texture_(texture),
         rendererAlive_(std::move(rendererAlive)),
         opaque_(pixels == Pixels::Opaque) {}
@@ -45,13 +45,6 @@ constexpr Uint32 kBgr0Format = SDL_PIXELFORMAT_XRGB8888;
 #else
 constexpr Uint32 kBgr0Format = SDL_PIXELFORMAT_BGRX8888;
 #endif
-
-bool IsOpaque(const Image& image) {
-  for (size_t i = 3; i < image.rgba.size(); i += 4) {
-    if (image.rgba[i] != 255) return false;
-  }
-  return !image.rgba.empty();
-}
 
 SDL_FRect ToSdl(const RectF& r, float outputHeight) {
   return {r.x, outputHeight - (r.y + r.height), r.width, r.height};

@@ -21,6 +21,7 @@ struct Scene {
   Color pictureTint = Color::White();
   std::optional<RectF> clip;
   bool extraFill = false;
+  bool cover = false;
 
   void Draw(Renderer& r) const {
     r.BeginFrame(clear);
@@ -30,6 +31,7 @@ struct Scene {
     if (clip) r.PopClip();
     if (extraFill) r.FillRect({100, 60, 10, 10}, Rgb8(0, 0, 255, 128));
     r.FillRect({0, 90, 160, 10}, Rgb8(255, 255, 255, 200));  // over everything
+    if (cover) r.FillRect({0, 0, 80.5f, 100}, Rgb8(0, 128, 0));
     r.EndFrame();
   }
 };
@@ -112,6 +114,57 @@ TEST(Repaint, OnlyTheChangedMiddleOfTheFrameIsDamaged) {
   EXPECT_EQ(damage[0], (RectF{9, 9, 42, 32}));
 }
 
+TEST(Repaint, AChangeUnderAnOpaqueCoverPresentsNothing) {
+  NullRenderer r({160, 100});
+  Image solid = Checker(8, Color::White(), Color::Black());
+  Image holed = solid;
+  holed.Set(3, 3, {0, 0, 0, 0.99f});
+  auto opaque = r.TextureFor("opaque", solid);
+  auto translucent = r.TextureFor("holed", holed);
+  struct Case {
+    const char* cover;
+    std::function<void()> draw;
+    bool hides;
+  };
+  const std::vector<Case> cases = {
+      {"an opaque fill", [&] { r.FillRect({0, 0, 160, 100}, Color::White()); }, true},
+      {"an opaque picture",
+       [&] { r.DrawTexture(*opaque, {0, 0, 8, 8}, {0.5f, 0, 159, 100}, Color::White()); }, true},
+      {"an opaque fill clipped to the changing box",
+       [&] {
+         r.PushClip({5, 5, 50, 40});
+         r.FillRect({0, 0, 160, 100}, Color::White());
+         r.PopClip();
+       },
+       true},
+      {"a translucent fill", [&] { r.FillRect({0, 0, 160, 100}, {1, 1, 1, 0.9f}); }, false},
+      {"an opaque picture drawn faded",
+       [&] { r.DrawTexture(*opaque, {0, 0, 8, 8}, {0, 0, 160, 100}, {1, 1, 1, 0.5f}); }, false},
+      {"a picture with one transparent pixel",
+       [&] { r.DrawTexture(*translucent, {0, 0, 8, 8}, {0, 0, 160, 100}, Color::White()); },
+       false},
+      {"an opaque fill over part of the box",
+       [&] { r.FillRect({0, 0, 30, 100}, Color::White()); }, false},
+      {"an opaque fill whose edge meets the box's",
+       [&] { r.FillRect({9.5f, 9.5f, 41, 31}, Color::White()); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cover);
+    float x = 10;
+    auto frame = [&] {
+      r.BeginFrame(Color::Black());
+      r.FillRect({x, 10, 40, 30}, Rgb8(200, 0, 0));
+      c.draw();
+      r.EndFrame();
+    };
+    frame();
+    frame();
+    x = 12;
+    frame();
+    EXPECT_EQ(r.LastFrameStats().presented, !c.hides);
+  }
+}
+
 TEST(Repaint, ThePartsRepaintedGiveTheSamePixelsAsAWholeFrame) {
   // The second renderer draws every frame whole; the first only what changed.
   auto partial = SdlRenderer::CreateOffscreen(160, 100);
@@ -158,6 +211,14 @@ TEST(Repaint, ThePartsRepaintedGiveTheSamePixelsAsAWholeFrame) {
       differing += got->rgba[i] != want->rgba[i];
     EXPECT_EQ(differing, 0);
   }
+  // Under an opaque cover a change is not drawn at all, and the pixels still agree.
+  both([](Scene& s) { s.cover = true; });
+  both([](Scene& s) { s.box = {20, 30, 30, 30}; });
+  EXPECT_FALSE((*partial)->LastFrameStats().presented);
+  auto got = (*partial)->ReadPixels();
+  auto want = (*whole)->ReadPixels();
+  ASSERT_TRUE(got && want);
+  EXPECT_TRUE(got->rgba == want->rgba);
 }
 
 }  // namespace
