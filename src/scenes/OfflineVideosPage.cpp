@@ -8,6 +8,7 @@
 #include "platform/ui/ScrollView.h"
 #include "promotion/Popup.h"
 #include "scenes/ParentIcons.h"
+#include "scenes/ParentPalette.h"
 #include "scenes/SceneBuilding.h"
 #include "ui/UiTemplates.h"
 
@@ -26,8 +27,8 @@ using lumora::Vec2;
 using lumora::render::Rgb8;
 namespace ui = lumora::ui;
 
-constexpr Color kBlue = Rgb8(41, 151, 255);
-constexpr Color kGreen = Rgb8(67, 189, 92);
+constexpr Color kBlue = parent_palette::kBlue;
+constexpr Color kGreen = parent_palette::kGreen;
 constexpr Color kGrey = Rgb8(105, 96, 140);
 constexpr Color kRed = Rgb8(214, 60, 72);
 constexpr Color kTrack = Rgb8(226, 221, 242);

@@ -24,6 +24,7 @@
 #include "promotion/SettingsButtonHandler.h"
 #include "scenes/ParentGateView.h"
 #include "scenes/ParentIcons.h"
+#include "scenes/ParentPalette.h"
 #include "scenes/SceneBuilding.h"
 #include "scenes/SceneAudio.h"
 #include "scenes/ScreenTimeRow.h"
@@ -41,15 +42,15 @@ using lumora::Vec2;
 using lumora::render::Rgb8;
 namespace ui = lumora::ui;
 
-constexpr Color kSettingsBlue = Rgb8(41, 151, 255);
-constexpr Color kExitRed = Rgb8(255, 94, 98);
-constexpr Color kAppsGreen = Rgb8(67, 189, 92);
-constexpr Color kRing = Rgb8(255, 213, 79);
-constexpr Color kWhite{1, 1, 1, 1};
-constexpr Color kCard = Rgb8(255, 251, 240);
-constexpr Color kTitle = Rgb8(63, 46, 140);
+constexpr Color kSettingsBlue = parent_palette::kBlue;
+constexpr Color kExitRed = parent_palette::kRed;
+constexpr Color kAppsGreen = parent_palette::kGreen;
+constexpr Color kRing = parent_palette::kRing;
+constexpr Color kWhite = parent_palette::kWhite;
+constexpr Color kCard = parent_palette::kCard;
+constexpr Color kTitle = parent_palette::kTitle;
 constexpr Color kStar = Rgb8(255, 193, 7);
-constexpr Color kPink = Rgb8(240, 98, 146);
+constexpr Color kPink = parent_palette::kPink;
 constexpr Color kDimPanel = Rgb8(20, 16, 48, 150);
 // Hidden wholly off the right edge, so none of it covers the screen: the list is as wide as
 // the canvas, which is 2520 reference units at 21:9 (4000 holds up to 3.7:1).
