@@ -39,7 +39,7 @@ std::vector<SettingSpec> BuiltInSettings() {
       {"HTTP_CONNECT_TIMEOUT", S::Float, 10.0, "seconds to establish an HTTP connection"},
       {"HTTP_STALL_TIMEOUT", S::Float, 20.0,
        "seconds an HTTP transfer may receive nothing before it fails"},
-      {"HTTP_MAX_TEXT_BYTES", S::Int, std::int64_t{4 * 1024 * 1024},
+      {"HTTP_MAX_TEXT_BYTES", S::Int, std::int64_t{32 * 1024 * 1024},
        "largest text answer (catalogue, settings, promotion) in bytes; 0 no limit"},
       {"HTTP_MAX_IMAGE_BYTES", S::Int, std::int64_t{16 * 1024 * 1024},
        "largest picture download in bytes; 0 no limit"},
