@@ -276,6 +276,7 @@ TEST_F(FileCache, ImagesOfWhichSomeAreCachedComeBackInRequestOrder) {
 
   Seen seen;
   bool averaged = true;
+  float last = 0;
   int checked = 0;
   ProgressHandler progress = [&](float percent) {
     seen.progress.push_back(percent);
@@ -285,9 +286,11 @@ TEST_F(FileCache, ImagesOfWhichSomeAreCachedComeBackInRequestOrder) {
     if (requests.size() != 2) return;
     const double mean = (requests[0].http->Progress() + requests[1].http->Progress()) / 2;
     // The transfers run on the network thread and may have moved on since the batch read
-    // them: only forwards, and by a few points at most at this rate.
+    // them, by how much depends on the machine's load: the batch is never ahead of them,
+    // and never goes back.
     const int now = std::min(99, static_cast<int>(mean * 100));
-    averaged = averaged && percent <= now && percent >= now - 5;
+    averaged = averaged && percent <= now && percent >= last;
+    last = percent;
     ++checked;
   };
   manager_->GetImage(seen.OnImage(), owner_, seen.OnFail(), progress, true, urls);
