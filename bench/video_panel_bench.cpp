@@ -16,12 +16,12 @@
 #include <string>
 #include <thread>
 
+#include "art/VideoArt.h"
 #include "platform/render/SdlRenderer.h"
 #include "platform/runtime/Engine.h"
 #include "platform/services/media/MediaPlayer.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/UiSystem.h"
-#include "scenes/VideoArt.h"
 #include "scenes/VideoPanelView.h"
 #include "scenes/VideoScene.h"
 #include "ui/UIViewController.h"

@@ -7,8 +7,8 @@
 #include "app/CommandLine.h"
 #include "app/Demo.h"
 #include "app/Services.h"
+#include "art/SplashArt.h"
 #include "platform/render/Image.h"
-#include "scenes/SplashArt.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);

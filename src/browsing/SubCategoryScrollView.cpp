@@ -20,10 +20,6 @@ size_t IconCount() {
 
 }  // namespace
 
-std::string GroupNumberImageName(size_t index) {
-  return "group_number_" + std::to_string(index + 1);
-}
-
 void SubCategoryScrollView::OnFirstActive() {
   Instance = this;
   BuildIcons();

@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "art/VideoArt.h"
 #include "platform/runtime/Component.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Toggle.h"
-
-// The built-in picture of a group without an icon: its number (index + 1) in a circle.
-std::string GroupNumberImageName(size_t index);
 
 class SubCategoryScrollView : public lumora::Component {
  public:

@@ -3,13 +3,13 @@
 #include <utility>
 
 #include "audio/BackgroundMusicManager.h"
+#include "parents/BreakScreen.h"
 #include "platform/runtime/Engine.h"
 #include "playback/ScreenTimeWatcher.h"
 #include "playback/VideoPanel.h"
 #include "playback/VideoPanelSignals.h"
 #include "playback/VideoPlayerDataManager.h"
 #include "playback/VideoPlayerManager.h"
-#include "scenes/BreakScreen.h"
 
 namespace scenes {
 namespace {

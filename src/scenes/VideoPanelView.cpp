@@ -7,6 +7,7 @@
 #include "audio/BackgroundMusicManager.h"
 #include "browsing/SubCategoryScrollView.h"
 #include "browsing/VideoSystemPanel.h"
+#include "parents/ParentArea.h"
 #include "platform/core/Log.h"
 #include "platform/runtime/Node.h"
 #include "platform/ui/CanvasGroup.h"
@@ -15,10 +16,9 @@
 #include "platform/ui/ScrollView.h"
 #include "playback/ThumbnailHelper.h"
 #include "playback/VideoPlayerDataManager.h"
-#include "scenes/ParentArea.h"
-#include "scenes/SceneBuilding.h"
 #include "scenes/VideoScene.h"
 #include "services/KestoInternet.h"
+#include "ui/SceneBuilding.h"
 
 namespace scenes {
 namespace {

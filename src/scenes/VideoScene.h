@@ -4,8 +4,8 @@
 // "TopBar/Right" (the more-apps icon); the heart is "TopBar/Heart".
 #pragma once
 
+#include "parents/ParentArea.h"
 #include "platform/runtime/Engine.h"
-#include "scenes/ParentArea.h"
 
 namespace scenes {
 

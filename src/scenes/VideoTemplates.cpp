@@ -1,5 +1,6 @@
 // The video scene's templates: the group block, the video item (gallery and filmstrip),
 // the group icon and the character overlays.
+#include "art/VideoArt.h"
 #include "browsing/GroupIconsClickHandler.h"
 #include "browsing/GroupThumbnailAnimator.h"
 #include "platform/ui/Button.h"
@@ -8,9 +9,8 @@
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/Toggle.h"
 #include "playback/ThumbnailHelper.h"
-#include "scenes/SceneBuilding.h"
-#include "scenes/VideoArt.h"
 #include "scenes/VideoScene.h"
+#include "ui/SceneBuilding.h"
 #include "ui/UIRemoteImage.h"
 #include "ui/UiTemplates.h"
 

@@ -4,17 +4,17 @@
 #include <memory>
 
 #include "audio/AudioController.h"
+#include "audio/DragAudioPlayer.h"
 #include "audio/ParticleController.h"
+#include "audio/SceneAudio.h"
 #include "audio/SoundLibrary.h"
 #include "audio/SoundNames.h"
 #include "platform/services/audio/Audio.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/ScrollView.h"
 #include "scenes/EffectTemplates.h"
-#include "scenes/SceneAudio.h"
 #include "support/AppStorage.h"
 #include "support/UiFixture.h"
-#include "audio/DragAudioPlayer.h"
 
 namespace {
 

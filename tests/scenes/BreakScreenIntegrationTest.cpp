@@ -6,13 +6,13 @@
 #include <functional>
 #include <string>
 
+#include "parents/BreakScreen.h"
+#include "parents/ParentArea.h"
+#include "parents/ScreenTimeRow.h"
 #include "platform/services/prefs/PreferenceStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Graphic.h"
 #include "playback/ScreenTimeWatcher.h"
-#include "scenes/BreakScreen.h"
-#include "scenes/ParentArea.h"
-#include "scenes/ScreenTimeRow.h"
 #include "storage/GameConstants.h"
 #include "support/AppStorage.h"
 #include "support/UiFixture.h"

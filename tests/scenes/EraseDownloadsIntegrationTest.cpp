@@ -12,10 +12,10 @@
 
 #include "cache/FileManager.h"
 #include "catalogue/VideoJsonManager.h"
+#include "parents/ParentArea.h"
 #include "platform/runtime/Node.h"
 #include "platform/services/files/FileSystem.h"
 #include "platform/services/settings/Settings.h"
-#include "scenes/ParentArea.h"
 #include "storage/Utilities.h"
 #include "support/AppStorage.h"
 #include "support/ServiceHarness.h"

@@ -12,6 +12,7 @@
 
 #include "cache/FileManager.h"
 #include "contentserver/ContentServer.h"
+#include "parents/OfflineVideosPage.h"
 #include "platform/render/Image.h"
 #include "platform/runtime/Engine.h"
 #include "platform/services/files/FileSystem.h"
@@ -22,7 +23,6 @@
 #include "playback/VideoPlayerDataManager.h"
 #include "promotion/Popup.h"
 #include "promotion/SettingsButtonHandler.h"
-#include "scenes/OfflineVideosPage.h"
 #include "support/Pixels.h"
 #include "support/TempDir.h"
 #include "support/VideoSceneBench.h"

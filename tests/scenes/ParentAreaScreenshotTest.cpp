@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "parents/ParentArea.h"
 #include "platform/core/Log.h"
 #include "platform/render/Image.h"
 #include "platform/services/EngineServices.h"
@@ -19,7 +20,6 @@
 #include "promotion/PopupManager.h"
 #include "promotion/PromoIconManger.h"
 #include "promotion/SettingsButtonHandler.h"
-#include "scenes/ParentArea.h"
 #include "services/NewRemoteServices.h"
 #include "support/AppStorage.h"
 #include "support/LoopbackServer.h"

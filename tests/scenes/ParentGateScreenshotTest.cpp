@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "parents/ParentArea.h"
+#include "parents/ParentGateView.h"
 #include "platform/render/Image.h"
 #include "platform/services/ads/AdSdk.h"
 #include "platform/services/settings/Settings.h"
@@ -12,8 +14,6 @@
 #include "platform/ui/Graphic.h"
 #include "promotion/Popup.h"
 #include "promotion/SettingsButtonHandler.h"
-#include "scenes/ParentArea.h"
-#include "scenes/ParentGateView.h"
 #include "support/AppStorage.h"
 #include "support/Pixels.h"
 #include "support/UiFixture.h"

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "art/VideoArt.h"
 #include "cache/FileManager.h"
 #include "platform/core/Log.h"
 #include "platform/render/Image.h"
 #include "platform/services/files/FileSystem.h"
 #include "platform/services/media/MediaPlayer.h"
-#include "scenes/VideoArt.h"
 #include "scenes/VideoPanelView.h"
 #include "scenes/VideoScene.h"
 #include "storage/LocalDataManager.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "art/VideoArt.h"
 #include "cache/FileManager.h"
 #include "platform/render/Image.h"
-#include "scenes/VideoArt.h"
 #include "scenes/VideoPanelView.h"
 #include "scenes/VideoScene.h"
 #include "storage/LocalDataManager.h"

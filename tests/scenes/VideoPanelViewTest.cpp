@@ -1,4 +1,4 @@
-#include "scenes/VideoArt.h"
+#include "art/VideoArt.h"
 #include "scenes/VideoPanelView.h"
 #include "scenes/VideoScene.h"
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "catalogue/VideoCollection.h"
+#include "parents/ParentArea.h"
 #include "platform/runtime/Component.h"
 #include "platform/runtime/Object.h"
 #include "platform/ui/Graphic.h"
 #include "playback/OfflineGroups.h"
-#include "scenes/ParentArea.h"
 
 namespace scenes {
 

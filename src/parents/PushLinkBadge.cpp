@@ -1,12 +1,12 @@
-#include "scenes/PushLinkBadge.h"
+#include "parents/PushLinkBadge.h"
 
 #include <utility>
 
+#include "parents/ParentPalette.h"
 #include "platform/ui/Button.h"
 #include "promotion/LinkOpener.h"
 #include "promotion/PopupManager.h"
-#include "scenes/ParentPalette.h"
-#include "scenes/SceneBuilding.h"
+#include "ui/SceneBuilding.h"
 
 namespace scenes {
 namespace {

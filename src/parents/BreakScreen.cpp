@@ -1,9 +1,13 @@
-#include "scenes/BreakScreen.h"
+#include "parents/BreakScreen.h"
 
 #include <string>
 #include <utility>
 
+#include "art/BreakArt.h"
+#include "art/ParentIcons.h"
+#include "audio/SceneAudio.h"
 #include "audio/SoundNames.h"
+#include "parents/ParentPalette.h"
 #include "platform/core/Log.h"
 #include "platform/runtime/Engine.h"
 #include "platform/runtime/Tween.h"
@@ -11,11 +15,7 @@
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Graphic.h"
 #include "promotion/PopupManager.h"
-#include "scenes/BreakArt.h"
-#include "scenes/ParentIcons.h"
-#include "scenes/ParentPalette.h"
-#include "scenes/SceneAudio.h"
-#include "scenes/SceneBuilding.h"
+#include "ui/SceneBuilding.h"
 #include "ui/UiTemplates.h"
 
 namespace scenes {

@@ -1,4 +1,4 @@
-#include "scenes/SceneAudio.h"
+#include "audio/SceneAudio.h"
 
 #include "audio/AudioEnvironment.h"
 #include "audio/BackgroundMusicManager.h"

@@ -1,14 +1,14 @@
-#include "scenes/ScreenTimeRow.h"
+#include "parents/ScreenTimeRow.h"
 
 #include <string>
 
+#include "parents/ParentArea.h"
+#include "parents/ParentPalette.h"
 #include "platform/runtime/Engine.h"
 #include "platform/ui/Button.h"
 #include "playback/ScreenTimeWatcher.h"
 #include "promotion/PopupManager.h"
-#include "scenes/ParentArea.h"
-#include "scenes/ParentPalette.h"
-#include "scenes/SceneBuilding.h"
+#include "ui/SceneBuilding.h"
 
 namespace scenes {
 namespace {

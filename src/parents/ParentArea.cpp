@@ -1,10 +1,15 @@
-#include "scenes/ParentArea.h"
+#include "parents/ParentArea.h"
 
 #include <memory>
 #include <string>
 
+#include "art/ParentIcons.h"
+#include "audio/SceneAudio.h"
 #include "cache/FileManager.h"
 #include "catalogue/VideoJsonManager.h"
+#include "parents/ParentGateView.h"
+#include "parents/ParentPalette.h"
+#include "parents/ScreenTimeRow.h"
 #include "platform/render/BuiltinImages.h"
 #include "platform/runtime/Engine.h"
 #include "platform/runtime/Tween.h"
@@ -22,13 +27,8 @@
 #include "promotion/Popup.h"
 #include "promotion/PromoIconManger.h"
 #include "promotion/SettingsButtonHandler.h"
-#include "scenes/ParentGateView.h"
-#include "scenes/ParentIcons.h"
-#include "scenes/ParentPalette.h"
-#include "scenes/SceneBuilding.h"
-#include "scenes/SceneAudio.h"
-#include "scenes/ScreenTimeRow.h"
 #include "services/KestoInternet.h"
+#include "ui/SceneBuilding.h"
 #include "ui/UIAnimator.h"
 #include "ui/UiTemplates.h"
 

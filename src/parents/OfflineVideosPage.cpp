@@ -1,15 +1,15 @@
-#include "scenes/OfflineVideosPage.h"
+#include "parents/OfflineVideosPage.h"
 
 #include <nlohmann/json.hpp>
 
+#include "art/ParentIcons.h"
+#include "parents/ParentPalette.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Fitters.h"
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/ScrollView.h"
 #include "promotion/Popup.h"
-#include "scenes/ParentIcons.h"
-#include "scenes/ParentPalette.h"
-#include "scenes/SceneBuilding.h"
+#include "ui/SceneBuilding.h"
 #include "ui/UiTemplates.h"
 
 namespace scenes {

@@ -1,4 +1,4 @@
-#include "scenes/SplashArt.h"
+#include "art/SplashArt.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,13 +1,12 @@
-#include "scenes/VideoArt.h"
+#include "art/VideoArt.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "browsing/SubCategoryScrollView.h"
+#include "art/ArtPainter.h"
 #include "platform/render/BuiltinImages.h"
 #include "platform/render/Geometry.h"
-#include "scenes/ArtPainter.h"
 
 namespace scenes {
 namespace {

@@ -1,11 +1,11 @@
-#include "scenes/BreakArt.h"
+#include "art/BreakArt.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#include "art/ArtPainter.h"
 #include "platform/render/BuiltinImages.h"
-#include "scenes/ArtPainter.h"
 
 namespace scenes {
 namespace {

@@ -1,4 +1,4 @@
-#include "scenes/ParentGateView.h"
+#include "parents/ParentGateView.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,6 +7,10 @@
 #include <random>
 #include <utility>
 
+#include "art/ParentIcons.h"
+#include "parents/ParentArea.h"
+#include "parents/ParentPalette.h"
+#include "parents/PushLinkBadge.h"
 #include "platform/core/Log.h"
 #include "platform/runtime/Engine.h"
 #include "platform/services/ads/AdSdk.h"
@@ -22,12 +26,8 @@
 #include "promotion/Popup.h"
 #include "promotion/PopupManager.h"
 #include "promotion/SettingsButtonHandler.h"
-#include "scenes/ParentArea.h"
-#include "scenes/ParentIcons.h"
-#include "scenes/ParentPalette.h"
-#include "scenes/PushLinkBadge.h"
-#include "scenes/SceneBuilding.h"
 #include "storage/GameConstants.h"
+#include "ui/SceneBuilding.h"
 #include "ui/UiTemplates.h"
 
 namespace scenes {

@@ -1,4 +1,4 @@
-#include "scenes/ParentIcons.h"
+#include "art/ParentIcons.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,6 +9,11 @@
 
 #include "platform/render/Image.h"
 
+// The built-in picture of a group without an icon: its number (index + 1) in a circle.
+inline std::string GroupNumberImageName(size_t index) {
+  return "group_number_" + std::to_string(index + 1);
+}
+
 namespace scenes {
 
 namespace art {

@@ -1,4 +1,4 @@
-#include "scenes/SceneBuilding.h"
+#include "ui/SceneBuilding.h"
 
 #include "platform/ui/Canvas.h"
 
