@@ -80,7 +80,6 @@ void BM_VideoPanelFrame720pSoftware(benchmark::State& state) {
   media->PollEachFrame(engine);
   auto* player = Node::Create("VideoPlayer")->AddComponent<VideoPlayerManager>(std::move(*created));
   scenes::ConnectPlayer(view, *player);
-  view.panel->links.FilmstripTemplate = [] { return std::string(scenes::kFilmstripItemTemplate); };
   std::vector<VideoData> group(6);
   for (size_t i = 0; i < group.size(); ++i)
     group[i].VideoUrl = "http://127.0.0.1:9/v/" + std::to_string(i) + ".mp4";

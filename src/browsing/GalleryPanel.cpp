@@ -380,9 +380,7 @@ void GalleryPanel::ShowGrid(GridFilter filter) {
   if (!VideoListScrollable) return;
   _currentVideoObj.clear();
   Ref<GalleryPanel> self(this);
-  VideoListScrollable->SetFunction([self](const std::any& data, int index, Node* item) {
-    if (self) self->BindGridItem(data, index, item);
-  });
+  VideoListScrollable->SetFunction(lumora::BindWeak(self, &GalleryPanel::BindGridItem));
   VideoListScrollable->UpdateData(gridVideos_);
 }
 

@@ -22,18 +22,18 @@ void GroupIconsClickHandler::Highlight(bool on) {
 
 void GroupIconsClickHandler::OnClickFunctionality(lumora::ui::Toggle* changed) {
   if (!changed) return;
-  const bool fromScroll = SubCategoryScrollView::videoScrollDrag;
+  SubCategoryScrollView* bar = SubCategoryScrollView::Instance.Get();
+  const bool fromScroll = bar && bar->videoScrollDrag;
   if (!changed->IsOn()) {
     Highlight(false);
     return;
   }
   // Only the child's own tap clicks; a highlight that follows the gallery is silent.
-  if (!fromScroll && SubCategoryScrollView::PlaySound) SubCategoryScrollView::PlaySound("OnClick");
+  if (!fromScroll && bar && bar->PlaySound) bar->PlaySound("OnClick");
   Highlight(true);
   lumora::Log::Info(std::string("videoScrollDrag ") + (fromScroll ? "true" : "false"));
   if (!fromScroll) {
     const VideoJsonManager* catalogue = VideoJsonManager::Instance.Get();
-    SubCategoryScrollView* bar = SubCategoryScrollView::Instance.Get();
     // The snap positions exist once the gallery is built (one per block after the first
     // 0); a tap before that does nothing.
     const bool ready =
@@ -43,5 +43,5 @@ void GroupIconsClickHandler::OnClickFunctionality(lumora::ui::Toggle* changed) {
       bar->MoveScroller(catalogue->AllScrollerValue[static_cast<size_t>(IndexValue)]);
     }
   }
-  SubCategoryScrollView::videoScrollDrag = false;
+  if (bar) bar->videoScrollDrag = false;
 }

@@ -20,9 +20,9 @@ class SubCategoryScrollView : public lumora::Component {
 
   static inline lumora::Ref<SubCategoryScrollView> Instance;
   // The next icon selection comes from scrolling, so the gallery is not moved.
-  static inline bool videoScrollDrag = false;
+  bool videoScrollDrag = false;
   // Interface sounds of the bar (the popup manager's audio controller).
-  static inline std::function<void(const std::string&)> PlaySound;
+  std::function<void(const std::string&)> PlaySound;
 
   lumora::Ref<lumora::ui::ScrollView> contentScroller;
   std::vector<lumora::Ref<lumora::Node>> rhymes;

@@ -32,5 +32,5 @@ void ThumbnailTrigger::OnScrolled(lumora::Vec2) {
   // icon until the child moves the gallery.
   if (bar->MovedByIcon()) return;
   bar->UpdateScollerIcons();
-  SubCategoryScrollView::videoScrollDrag = false;
+  bar->videoScrollDrag = false;
 }

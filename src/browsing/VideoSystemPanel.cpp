@@ -1,5 +1,6 @@
 #include "browsing/VideoSystemPanel.h"
 
+#include "audio/AudioController.h"
 #include "browsing/GalleryPanel.h"
 #include "browsing/GroupThumbnailAnimator.h"
 #include "cache/FileManager.h"
@@ -9,6 +10,8 @@
 #include "platform/services/system/SystemActions.h"
 #include "platform/ui/Fitters.h"
 #include "platform/ui/UiSystem.h"
+#include "playback/VideoPanel.h"
+#include "playback/VideoPlayerManager.h"
 #include "services/NewRemoteServices.h"
 #include "ui/EScenes.h"
 #include "ui/UIPopupBox.h"
@@ -68,8 +71,7 @@ void VideoSystemPanel::GetGalleryDetails() {
   const VideoJsonManager* catalogue = VideoJsonManager::Instance.Get();
   if (!catalogue) return;
   if (UISceneLoader* loader = GetEngine().FindComponent<UISceneLoader>()) {
-    if (loader->PreviousSceneName == GetDescription(EScenes::MainMenu) && PlaySound)
-      PlaySound("Rhymes");
+    if (loader->PreviousSceneName == GetDescription(EScenes::MainMenu)) PlaySound("Rhymes");
   }
   std::vector<std::string> groupThumbs, groupIcons;
   VideoGroups.clear();
@@ -136,12 +138,12 @@ void VideoSystemPanel::ReadyVideoPlayer(const std::string& videoUrl,
                                         const std::vector<VideoData>& relatedVideos,
                                         const VideoData& currenVideoData,
                                         const std::string& groupname) {
-  if (videoPanel.RefreshDownloadCache) videoPanel.RefreshDownloadCache();
-  if (!VideoPanel || (IsPlayerPlaying && IsPlayerPlaying())) return;
+  if (!VideoPanel) return;
+  VideoPanel->RefreshDownloadCache();
+  if (player && player->IsVideoPlaying()) return;
   // A panel already on its way is not opened twice.
   if (IsOpenPending()) return;
-  if (videoPanel.FillFilmstrip)
-    StartTask(videoPanel.FillFilmstrip(videoUrl, relatedVideos, currenVideoData, groupname));
+  StartTask(VideoPanel->FillFilmstrip(videoUrl, relatedVideos, currenVideoData, groupname));
   Ref<VideoSystemPanel> self(this);
   openSequence_ = lumora::MakeSequence();
   openSequence_->AppendInterval(kOpenDelay).AppendCallback([self] {
@@ -149,17 +151,15 @@ void VideoSystemPanel::ReadyVideoPlayer(const std::string& videoUrl,
     UIViewController::Instance()->Activate(self->VideoPanel.Get(), UIType::NormalView, nullptr);
   });
   openSequence_->SetTarget(this);
-  CallAfter(kDisableUiCall, kOpenDelay, [self] {
-    if (self) self->DisbaleUi();
-  });
-  if (StopAudio) StopAudio();
+  CallAfter(kDisableUiCall, kOpenDelay, lumora::BindWeak(self, &VideoSystemPanel::DisbaleUi));
+  if (coordinatorSounds) coordinatorSounds->StopAudio();
 }
 
 void VideoSystemPanel::CancelPendingOpen() {
   if (openSequence_) openSequence_->Kill(false);
   openSequence_.reset();
   CancelCall(kDisableUiCall);
-  isVideoPanelOpened = false;
+  VideoPanelSignals::isVideoPanelOpened = false;
   EnableUi();
   OnPendingOpenCancelled.Invoke();
 }
@@ -198,20 +198,20 @@ void VideoSystemPanel::OnUpdate() {
 }
 
 void VideoSystemPanel::OnLateUpdate() {
-  videoOpenBefore_ = isVideoPanelOpened;
-  dialogOpenBefore_ = DialogShown() || (IsParentGateShown && IsParentGateShown());
+  videoOpenBefore_ = VideoPanelSignals::isVideoPanelOpened;
+  dialogOpenBefore_ = DialogShown() || (host_ && host_->IsParentGateShown());
   openPendingBefore_ = IsOpenPending();
 }
 
 void VideoSystemPanel::HandleBackKey() {
   if (openPendingBefore_) {
     CancelPendingOpen();
-    if (videoPanel.PressBack && VideoPanel && VideoPanel->IsPanelActive) videoPanel.PressBack();
+    if (VideoPanel && VideoPanel->IsPanelActive) VideoPanel->PressBack();
     return;
   }
   if (videoOpenBefore_) {
     // The panel's own back handler may have closed it already in this frame.
-    if (isVideoPanelOpened && videoPanel.PressBack) videoPanel.PressBack();
+    if (VideoPanelSignals::isVideoPanelOpened && VideoPanel) VideoPanel->PressBack();
     return;
   }
   if (dialogOpenBefore_) return;
@@ -224,12 +224,16 @@ void VideoSystemPanel::GoToMainMenu() {
 }
 
 void VideoSystemPanel::OpenMoreApps() {
-  if (PlaySound) PlaySound("OnClick");
-  if (!OpenLinkOut) {
+  PlaySound("OnClick");
+  if (!host_) {
     lumora::Log::Error("No parent gate for the more-apps page: not opened");
     return;
   }
-  OpenLinkOut(NewRemoteServices::MORE_APPS_URL);
+  host_->OpenLinkOut(NewRemoteServices::MORE_APPS_URL);
+}
+
+void VideoSystemPanel::PlaySound(const std::string& tag) {
+  if (clickSounds) clickSounds->TriggerAudio(tag);
 }
 
 // --- Layout ---

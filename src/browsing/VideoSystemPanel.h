@@ -21,7 +21,10 @@
 #include "playback/VideoPanelSignals.h"
 #include "ui/UIPanel.h"
 
+class AudioController;
 class GalleryPanel;
+class VideoPanel;
+class VideoPlayerManager;
 
 // The subscriptions to OnVideoContentUpdate, safe from any thread.
 class VideoContentUpdateEvent {
@@ -38,22 +41,21 @@ class VideoContentUpdateEvent {
 
 class VideoSystemPanel : public UIPanel {
  public:
-  // The video panel's operations this panel calls (the panel lives in playback).
-  struct VideoPanelActions {
-    std::function<void()> RefreshDownloadCache;
-    std::function<lumora::Task(std::string videoUrl, std::vector<VideoData> relatedVideos,
-                               VideoData currenVideoData, std::string groupname)>
-        FillFilmstrip;
-    std::function<void()> PressBack;
+  // What this panel asks of the parents' corner above it; implemented in src/scenes/.
+  class Host {
+   public:
+    virtual ~Host() = default;
+    // Where the more-apps page goes: the parent gate, then the system.
+    virtual void OpenLinkOut(const std::string& url) = 0;
+    // True while the parent gate shows: back closes it (it listens itself) and goes no further.
+    virtual bool IsParentGateShown() = 0;
   };
   static constexpr double kOpenDelay = 0.5;
   static constexpr const char* kDisableUiCall = "DisbaleUi";
 
-  static inline bool& isVideoPanelOpened = VideoPanelSignals::isVideoPanelOpened;
   static inline VideoContentUpdateEvent OnVideoContentUpdate;
 
-  lumora::Ref<UIPanel> VideoPanel;
-  VideoPanelActions videoPanel;
+  lumora::Ref<::VideoPanel> VideoPanel;
   lumora::Ref<GalleryPanel> Gallery;
   std::vector<VideoGroup> VideoGroups;
   lumora::Ref<lumora::Node> content;
@@ -62,17 +64,17 @@ class VideoSystemPanel : public UIPanel {
   lumora::Ref<lumora::Node> ScrollerContent;
   lumora::Ref<lumora::ui::RectTransform> RawVideoPanel, BottomPanel, CloseBottomPanel;
   lumora::Ref<lumora::Node> LumoraAdButton;
-  // Is the coordinator's player playing now.
-  std::function<bool()> IsPlayerPlaying;
-  // Interface sounds (the coordinator's and the popup manager's audio controllers).
-  std::function<void(const std::string&)> PlaySound;
-  std::function<void()> StopAudio;
-  // Where the more-apps page goes: the parent gate, then the system. Empty: nothing opens.
-  std::function<void(const std::string& url)> OpenLinkOut;
-  // True while the parent gate shows: back closes it (it listens itself) and goes no further.
-  std::function<bool()> IsParentGateShown;
+  // The scene's player: no video panel opens while it plays.
+  lumora::Ref<VideoPlayerManager> player;
+  // Interface clicks (the popup manager's audio controller) and the coordinator's sounds,
+  // which stop as a video panel opens.
+  lumora::Ref<AudioController> clickSounds;
+  lumora::Ref<AudioController> coordinatorSounds;
   // Raised when back cancels a video panel that was about to open.
   lumora::Event<> OnPendingOpenCancelled;
+
+  // Until connected, the more-apps page opens nothing and no gate counts as shown.
+  void Connect(std::unique_ptr<Host> host) { host_ = std::move(host); }
 
   void GetGalleryDetails();
   void GetVideoCollections(const std::vector<VideoGroup>& groups,
@@ -90,6 +92,8 @@ class VideoSystemPanel : public UIPanel {
   static void SetRight(lumora::ui::RectTransform* rt, float right);
 
   bool IsOpenPending() const { return openSequence_ && openSequence_->IsActive(); }
+  // Drops the open on its way: the gallery stays and OnPendingOpenCancelled is raised.
+  void CancelPendingOpen();
   // The back press of this frame closed a video or a dialog (it must go no further).
   bool BackPressClosedSomething() const;
 
@@ -101,9 +105,11 @@ class VideoSystemPanel : public UIPanel {
 
  private:
   void HandleBackKey();
-  void CancelPendingOpen();
   static bool DialogShown();
 
+  void PlaySound(const std::string& tag);
+
+  std::unique_ptr<Host> host_;
   std::shared_ptr<lumora::Sequence> openSequence_;
   lumora::TaskHandle build_;
   bool built_ = false;

@@ -65,9 +65,7 @@ void BuildParentsButton(Node* screenNode, const Ref<BreakScreen>& owner) {
   // The button's own rectangle takes the touch; the pictures above it do not.
   n->AddComponent<ui::Image>()->color = {1, 1, 1, 0};
   AddImage(Centred("Icon", n, {0, 0}, {84, 84}), kGearIcon, kWhite)->raycastTarget = false;
-  n->AddComponent<ui::Button>()->onClick.Add([owner] {
-    if (owner) owner->AskParent();
-  });
+  n->AddComponent<ui::Button>()->onClick.Add(lumora::BindWeak(owner, &BreakScreen::AskParent));
 }
 
 Node* BuildChoices(Node* screenNode, const Ref<BreakScreen>& owner) {

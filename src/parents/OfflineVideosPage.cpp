@@ -106,10 +106,9 @@ OfflineRow BuildRow(Node* content, size_t index, const OfflineGroup& group,
   bar->SetActive(false);
   row.percent->GetNode()->SetActive(false);
 
-  ui::Button* button = ParentPillButton("DownloadButton", root, {490, 0}, {300, 100}, kBlue,
-                                        "Download", [model, index] {
-                                          if (model) model->Download(index);
-                                        });
+  ui::Button* button =
+      ParentPillButton("DownloadButton", root, {490, 0}, {300, 100}, kBlue, "Download",
+                       lumora::BindWeak(model, &OfflineGroups::Download, index));
   row.button = button->GetNode();
   row.buttonText = button->GetNode()->Find("Label")->GetComponent<ui::Text>();
   row.buttonText->fontSize = 44;
@@ -269,15 +268,12 @@ OfflineVideosPage BuildOfflineVideosPage(const ParentArea& area,
     AddText(Centred("Empty", card, {0, -60}, {1200, 100}), "No videos yet", 48, kGrey);
   }
   Ref<OfflineVideosView> viewRef(view);
-  ParentCloseButton(card, {kPageCardSize.x / 2 - 50, kPageCardSize.y / 2 - 50}, [viewRef] {
-    if (viewRef) viewRef->Hide();
-  });
+  ParentCloseButton(card, {kPageCardSize.x / 2 - 50, kPageCardSize.y / 2 - 50},
+                    lumora::BindWeak(viewRef, &OfflineVideosView::Hide));
 
   // On the settings card: the button that opens the page, and the storage line.
   ParentPillButton(kOfflineButtonName, settingsCard, {-260, kSettingsRowLast}, {470, 130}, kBlue,
-                   "Offline videos", [viewRef] {
-                     if (viewRef) viewRef->Show();
-                   });
+                   "Offline videos", lumora::BindWeak(viewRef, &OfflineVideosView::Show));
   Node* line = Centred(kStorageLabelName, settingsCard, {260, kSettingsRowContent - 85}, {470, 50});
   ui::Text* cardStorage = AddText(line, StorageText(), 34, kGrey);
   line->AddComponent<StorageLine>()->text = cardStorage;

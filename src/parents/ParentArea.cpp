@@ -207,12 +207,9 @@ Node* BuildRateUsPanel(Node* canvas, const Ref<PopupManager>& manager) {
   Node* card = Card("Card", root, {1100, 660});
   Stars(card, 160);
   AddText(Box("Question", card, {0, -10}, {1000, 120}), "Do you like Lumora?", 80, kTitle);
-  PillButton("RateButton", card, {0, -200}, {460, 140}, kAppsGreen, "Rate us", [manager] {
-    if (manager) manager->OnClickRateUsButton();
-  });
-  CloseButton(card, {500, 280}, [manager] {
-    if (manager) manager->CloseRateUsPanel();
-  });
+  PillButton("RateButton", card, {0, -200}, {460, 140}, kAppsGreen, "Rate us",
+             lumora::BindWeak(manager, &PopupManager::OnClickRateUsButton));
+  CloseButton(card, {500, 280}, lumora::BindWeak(manager, &PopupManager::CloseRateUsPanel));
   root->SetActive(false);
   return root;
 }
@@ -233,12 +230,9 @@ Node* BuildCrossPromoPanel(Node* canvas, const Ref<PopupManager>& manager,
   cross->Container = container;
   cross->isOnline = hooks.isOnline;
   Ref<CrossPromoManager> crossRef(cross);
-  PillButton("YesButton", card, {0, -290}, {460, 130}, kAppsGreen, "Let's see!", [crossRef] {
-    if (crossRef) crossRef->OnClickYes();
-  });
-  CloseButton(card, {500, 330}, [manager] {
-    if (manager) manager->CloseCrossPromo();
-  });
+  PillButton("YesButton", card, {0, -290}, {460, 130}, kAppsGreen, "Let's see!",
+             lumora::BindWeak(crossRef, &CrossPromoManager::OnClickYes));
+  CloseButton(card, {500, 330}, lumora::BindWeak(manager, &PopupManager::CloseCrossPromo));
   root->SetActive(false);
   return root;
 }
@@ -273,9 +267,7 @@ UIAnimator* BuildMoreAppsPanel(Node* canvas, Node*& items, const Ref<PromoIconMa
   auto* row = items->AddComponent<ui::HorizontalLayoutGroup>();
   row->spacing = 40;
   row->childAlignment = ui::ChildAlignment::MiddleCenter;
-  CloseButton(sheet, {790, 250}, [icon] {
-    if (icon) icon->HidePanel();
-  });
+  CloseButton(sheet, {790, 250}, lumora::BindWeak(icon, &PromoIconManger::HidePanel));
   auto* animator = root->AddComponent<UIAnimator>();
   Ref<ui::RectTransform> slide(rect);
   auto moveTo = [slide](float x) {
@@ -283,10 +275,7 @@ UIAnimator* BuildMoreAppsPanel(Node* canvas, Node*& items, const Ref<PromoIconMa
       if (!slide) return nullptr;
       auto tween = lumora::TweenVec2(
           slide.Get(), [slide] { return slide ? slide->AnchoredPosition() : Vec2{}; },
-          [slide](Vec2 p) {
-            if (slide) slide->SetAnchoredPosition(p);
-          },
-          {x, 0}, 0.35);
+          lumora::BindWeak(slide, &ui::RectTransform::SetAnchoredPosition), {x, 0}, 0.35);
       tween->SetEase(lumora::Ease::OutCubic);
       return tween;
     };
@@ -305,9 +294,7 @@ void BuildMoreAppsIcon(Node* slot, ParentArea& area, const ParentAreaHooks& hook
   Paint(face, "rounded_rect", kWhite, true);
   auto* tap = face->AddComponent<ui::Button>();
   Ref<PromoIconManger> iconRef(icon);
-  tap->onClick.Add([iconRef] {
-    if (iconRef) iconRef->ShowPanel();
-  });
+  tap->onClick.Add(lumora::BindWeak(iconRef, &PromoIconManger::ShowPanel));
   Node* thumb = Box("Thumbnail", face, {0, 0}, {140, 140});
   auto* raw = thumb->AddComponent<ui::RawImage>();
   raw->raycastTarget = false;
@@ -393,9 +380,8 @@ ParentArea BuildParentArea(Node* holdSlot, Node* iconSlot, const ParentAreaHooks
   area.settings->SettingsPanel = settings->GetNode();
   Ref<SettingsButtonHandler> handler = area.settings;
   if (Node* close = settings->GetNode()->Find("Card")) {
-    CloseButton(close, {kSettingsCardSize.x / 2 - 50, kSettingsCardSize.y / 2 - 50}, [handler] {
-      if (handler) handler->CloseSettingPanel();
-    });
+    CloseButton(close, {kSettingsCardSize.x / 2 - 50, kSettingsCardSize.y / 2 - 50},
+                lumora::BindWeak(handler, &SettingsButtonHandler::CloseSettingPanel));
   }
   GateEveryLinkOut(area);
   // The hold message draws above the popups.

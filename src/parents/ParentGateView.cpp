@@ -104,9 +104,8 @@ void BuildTask(Node* card, ParentGateView* view) {
   for (int i = 0; i < 4; ++i) {
     Node* n = Centred(("Answer_" + std::to_string(i)).c_str(), answers,
                       {(i - 1.5f) * kAnswerStep, 0}, kAnswerSize);
-    Tappable(n, Sliced(n, "rounded_rect", kAnswer, true), [ref, i] {
-      if (ref) ref->Answer(i);
-    });
+    Tappable(n, Sliced(n, "rounded_rect", kAnswer, true),
+             lumora::BindWeak(ref, &ParentGateView::Answer, i));
     view->AnswerLabels[i] = AddText(Stretch("Label", n), "", 96, kWhite);
   }
 }

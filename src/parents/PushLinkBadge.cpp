@@ -57,9 +57,7 @@ PushLinkBadge* BuildPushLinkBadge(lumora::Node* button, AskParent askParent) {
   auto* tap = badge->AddComponent<ui::Button>();
   tap->targetGraphic = face;
   lumora::Ref<PushLinkBadge> ref(component);
-  tap->onClick.Add([ref] {
-    if (ref) ref->OnTap();
-  });
+  tap->onClick.Add(lumora::BindWeak(ref, &PushLinkBadge::OnTap));
   component->Badge = badge;
   badge->SetActive(!Pending().empty());
   return component;

@@ -76,9 +76,7 @@ ScreenTimeChips* BuildScreenTimeRow(Node* card) {
     markImage->type = ui::Image::Type::Sliced;
     markImage->raycastTarget = false;
     auto* button = chip->AddComponent<ui::Button>();
-    button->onClick.Add([self, minutes] {
-      if (self) self->Choose(minutes);
-    });
+    button->onClick.Add(lumora::BindWeak(self, &ScreenTimeChips::Choose, minutes));
     auto* chipLabel = AddText(build::Stretch("Label", chip), text, 48, kTitle);
     owner->chips.push_back({minutes, markImage, chipLabel});
     x += kChipStep;

@@ -62,9 +62,7 @@ void FilmStripController::Play(std::shared_ptr<lumora::Sequence> sequence) {
 void FilmStripController::SetControlBar(bool active) {
   lumora::Ref<FilmStripController> self(this);
   auto taps = [self](bool take) {
-    return [self, take] {
-      if (self) self->TakeTaps(take);
-    };
+    return lumora::BindWeak(self, &FilmStripController::TakeTaps, take);
   };
   auto sequence = lumora::MakeSequence();
   if (active) {
@@ -98,9 +96,7 @@ void FilmStripController::SetControlBarUp(bool active) {
       })
       .AppendInterval(_activeDuration)
       .Append(FadeTo(0))
-      .AppendCallback([self] {
-        if (self) self->TakeTaps(false);
-      });
+      .AppendCallback(lumora::BindWeak(self, &FilmStripController::TakeTaps, false));
   sequence->SetTarget(this);
   controlsSeq = sequence;
 }
@@ -110,9 +106,8 @@ void FilmStripController::OnShowFilmStripDrag() {
   SetControlBarUp(true);
   CancelCall(kHideCall);
   lumora::Ref<FilmStripController> self(this);
-  CallAfter(std::string(kHideCall), _activeDuration, [self] {
-    if (self) self->OnHideFilmStrip();
-  });
+  CallAfter(std::string(kHideCall), _activeDuration,
+            lumora::BindWeak(self, &FilmStripController::OnHideFilmStrip));
   if (closeButton) closeButton->SetActive(true);
   // NOTE: the container's own image, hidden by a swipe down, comes back with the scroll
   // area's, so the bar looks the same every time it slides up.
@@ -137,10 +132,7 @@ void FilmStripController::OnHideFilmStrip() {
     lumora::Ref<ui::RectTransform> rect(container);
     lumora::TweenVec2(
         container, [rect] { return rect ? rect->AnchoredPosition() : Vec2{}; },
-        [rect](Vec2 p) {
-          if (rect) rect->SetAnchoredPosition(p);
-        },
-        OldPos, kSlideSeconds);
+        lumora::BindWeak(rect, &ui::RectTransform::SetAnchoredPosition), OldPos, kSlideSeconds);
   }
   if (closeButton && closeButton->ActiveSelf()) closeButton->SetActive(false);
 }

@@ -132,10 +132,7 @@ void OfflineGroups::Start(size_t index) {
         lumora::Log::Warning("offline group download failed: " + message);
         if (self) self->OnBatchFailed(reason);
       },
-      [self](float percent) {
-        if (self) self->OnBatchProgress(percent);
-      },
-      false, urls);
+      lumora::BindWeak(self, &OfflineGroups::OnBatchProgress), false, urls);
 }
 
 void OfflineGroups::OnBatchProgress(float percent) {

@@ -11,9 +11,7 @@ void SeekBarController::OnFirstActive() {
   }
   if (!player) return;
   lumora::Ref<SeekBarController> self(this);
-  auto reset = [self] {
-    if (self) self->ResetBool();
-  };
+  auto reset = lumora::BindWeak(self, &SeekBarController::ResetBool);
   player->SetPrepared(reset);
   player->SetPlayerStartedAction(reset);
 }

@@ -14,6 +14,7 @@
 #include "playback/OfflineVideoSignals.h"
 #include "playback/VideoPanelSignals.h"
 #include "playback/VideoPlayerDataManager.h"
+#include "playback/VideoPlayerManager.h"
 #include "services/AnalyticsManager.h"
 #include "services/KestoInternet.h"
 #include "storage/LocalDataManager.h"
@@ -134,13 +135,15 @@ void ThumbnailHelper::OnTap() {
 }
 
 void ThumbnailHelper::OnThumbNailImageClicked(const std::function<void()>& onClickAction) {
-  if (OnTapAccepted) OnTapAccepted();
+  // Each accepted tap starts the player's time counters afresh.
+  if (VideoPlayerManager* player = VideoPlayerManager::Instance()) player->ResetTimeVariables();
   if (onClickAction) onClickAction();
 }
 
 void ThumbnailHelper::SetContentType(ThumbnailTypes thumbType, VideoContentTypes contentType) {
   if (!FrameR || !FrameL) return;
-  if (OnContentTypeSet) OnContentTypeSet(contentType);
+  if (VideoPlayerManager* player = VideoPlayerManager::Instance())
+    player->currentContentType = contentType;
   ThumbnailType = thumbType;
   for (const ThumbnailFrameDetail& frame : Frames) {
     if (frame.RelativeContentType != contentType) continue;
@@ -179,13 +182,11 @@ void ThumbnailHelper::SetVideoDetails(bool isDownloaded, bool resetFavoriteButto
   Ref<ThumbnailHelper> self(this);
   if (!DownloadsAllowed()) {
     NetStatusChange(FrameConnectivity::Online());
-    CallAfter(kStreamBadgeCall, kStreamBadgeDelay, [self] {
-      if (self) self->DeactivatePlayPanelUi();
-    });
+    CallAfter(kStreamBadgeCall, kStreamBadgeDelay,
+              lumora::BindWeak(self, &ThumbnailHelper::DeactivatePlayPanelUi));
   } else if (isDownloaded) {
-    CallAfter(kPlayBadgeCall, kPlayBadgeDelay, [self] {
-      if (self) self->ActivatePlayPanelUi();
-    });
+    CallAfter(kPlayBadgeCall, kPlayBadgeDelay,
+              lumora::BindWeak(self, &ThumbnailHelper::ActivatePlayPanelUi));
     OnDownloadCompleted.Invoke();
   } else {
     Show(PlayPanel, false);
@@ -256,10 +257,7 @@ void ThumbnailHelper::DownloadInitiate(const VideoData& videoData, ThumbnailHelp
         FileManager::RemoveFile(url);
         if (item) item->SetVideoDetails(false, false, false, nullptr);
       },
-      [item](float percent) {
-        if (item) item->ShowProgress(percent);
-      },
-      false, {url});
+      lumora::BindWeak(item, &ThumbnailHelper::ShowProgress), false, {url});
 }
 
 void ThumbnailHelper::ShowProgress(float progress) {

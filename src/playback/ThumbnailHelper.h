@@ -50,10 +50,6 @@ class ThumbnailHelper : public lumora::Component {
 
   // The VideoUrl of the last item tapped.
   static inline std::string ClickedURL;
-  // Runs before each accepted tap (the player resets its time counters).
-  static inline std::function<void()> OnTapAccepted;
-  // Where the item's content kind goes (the player's current content kind).
-  static inline std::function<void(VideoContentTypes)> OnContentTypeSet;
 
   ThumbnailTypes ThumbnailType = ThumbnailTypes::Gallery;
   lumora::Ref<lumora::ui::Text> TitleText;

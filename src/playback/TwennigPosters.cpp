@@ -6,12 +6,9 @@
 void TwennigPosters::PlayVideo() {
   if (!KestoInternet::Instance()->Status()) {
     lumora::Ref<TwennigPosters> self(this);
-    UIPopupBox::Instance()->SetDataOk(
-        kOfflineText,
-        [self] {
-          if (self) self->PlayVideo();
-        },
-        EDialogBoxSizes::Medium_Landscape);
+    UIPopupBox::Instance()->SetDataOk(kOfflineText,
+                                      lumora::BindWeak(self, &TwennigPosters::PlayVideo),
+                                      EDialogBoxSizes::Medium_Landscape);
     return;
   }
   StartTask(PosterSequence());

@@ -25,11 +25,6 @@ constexpr const char* kNavigationCall = "AllowToClickNavigationButtons";
 constexpr lumora::Color kCurrentFrame = lumora::render::Rgb8(6, 164, 238);
 constexpr lumora::Color kTitleColour = lumora::render::Rgb8(44, 184, 250);
 
-template <typename F, typename... Args>
-void Call(const F& link, Args&&... args) {
-  if (link) link(std::forward<Args>(args)...);
-}
-
 int PositionOf(const std::vector<VideoData>& videos, const std::string& url) {
   for (size_t i = 0; i < videos.size(); ++i) {
     if (videos[i].VideoUrl == url) return static_cast<int>(i);
@@ -66,17 +61,15 @@ void VideoPanel::OnCreated() {
 void VideoPanel::OnEnabled() {
   Ref<VideoPanel> self(this);
   CallBackOnPanelActivate.Add([self] {
-    if (self) Call(self->links.StopMusic);
+    if (self && self->host_) self->host_->StopMusic();
   });
   // NOTE: a video opened again while this panel was still hiding keeps playing; the hide
   // that ends later stops the player and brings the music back only when no video is open.
   CallBackOnPanelDeactivate.Add([self] {
     if (!self || self->videoOpen_) return;
-    Call(self->links.StopPlayer);
-    Call(self->links.ResumeMusic);
+    if (self->player_) self->player_->Stop();
+    if (self->host_) self->host_->ResumeMusic();
   });
-  if (links.GetControls) _controls = links.GetControls();
-  if (links.GetFilmStrip) filmStripController = links.GetFilmStrip();
 }
 
 void VideoPanel::OnDisabled() {
@@ -118,11 +111,11 @@ lumora::Task VideoPanel::FillFilmstrip(std::string videoUrl, std::vector<VideoDa
   _relatedVideos = relatedVideos;
   _currentVideoIndex = PositionOf(_relatedVideos, _currentVideoData.VideoUrl);
   videoOpen_ = true;
-  Call(links.PlayVideo, videoUrl);
+  if (host_) host_->PlayVideo(videoUrl);
   // The child sees the video from its start: it waits at its first frame for the panel.
-  if (!IsVisible && links.HoldPlayer) {
+  if (!IsVisible && player_) {
     holding_ = true;
-    links.HoldPlayer();
+    player_->Hold();
   }
   if (FilmstripShows(groupname, relatedVideos)) {
     // NOTE: the items stay, and the one now playing is marked at once.
@@ -154,7 +147,7 @@ lumora::Task VideoPanel::PopulateFilmstrip(std::vector<VideoData> relatedVideos)
   _downloadedVideos = CachedVideosOf(_relatedVideos);
   if (FilmStripScrollable) {
     Ref<VideoPanel> panel = self;
-    FilmStripScrollable->SetPrefab(links.FilmstripTemplate ? links.FilmstripTemplate() : "")
+    FilmStripScrollable->SetPrefab(filmstripTemplate)
         ->SetData(std::move(relatedVideos))
         ->SetFunction([panel](const std::any&, int index, Node* item) {
           if (panel) panel->BindItem(index, item);
@@ -176,9 +169,9 @@ void VideoPanel::BindItem(int index, Node* item) {
   FilmstripItemBinding binding;
   binding.video = video;
   binding.isDownloaded = FileManager::IsFileDownloaded(video.VideoUrl);
-  binding.isFavorite = links.IsFavorite && links.IsFavorite(video);
+  binding.isFavorite = host_ && host_->IsFavorite(video);
   binding.onFavoriteToggle = [self, video](bool on) {
-    if (self) Call(self->links.SetFavorite, video, on);
+    if (self && self->host_) self->host_->SetFavorite(video, on);
   };
   binding.onDownload = [self, video] {
     if (!self) return;
@@ -190,7 +183,7 @@ void VideoPanel::BindItem(int index, Node* item) {
     self->Highlight(self->_relatedVideos, video);
     self->OrganiseDownloadVideoCache(self->_currentVideoData);
   };
-  Call(links.BindItem, item, binding);
+  if (host_) host_->BindItem(item, binding);
 }
 
 void VideoPanel::SetVideoProperties(Node* item, bool current) {
@@ -203,7 +196,7 @@ void VideoPanel::SetVideoProperties(Node* item, bool current) {
     if (auto* graphic = frame->GetComponent<ui::Graphic>())
       graphic->color = current ? kCurrentFrame : lumora::Color::White();
   }
-  Call(links.SetItemState, item, current);
+  if (host_) host_->SetItemState(item, current);
   if (Node* node = item->Find("Title")) {
     if (auto* title = node->GetComponent<ui::Text>()) title->color = kTitleColour;
   }
@@ -217,7 +210,7 @@ void VideoPanel::Highlight(const std::vector<VideoData>& relatedVideoData,
       if (!items[k] || k >= relatedVideoData.size()) continue;
       Node* item = items[k]->GetNode();
       const bool sameVideo = relatedVideoData[k].VideoUrl == currentVideoData.VideoUrl;
-      const bool ready = !links.IsItemReady || links.IsItemReady(item);
+      const bool ready = !host_ || host_->IsItemReady(item);
       SetVideoProperties(item, sameVideo && ready);
     }
   }
@@ -269,7 +262,7 @@ void VideoPanel::JumpToVideoBy(int value) {
     OrganiseDownloadVideoCache(q);
     Highlight(_relatedVideos, q);
     videoOpen_ = true;
-    Call(links.PlayOfflineVideo, q, _relatedVideos);
+    if (host_) host_->PlayOfflineVideo(q, _relatedVideos);
     return;
   }
   const VideoData* next =
@@ -282,7 +275,7 @@ void VideoPanel::PlayStepped(const VideoData& video) {
   if (!FileManager::IsFileDownloaded(video.VideoUrl)) {
     // Streams without a connectivity check; offline, the player reports the failure.
     Highlight(_relatedVideos, video);
-    Call(links.PlayVideo, video.VideoUrl);
+    if (host_) host_->PlayVideo(video.VideoUrl);
     return;
   }
   Ref<VideoPanel> self(this);
@@ -290,7 +283,7 @@ void VideoPanel::PlayStepped(const VideoData& video) {
       [self, video](const std::optional<PathList>& paths) {
         if (!self || !paths || paths->empty()) return;
         self->Highlight(self->_relatedVideos, video);
-        Call(self->links.PlayVideo, paths->front());
+        if (self->host_) self->host_->PlayVideo(paths->front());
       },
       this, nullptr, nullptr, true, {video.VideoUrl});
 }
@@ -304,14 +297,13 @@ void VideoPanel::PreviousVideo() {
 }
 
 void VideoPanel::StepWithTheBarsAway(int value) {
-  Call(links.PlaySound, std::string(kArrowSound));
+  if (host_) host_->PlaySound(kArrowSound);
   ChangeStateOfVideoControll(false);
   JumpToVideoBy(value);
   Ref<VideoPanel> self(this);
   CancelCall(kNavigationCall);
-  CallAfter(kNavigationCall, kNavigationLockSeconds, [self] {
-    if (self) self->AllowToClickNavigationButtons();
-  });
+  CallAfter(kNavigationCall, kNavigationLockSeconds,
+            lumora::BindWeak(self, &VideoPanel::AllowToClickNavigationButtons));
 }
 
 void VideoPanel::ChangeStateOfVideoControll(bool status) {
@@ -334,7 +326,7 @@ std::shared_ptr<lumora::Tween> VideoPanel::ShowAnimation() {
   if (_controls) ChangeStateOfVideoControll(true);
   if (holding_) {
     holding_ = false;
-    Call(links.ReleasePlayer);
+    if (player_) player_->Release();
   }
   return UIPanel::ShowAnimation();
 }
@@ -371,20 +363,23 @@ void VideoPanel::PressBack() {
   videoOpen_ = false;
   holding_ = false;
   VideoPanelSignals::isVideoPanelOpened = false;
-  Call(links.OfferTimedPanel);
-  Call(links.StopPlayer);
-  Call(links.EnableUi);
+  if (host_) host_->OfferTimedPanel();
+  if (player_) player_->Stop();
+  if (host_) host_->EnableUi();
   if (shown) {
     UIPanel::PressBack();
   } else {
     // Back before the panel opened: the gallery stays, and the open never comes.
-    Call(links.CancelPendingOpen);
+    if (host_) host_->CancelPendingOpen();
   }
-  lumora::MainThreadQueue::Shared().Post([] { OnSwitchOnThumbnailsBtns.Invoke(); });
+  lumora::MainThreadQueue::Shared().Post(
+      [] { VideoPanelSignals::OnSwitchOnThumbnailsBtns.Invoke(); });
   GetEngine().ReleaseUnusedAssets();
-  Call(links.HideBanner);
-  Call(links.SwitchOnGroupBar);
-  Call(links.ShowMoreAppsWhenOnline);
+  if (host_) {
+    host_->HideBanner();
+    host_->SwitchOnGroupBar();
+    host_->ShowMoreAppsWhenOnline();
+  }
 }
 
 // --- Keys and pointer ---
@@ -398,7 +393,7 @@ void VideoPanel::ReadKeysAndPointer() {
   if (!system) return;
   const ui::Input& input = system->GetInput();
   const bool navigationLocked = HasPendingCall(kNavigationCall);
-  if (input.GetKeyDown(ui::Key::Space)) Call(links.TogglePause);
+  if (input.GetKeyDown(ui::Key::Space) && player_) player_->TogglePause();
   if (!navigationLocked && input.GetKeyDown(ui::Key::Right)) {
     NextVideo();
     return;

@@ -4,10 +4,9 @@
 // through the group, or through its downloaded videos only when downloads are on. Back
 // stops the video, hides the banner and gives the gallery back.
 //
-// The panel reaches the rest of the video scene only through `links`, which the scene
-// fills in: the coordinator's plays and favourites, the filmstrip items (items of the
-// browsing subsystem), the player, the music and the gallery around it. An absent link is
-// skipped.
+// The panel reaches the rest of the video scene only through its Host and its Player,
+// which the scene connects: the coordinator's plays and favourites, the filmstrip items,
+// the player, the music and the gallery around it.
 //
 // The filmstrip item template is the scene's: its child at position 1 is the frame that
 // the highlight colours, and a descendant named "Title" carries the title text.
@@ -53,38 +52,43 @@ class VideoPanel : public UIPanel {
   static constexpr float kHideMoveSeconds = 0.3f;
   static constexpr const char* kArrowSound = "OnArrow";
 
-  struct Links {
+  // What the panel asks of the scene around it: the coordinator's plays and favourites,
+  // the filmstrip items (the scene's item template), the music, the sounds and the gallery
+  // around the panel. Implemented once in src/scenes/; every method is required.
+  class Host {
+   public:
+    virtual ~Host() = default;
     // --- The coordinator ---
-    std::function<void(const std::string& pathOrUrl)> PlayVideo;
+    virtual void PlayVideo(const std::string& pathOrUrl) = 0;
     // A play from the local copy, with no item and in this window.
-    std::function<void(const VideoData& video, const std::vector<VideoData>& group)>
-        PlayOfflineVideo;
-    std::function<bool(const VideoData& video)> IsFavorite;
-    std::function<void(const VideoData& video, bool favorite)> SetFavorite;
-    std::function<std::string()> FilmstripTemplate;
-    std::function<lumora::Ref<VideoControls>()> GetControls;
-    std::function<lumora::Ref<FilmStripController>()> GetFilmStrip;
+    virtual void PlayOfflineVideo(const VideoData& video, const std::vector<VideoData>& group) = 0;
+    virtual bool IsFavorite(const VideoData& video) = 0;
+    virtual void SetFavorite(const VideoData& video, bool favorite) = 0;
     // --- A filmstrip item ---
-    std::function<void(lumora::Node* item, const FilmstripItemBinding& binding)> BindItem;
-    std::function<void(lumora::Node* item, bool current)> SetItemState;
-    std::function<bool(lumora::Node* item)> IsItemReady;
-    // --- The player ---
-    std::function<void()> StopPlayer;
-    std::function<void()> TogglePause;
-    // Holds the video just opened at its first frame, and lets it play from its start.
-    std::function<void()> HoldPlayer;
-    std::function<void()> ReleasePlayer;
+    virtual void BindItem(lumora::Node* item, const FilmstripItemBinding& binding) = 0;
+    virtual void SetItemState(lumora::Node* item, bool current) = 0;
+    virtual bool IsItemReady(lumora::Node* item) = 0;
     // --- Around the panel ---
-    std::function<void()> StopMusic;
-    std::function<void()> ResumeMusic;
-    std::function<void(const std::string& tag)> PlaySound;
-    std::function<void()> OfferTimedPanel;
-    std::function<void()> EnableUi;
+    virtual void StopMusic() = 0;
+    virtual void ResumeMusic() = 0;
+    virtual void PlaySound(const std::string& tag) = 0;
+    virtual void OfferTimedPanel() = 0;
+    virtual void EnableUi() = 0;
     // The open asked for from the gallery has not happened yet: drop it.
-    std::function<void()> CancelPendingOpen;
-    std::function<void()> HideBanner;
-    std::function<void()> SwitchOnGroupBar;
-    std::function<void()> ShowMoreAppsWhenOnline;
+    virtual void CancelPendingOpen() = 0;
+    virtual void HideBanner() = 0;
+    virtual void SwitchOnGroupBar() = 0;
+    virtual void ShowMoreAppsWhenOnline() = 0;
+  };
+  // The player the panel drives (implemented with the scene's player and its resume).
+  class Player {
+   public:
+    virtual ~Player() = default;
+    virtual void Stop() = 0;
+    virtual void TogglePause() = 0;
+    // Holds the video just opened at its first frame, and lets it play from its start.
+    virtual void Hold() = 0;
+    virtual void Release() = 0;
   };
 
   VideoPanel();
@@ -97,11 +101,13 @@ class VideoPanel : public UIPanel {
   int _currentVideoIndex = -1;
   std::vector<DownloadedVideos> _downloadedVideos;
   int _downloadVideoIndex = -1;
-  // Raised a frame after the user leaves the panel; every video item refreshes its state.
-  static inline lumora::Event<>& OnSwitchOnThumbnailsBtns =
-      VideoPanelSignals::OnSwitchOnThumbnailsBtns;
   std::vector<std::string> FilmStripGroup;
-  Links links;
+  // The template of a filmstrip item.
+  std::string filmstripTemplate;
+
+  // Until both are connected the panel opens nothing (the scene connects them as it builds).
+  void Connect(std::unique_ptr<Host> host) { host_ = std::move(host); }
+  void Connect(std::unique_ptr<Player> player) { player_ = std::move(player); }
 
   lumora::Task FillFilmstrip(std::string videoUrl, std::vector<VideoData> relatedVideos,
                              VideoData currentVideoData, std::string groupname);
@@ -147,6 +153,8 @@ class VideoPanel : public UIPanel {
   void ReadKeysAndPointer();
   void Subscribe(bool on);
 
+  std::unique_ptr<Host> host_;
+  std::unique_ptr<Player> player_;
   lumora::Vec2 restPosition_;
   std::vector<std::string> filmstripUrls_;
   bool videoOpen_ = false;

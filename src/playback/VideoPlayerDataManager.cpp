@@ -8,7 +8,9 @@
 #include "common/ComponentExtensions.h"
 #include "platform/core/Log.h"
 #include "playback/FrameConnectivity.h"
+#include "playback/ScreenTimeWatcher.h"
 #include "playback/ThumbnailHelper.h"
+#include "playback/VideoPanel.h"
 #include "playback/VideoPanelSignals.h"
 #include "services/AnalyticsManager.h"
 #include "storage/LocalDataManager.h"
@@ -58,12 +60,15 @@ bool VideoPlayerDataManager::SoundLayerOn() const {
 }
 
 void VideoPlayerDataManager::PlayAudio(const std::string& tag) {
-  if (AudioController.PlayAudioByTag) AudioController.PlayAudioByTag(tag);
+  if (host_) host_->PlayAudioByTag(tag);
 }
 
 void VideoPlayerDataManager::StopAudio() {
-  if (AudioController.IsAudioPlaying && !AudioController.IsAudioPlaying()) return;
-  Run(AudioController.StopAudio);
+  if (host_ && host_->IsAudioPlaying()) host_->StopAudio();
+}
+
+bool VideoPlayerDataManager::MayStartVideo() const {
+  return !screenTime || screenTime->MayStartVideo();
 }
 
 // --- Items ---
@@ -88,10 +93,7 @@ void VideoPlayerDataManager::VideoItemInitialize(const VideoData& videoData,
         [self, url](EFailureReason reason, const std::string&) {
           if (self) self->DownloadFailed(url, reason);
         },
-        [item](float percent) {
-          if (item) item->ShowProgress(percent);
-        },
-        true, {url});
+        lumora::BindWeak(item, &ThumbnailHelper::ShowProgress), true, {url});
   }
   Ref<VideoPlayerDataManager> self(this);
   thumbnail->SetVideoDetails(FileManager::IsFileDownloaded(url), true, favorite,
@@ -139,7 +141,7 @@ void VideoPlayerDataManager::VideoItemOnClick(const VideoData*, ThumbnailHelper*
     return;
   }
   StartTask(BlinkSeekObjects());
-  Run(mediaPlayer.Stop);
+  if (host_) host_->StopPlayer();
   OnLocalDataNotAllowed(thumbnail, sameWindow);
   Run(extrActionOnPlay);
 }
@@ -170,8 +172,8 @@ void VideoPlayerDataManager::OnLocalDataAllowed(ThumbnailHelper* thumbnail,
   thumbnail->IsDownloading = true;
   // A group download is fetching it already: a second download would write the same file.
   if (FileManager::IsFetching(url) && !FileManager::IsDownloadInitiated({url})) return;
-  if (!sameWindow && FrameConnectivity::Online() && SoundLayerOn())
-    Run(AudioController.PlayDownloadNotification);
+  if (!sameWindow && FrameConnectivity::Online() && SoundLayerOn() && host_)
+    host_->PlayDownloadNotification();
   Download(thumbnail, std::move(extraActionOnDownload));
 }
 
@@ -187,8 +189,8 @@ lumora::Task VideoPlayerDataManager::PlayAfterDelay(Ref<ThumbnailHelper> thumbna
                            sameWindow);
     Run(extrActionOnPlay);
   };
-  if (TapPacing) {
-    TapPacing(play);
+  if (host_) {
+    host_->TapPacing(play);
   } else {
     play();
   }
@@ -203,16 +205,13 @@ void VideoPlayerDataManager::Download(ThumbnailHelper* thumbnail,
       [self, item, extraActionOnDownload](const std::optional<PathList>&) {
         MarkDownloaded(item, true);
         Run(extraActionOnDownload);
-        if (self) Run(self->RefreshDownloadCache);
+        if (self && self->videoPanel) self->videoPanel->RefreshDownloadCache();
       },
       thumbnail,
       [self, url](EFailureReason reason, const std::string&) {
         if (self) self->DownloadFailed(url, reason);
       },
-      [item](float percent) {
-        if (item) item->ShowProgress(percent);
-      },
-      true, {url});
+      lumora::BindWeak(item, &ThumbnailHelper::ShowProgress), true, {url});
 }
 
 void VideoPlayerDataManager::OnLocalDataNotAllowed(ThumbnailHelper* thumbnail, bool sameWindow) {
@@ -225,8 +224,8 @@ void VideoPlayerDataManager::OnLocalDataNotAllowed(ThumbnailHelper* thumbnail, b
     StopAudio();
     if (sameWindow) {
       PlayVideo(video.VideoUrl);
-    } else if (ReadyVideoPlayer) {
-      ReadyVideoPlayer(video.VideoUrl, thumbnail->myGroupData, video, thumbnail->GroupName);
+    } else if (host_) {
+      host_->ReadyVideoPlayer(video.VideoUrl, thumbnail->myGroupData, video, thumbnail->GroupName);
     }
     return;
   }
@@ -254,8 +253,8 @@ void VideoPlayerDataManager::PlayOfflineVideo(const VideoData& videoData,
         if (hasThumbnail) MarkDownloaded(item, true);
         if (sameWindow) {
           self->PlayVideo(path);
-        } else if (self->ReadyVideoPlayer) {
-          self->ReadyVideoPlayer(path, containingVideoDatas, videoData, groupName);
+        } else if (self->host_) {
+          self->host_->ReadyVideoPlayer(path, containingVideoDatas, videoData, groupName);
         }
       },
       this, nullptr, nullptr, true, {url});
@@ -265,15 +264,18 @@ void VideoPlayerDataManager::PlayOfflineVideo(const VideoData& videoData,
 }
 
 void VideoPlayerDataManager::PlayVideo(const std::string& videoUrl) {
-  if (MayStartVideo && !MayStartVideo()) {
+  if (!MayStartVideo()) {
     lumora::Log::Info("screen time is up: not playing " + videoUrl);
-    Run(OnPlayRefused);
+    // A step to another video (next, previous, the filmstrip) leaves the panel instead.
+    if (videoPanel && videoPanel->IsVideoOpen()) videoPanel->PressBack();
     return;
   }
   VideoPanelSignals::isVideoPanelOpened = true;
-  Run(OnVideoStarting);
-  Run(AudioController.StopMusic);
-  if (mediaPlayer.SetVideoPath) mediaPlayer.SetVideoPath(videoUrl);
+  if (host_) {
+    host_->OnVideoStarting();
+    host_->StopMusic();
+    host_->SetVideoPath(videoUrl);
+  }
   const std::uint64_t serial = ++playSerial_;
   Ref<VideoPlayerDataManager> self(this);
   struct Progress {
@@ -283,20 +285,21 @@ void VideoPlayerDataManager::PlayVideo(const std::string& videoUrl) {
   auto done = [self, serial, progress] {
     progress->completed = true;
     if (!self) return;
-    Run(self->mediaPlayer.HideBuffer);
+    if (self->host_) self->host_->HideBuffer();
     // A later play, or a closed panel, owns the screen now.
     if (serial != self->playSerial_ || !VideoPanelSignals::isVideoPanelOpened) return;
-    if (progress->returned) Run(self->mediaPlayer.Play);
-    Run(self->ShowBanner);
+    if (!self->host_) return;
+    if (progress->returned) self->host_->PlayPlayer();
+    self->host_->ShowBanner();
   };
-  if (ShowInterstitial) {
-    ShowInterstitial(done);
+  if (host_) {
+    host_->ShowInterstitial(done);
   } else {
     done();
   }
   progress->returned = true;
   // The interstitial covers the screen: the video waits for it.
-  if (!progress->completed) Run(mediaPlayer.Pause);
+  if (!progress->completed && host_) host_->PausePlayer();
   ++videoPlayCount;
 }
 
@@ -330,7 +333,7 @@ void VideoPlayerDataManager::CheckForError(EFailureReason error) {
       tag = "OnDownloadInterrupt";
       fallback = "No internet connection";
       StopAudio();
-      if (SoundLayerOn()) Run(AudioController.PlayNoInternetNotification);
+      if (SoundLayerOn() && host_) host_->PlayNoInternetNotification();
       break;
     case EFailureReason::STORAGEFULL:
       tag = "OnStorageFull";

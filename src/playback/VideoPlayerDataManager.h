@@ -5,13 +5,15 @@
 // up each item's state, keeps this run's favourites in step with the save data, and
 // reports failed downloads with a toast and a sound.
 //
-// What it drives in other subsystems comes in as actions and references that the video
-// scene sets (the player, the sounds, the opening of the video panel, the icon bar), so
-// the coordinator knows none of them. A scene singleton; main thread only.
+// What it drives around it (the player, the sounds, the opening of the video panel, the
+// icon bar, the ads) it reaches through its Host, which the video scene connects; the
+// video panel and the screen-time watcher of its own folder it calls directly. A scene
+// singleton; main thread only.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,26 +26,44 @@
 #include "playback/VideoContentTypes.h"
 #include "ui/UIViewController.h"
 
+class ScreenTimeWatcher;
 class ThumbnailHelper;
+class VideoPanel;
 
 class VideoPlayerDataManager : public GenericSingleton<VideoPlayerDataManager> {
  public:
-  // The player of the scene.
-  struct Player {
-    std::function<void(const std::string&)> SetVideoPath;
-    std::function<bool()> IsPlaying;
-    std::function<void()> Stop, Pause, Play, HideBuffer;
+  // What the coordinator drives in the scene around it; implemented in src/scenes/.
+  class Host {
+   public:
+    virtual ~Host() = default;
+    // --- The scene's player ---
+    virtual void SetVideoPath(const std::string& path) = 0;
+    virtual void StopPlayer() = 0;
+    virtual void PausePlayer() = 0;
+    virtual void PlayPlayer() = 0;
+    virtual void HideBuffer() = 0;
+    // --- Interface sounds and cues ---
+    virtual void PlayAudioByTag(const std::string& tag) = 0;
+    virtual void StopAudio() = 0;
+    virtual bool IsAudioPlaying() = 0;
+    virtual void PlayDownloadNotification() = 0;
+    virtual void PlayNoInternetNotification() = 0;
+    virtual void StopMusic() = 0;
+    // --- The scene ---
+    // VideoSystemPanel.ReadyVideoPlayer: opens the video panel over the gallery.
+    virtual void ReadyVideoPlayer(const std::string& videoUrl,
+                                  const std::vector<VideoData>& relatedVideos,
+                                  const VideoData& currenVideoData,
+                                  const std::string& groupname) = 0;
+    // Before a video starts: the icon bar and the more-apps button go away.
+    virtual void OnVideoStarting() = 0;
+    // The tap pacing of the particles: runs `play` (at once or after the effect).
+    virtual void TapPacing(std::function<void()> play) = 0;
+    // --- The ads ---
+    // An interstitial whose completion runs exactly once (at once when none shows).
+    virtual void ShowInterstitial(std::function<void()> onComplete) = 0;
+    virtual void ShowBanner() = 0;
   };
-  // Interface sounds and cues.
-  struct Sounds {
-    std::function<void(const std::string& tag)> PlayAudioByTag;
-    std::function<void()> StopAudio;
-    std::function<bool()> IsAudioPlaying;
-    std::function<void()> PlayDownloadNotification, PlayNoInternetNotification, StopMusic;
-  };
-  using OpenVideoPanel =
-      std::function<void(const std::string& videoUrl, const std::vector<VideoData>& relatedVideos,
-                         const VideoData& currenVideoData, const std::string& groupname)>;
 
   static constexpr double kPlayDelay = 0.3;
   static constexpr double kSeekBlinkSeconds = 1.75;
@@ -56,26 +76,13 @@ class VideoPlayerDataManager : public GenericSingleton<VideoPlayerDataManager> {
   // The content kind the scene browses.
   static inline VideoContentTypes ContentType = VideoContentTypes::Rhymes;
 
-  Player mediaPlayer;
-  Sounds AudioController;
-  // VideoSystemPanel.ReadyVideoPlayer: opens the video panel over the gallery.
-  OpenVideoPanel ReadyVideoPlayer;
-  // The video panel's RefreshDownloadCache.
-  std::function<void()> RefreshDownloadCache;
-  // Before a video starts: the icon bar and the more-apps button go away.
-  std::function<void()> OnVideoStarting;
-  // Whether a new video may start (the screen-time limit); unset: always. A refused play
-  // starts nothing and runs OnPlayRefused (the scene leaves the video panel).
-  std::function<bool()> MayStartVideo;
-  std::function<void()> OnPlayRefused;
-  // The tap pacing of the particles; runs its argument (at once) when unset.
-  std::function<void(std::function<void()>)> TapPacing;
+  // The video panel: its download list follows each finished download, and a play the
+  // screen-time limit refuses leaves it.
+  lumora::Ref<VideoPanel> videoPanel;
+  // The screen-time limit; none: every video may start. A refused play starts nothing.
+  lumora::Ref<ScreenTimeWatcher> screenTime;
   // The control bar's seek objects, hidden briefly on a streaming tap.
   std::vector<lumora::Ref<lumora::Node>> SeekObjects;
-  // The ad front: an interstitial whose completion runs exactly once (at once when none
-  // shows), and the banner.
-  std::function<void(std::function<void()> onComplete)> ShowInterstitial;
-  std::function<void()> ShowBanner;
   lumora::Ref<UIViewController> ViewController;
   std::vector<VideoData> FavoriteVideos;
 
@@ -94,6 +101,12 @@ class VideoPlayerDataManager : public GenericSingleton<VideoPlayerDataManager> {
   bool IsFavorite(const std::string& videoUrl) const;
   // A play was asked for and has not started yet (the short wait after a tap).
   bool IsPlayPending() const { return playPending_; }
+  // Until connected the coordinator plays, sounds and opens nothing.
+  void Connect(std::unique_ptr<Host> host) { host_ = std::move(host); }
+  // The connected host, for a test that watches it (null until connected).
+  std::unique_ptr<Host> TakeHost() { return std::move(host_); }
+  // Whether a new video may start now (the screen-time limit).
+  bool MayStartVideo() const;
   void PlayAudio(const std::string& tag);
   void StopAudio();
 
@@ -115,6 +128,7 @@ class VideoPlayerDataManager : public GenericSingleton<VideoPlayerDataManager> {
   lumora::Task BlinkSeekObjects();
   bool SoundLayerOn() const;
 
+  std::unique_ptr<Host> host_;
   std::vector<lumora::Ref<ThumbnailHelper>> items_;
   bool playPending_ = false;
   std::uint64_t playSerial_ = 0;

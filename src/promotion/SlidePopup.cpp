@@ -26,9 +26,8 @@ void SlidePopup::Open(std::function<void()> closed, UIPanel* manager) {
     panelManager = manager;
     if (subscribed_.Get() != manager) {
       Unsubscribe();
-      hideToken_ = manager->CallBackOnPanelDeactivate.Add([self = lumora::Ref<SlidePopup>(this)] {
-        if (self) self->Close();
-      });
+      hideToken_ = manager->CallBackOnPanelDeactivate.Add(
+          lumora::BindWeak(lumora::Ref<SlidePopup>(this), &SlidePopup::Close));
       subscribed_ = manager;
     }
   }

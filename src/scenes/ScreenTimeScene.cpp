@@ -6,7 +6,6 @@
 #include "parents/BreakScreen.h"
 #include "platform/runtime/Engine.h"
 #include "playback/ScreenTimeWatcher.h"
-#include "playback/VideoPanel.h"
 #include "playback/VideoPanelSignals.h"
 #include "playback/VideoPlayerDataManager.h"
 #include "playback/VideoPlayerManager.h"
@@ -24,23 +23,13 @@ BackgroundMusicManager* Music() {
 }  // namespace
 
 void ConnectScreenTime(VideoPlayerDataManager& coordinator, VideoPlayerManager& player,
-                       VideoPanel* panel, AskParent askParent) {
+                       AskParent askParent) {
   auto* watcher = Node::Create("ScreenTime")->AddComponent<ScreenTimeWatcher>();
   watcher->player = &player;
   Ref<ScreenTimeWatcher> counter(watcher);
-  coordinator.MayStartVideo = [counter] { return !counter || counter->MayStartVideo(); };
-  player.mayAutoplay = coordinator.MayStartVideo;
-  // A step to another video (next, previous, the filmstrip) leaves the panel instead.
-  Ref<VideoPanel> videoPanel(panel);
-  coordinator.OnPlayRefused = [videoPanel] {
-    if (videoPanel && videoPanel->IsVideoOpen()) videoPanel->PressBack();
-  };
-  // No rate-us or cross-promotion panel over the break.
-  if (panel) {
-    panel->links.OfferTimedPanel = [counter, offer = std::move(panel->links.OfferTimedPanel)] {
-      if (offer && !(counter && counter->IsLimitReached())) offer();
-    };
-  }
+  // A refused play leaves the coordinator's video panel.
+  coordinator.screenTime = watcher;
+  player.mayAutoplay = [counter] { return !counter || counter->MayStartVideo(); };
 
   BreakScreenHooks hooks;
   hooks.isDue = [counter] {

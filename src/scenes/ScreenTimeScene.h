@@ -5,7 +5,6 @@
 
 #include <functional>
 
-class VideoPanel;
 class VideoPlayerDataManager;
 class VideoPlayerManager;
 
@@ -15,6 +14,6 @@ namespace scenes {
 using AskParent = std::function<void(std::function<void()> onPassed)>;
 
 void ConnectScreenTime(VideoPlayerDataManager& coordinator, VideoPlayerManager& player,
-                       VideoPanel* panel, AskParent askParent);
+                       AskParent askParent);
 
 }  // namespace scenes

@@ -1,6 +1,8 @@
 #include "scenes/VideoPanelView.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "ads/KestoAdsHandler.h"
 #include "audio/AudioController.h"
@@ -14,6 +16,7 @@
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/ScrollView.h"
+#include "playback/ScreenTimeWatcher.h"
 #include "playback/ThumbnailHelper.h"
 #include "playback/VideoPlayerDataManager.h"
 #include "scenes/VideoScene.h"
@@ -218,6 +221,7 @@ VideoPanelView BuildVideoPanelView(Node* root) {
 
   view.panel = root->AddComponent<VideoPanel>();
   view.panel->FilmStripScrollable = view.filmstripList;
+  view.panel->filmstripTemplate = kFilmstripItemTemplate;
   view.panel->_controls = view.controls;
   view.panel->filmStripController = view.filmStrip;
   view.filmStrip->videoPanel = view.panel;
@@ -239,12 +243,42 @@ VideoResume* ConnectResume(const VideoPanelView& view, VideoPlayerManager& playe
     return panel ? panel->VideoUrlOf(source) : std::string();
   };
   Ref<Node> button(view.fromStart->GetNode());
-  resume->OnResumedChanged.Add([button](bool shown) {
-    if (button) button->SetActive(shown);
-  });
+  resume->OnResumedChanged.Add(lumora::BindWeak(button, &Node::SetActive));
   view.fromStart->onClick.Add(resume, &VideoResume::StartFromBeginning);
   return resume;
 }
+
+// The panel's player: the scene's player, with its resume for the hold and release.
+class PanelPlayer final : public VideoPanel::Player {
+ public:
+  PanelPlayer(VideoPlayerManager& player, VideoResume* resume)
+      : player_(&player), resume_(resume) {}
+
+  void Stop() override {
+    if (player_) player_->Stop();
+  }
+  void TogglePause() override {
+    if (player_) player_->TogglePlayPause();
+  }
+  void Hold() override {
+    if (player_) player_->Pause();
+  }
+  void Release() override {
+    if (!player_) return;
+    if (resume_) {
+      resume_->SeekToStart();
+    } else {
+      player_->Seek(0);
+    }
+    // An interstitial that covers the screen keeps the video paused; its close plays it.
+    auto& ads = Assets::KestoAds::KestoAdsHandler::Instance;
+    if (!ads || !ads->_OnComplete) player_->Play();
+  }
+
+ private:
+  Ref<VideoPlayerManager> player_;
+  Ref<VideoResume> resume_;
+};
 
 }  // namespace
 
@@ -268,42 +302,15 @@ void ConnectPlayer(VideoPanelView& view, VideoPlayerManager& player) {
   log->video = view.video;
   log->panel = view.panel;
   lumora::Ref<FirstFrameLog> logRef(log);
-  player.SetPrepared([logRef] {
-    if (logRef) logRef->Arm();
-  });
+  player.SetPrepared(lumora::BindWeak(logRef, &FirstFrameLog::Arm));
 
   view.resume = ConnectResume(view, player);
   lumora::Ref<VideoResume> resume(view.resume);
 
-  lumora::Ref<VideoPlayerManager> ref(&player);
-  auto& links = view.panel->links;
-  links.StopPlayer = [ref] {
-    if (ref) ref->Stop();
-  };
-  links.TogglePause = [ref] {
-    if (ref) ref->TogglePlayPause();
-  };
-  links.HoldPlayer = [ref] {
-    if (ref) ref->Pause();
-  };
-  links.ReleasePlayer = [ref, resume] {
-    if (!ref) return;
-    if (resume) {
-      resume->SeekToStart();
-    } else {
-      ref->Seek(0);
-    }
-    // An interstitial that covers the screen keeps the video paused; its close plays it.
-    auto& ads = Assets::KestoAds::KestoAdsHandler::Instance;
-    if (!ads || !ads->_OnComplete) ref->Play();
-  };
+  view.panel->Connect(std::make_unique<PanelPlayer>(player, view.resume));
 }
 
 namespace {
-
-lumora::Task NoFilmstrip() {
-  co_return;
-}
 
 // A filmstrip item is the scene's video item; its heart shows here, unlike in the gallery.
 void BindFilmstripItem(Ref<VideoPlayerDataManager> coordinator, Node* item,
@@ -327,90 +334,93 @@ void BindFilmstripItem(Ref<VideoPlayerDataManager> coordinator, Node* item,
   if (thumbnail->FavToggle) thumbnail->FavToggle->GetNode()->SetActive(true);
 }
 
+// The panel's view of the video scene.
+class PanelHost final : public VideoPanel::Host {
+ public:
+  PanelHost(VideoSystemPanel& system, VideoPlayerDataManager& coordinator, AudioController* sounds)
+      : system_(&system), coordinator_(&coordinator), sounds_(sounds) {}
+
+  void PlayVideo(const std::string& url) override {
+    if (coordinator_) coordinator_->PlayVideo(url);
+  }
+  void PlayOfflineVideo(const VideoData& video, const std::vector<VideoData>& group) override {
+    if (coordinator_) coordinator_->PlayOfflineVideo(video, nullptr, group, true);
+  }
+  bool IsFavorite(const VideoData& video) override {
+    return coordinator_ && coordinator_->IsFavorite(video.VideoUrl);
+  }
+  void SetFavorite(const VideoData& video, bool on) override {
+    if (!coordinator_) return;
+    if (on) {
+      coordinator_->AddFavoriteTag(video);
+    } else {
+      coordinator_->RemoveFavoriteTag(video);
+    }
+  }
+  void BindItem(Node* item, const FilmstripItemBinding& binding) override {
+    BindFilmstripItem(coordinator_, item, binding);
+  }
+  void SetItemState(Node* item, bool on) override {
+    if (auto* t = item ? item->GetComponent<ThumbnailHelper>() : nullptr) t->SetFilmstripState(on);
+  }
+  bool IsItemReady(Node* item) override {
+    auto* t = item ? item->GetComponent<ThumbnailHelper>() : nullptr;
+    return !t || t->IsReady();
+  }
+  void StopMusic() override {
+    if (auto* music = lumora::Engine::Get().FindComponent<BackgroundMusicManager>())
+      music->StopAudio();
+  }
+  void ResumeMusic() override {
+    if (auto* music = lumora::Engine::Get().FindComponent<BackgroundMusicManager>())
+      music->PlayAudio();
+  }
+  void PlaySound(const std::string& tag) override {
+    if (sounds_) sounds_->TriggerAudio(tag);
+  }
+  void OfferTimedPanel() override {
+    // No rate-us or cross-promotion panel over the screen-time break.
+    auto* screenTime = lumora::Engine::Get().FindComponent<ScreenTimeWatcher>();
+    if (screenTime && screenTime->IsLimitReached()) return;
+    scenes::OfferTimedPanel();
+  }
+  void EnableUi() override {
+    if (system_) system_->EnableUi();
+  }
+  void CancelPendingOpen() override {
+    if (system_ && system_->IsOpenPending()) system_->CancelPendingOpen();
+  }
+  void HideBanner() override {
+    if (auto* ads = Assets::KestoAds::KestoAdsHandler::Instance.Get()) ads->HideBanner();
+  }
+  void SwitchOnGroupBar() override {
+    if (auto* icons = SubCategoryScrollView::Instance.Get()) icons->SwitchOn();
+  }
+  void ShowMoreAppsWhenOnline() override {
+    auto* icons = SubCategoryScrollView::Instance.Get();
+    if (!icons) return;
+    scenes::ShowMoreAppsWhenOnline(icons->MoreAppsButton.Get(),
+                                   [] { return KestoInternet::Instance()->Status(); });
+  }
+
+ private:
+  Ref<VideoSystemPanel> system_;
+  Ref<VideoPlayerDataManager> coordinator_;
+  Ref<AudioController> sounds_;
+};
+
 }  // namespace
 
 void ConnectVideoScene(const VideoPanelView& view, VideoSystemPanel& system,
                        VideoPlayerDataManager& coordinator, AudioController* sounds) {
   view.panel->GetNode()->SetActive(true);
-  Ref<VideoPanel> panel(view.panel);
-  Ref<VideoSystemPanel> systemRef(&system);
-  Ref<VideoPlayerDataManager> coordinatorRef(&coordinator);
-  Ref<AudioController> soundsRef(sounds);
-
   system.VideoPanel = view.panel;
-  system.videoPanel.RefreshDownloadCache = [panel] {
-    if (panel) panel->RefreshDownloadCache();
-  };
-  system.videoPanel.FillFilmstrip = [panel](std::string url, std::vector<VideoData> related,
-                                            VideoData video, std::string group) {
-    if (!panel) return NoFilmstrip();
-    return panel->FillFilmstrip(std::move(url), std::move(related), std::move(video),
-                                std::move(group));
-  };
-  system.videoPanel.PressBack = [panel] {
-    if (panel) panel->PressBack();
-  };
   // Back before the panel opened: the root panel drops the open, the panel leaves the video.
   system.OnPendingOpenCancelled.Add(view.panel, &VideoPanel::PressBack);
-  coordinator.RefreshDownloadCache = system.videoPanel.RefreshDownloadCache;
+  coordinator.videoPanel = view.panel;
   coordinator.SeekObjects = view.controls->_togggleSeekObjs;
 
-  auto& links = view.panel->links;
-  links.PlayVideo = [coordinatorRef](const std::string& url) {
-    if (coordinatorRef) coordinatorRef->PlayVideo(url);
-  };
-  links.PlayOfflineVideo = [coordinatorRef](const VideoData& v,
-                                            const std::vector<VideoData>& group) {
-    if (coordinatorRef) coordinatorRef->PlayOfflineVideo(v, nullptr, group, true);
-  };
-  links.IsFavorite = [coordinatorRef](const VideoData& v) {
-    return coordinatorRef && coordinatorRef->IsFavorite(v.VideoUrl);
-  };
-  links.SetFavorite = [coordinatorRef](const VideoData& v, bool on) {
-    if (!coordinatorRef) return;
-    if (on) {
-      coordinatorRef->AddFavoriteTag(v);
-    } else {
-      coordinatorRef->RemoveFavoriteTag(v);
-    }
-  };
-  links.FilmstripTemplate = [] { return std::string(kFilmstripItemTemplate); };
-  links.BindItem = [coordinatorRef](Node* item, const FilmstripItemBinding& b) {
-    BindFilmstripItem(coordinatorRef, item, b);
-  };
-  links.SetItemState = [](Node* item, bool on) {
-    if (auto* t = item ? item->GetComponent<ThumbnailHelper>() : nullptr) t->SetFilmstripState(on);
-  };
-  links.IsItemReady = [](Node* item) {
-    auto* t = item ? item->GetComponent<ThumbnailHelper>() : nullptr;
-    return !t || t->IsReady();
-  };
-  links.StopMusic = [] {
-    if (auto* music = lumora::Engine::Get().FindComponent<BackgroundMusicManager>())
-      music->StopAudio();
-  };
-  links.ResumeMusic = [] {
-    if (auto* music = lumora::Engine::Get().FindComponent<BackgroundMusicManager>())
-      music->PlayAudio();
-  };
-  links.PlaySound = [soundsRef](const std::string& tag) {
-    if (soundsRef) soundsRef->TriggerAudio(tag);
-  };
-  links.EnableUi = [systemRef] {
-    if (systemRef) systemRef->EnableUi();
-  };
-  links.HideBanner = [] {
-    if (auto* ads = Assets::KestoAds::KestoAdsHandler::Instance.Get()) ads->HideBanner();
-  };
-  links.SwitchOnGroupBar = [] {
-    if (auto* icons = SubCategoryScrollView::Instance.Get()) icons->SwitchOn();
-  };
-  links.OfferTimedPanel = OfferTimedPanel;
-  links.ShowMoreAppsWhenOnline = [] {
-    auto* icons = SubCategoryScrollView::Instance.Get();
-    if (!icons) return;
-    ShowMoreAppsWhenOnline(icons->MoreAppsButton.Get(), [] { return KestoInternet::Instance()->Status(); });
-  };
+  view.panel->Connect(std::make_unique<PanelHost>(system, coordinator, sounds));
 }
 
 void FirstFrameLog::Arm() {

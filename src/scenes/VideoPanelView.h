@@ -5,7 +5,7 @@
 // target is at least 120 px.
 //
 // The builder wires the panel's own buttons (back, previous, next, close) and returns the
-// parts that the video scene hands to the player, the coordinator and the panel's links.
+// parts that the video scene hands to the player, the coordinator and the panel's host.
 #pragma once
 
 #include "platform/runtime/Engine.h"

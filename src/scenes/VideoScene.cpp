@@ -1,5 +1,9 @@
 #include "scenes/VideoScene.h"
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "ads/KestoAdsHandler.h"
 #include "art/VideoArt.h"
 #include "audio/AudioController.h"
@@ -24,6 +28,7 @@
 #include "playback/VideoPanelSignals.h"
 #include "playback/VideoPlayerDataManager.h"
 #include "playback/VideoPlayerManager.h"
+#include "promotion/LinkOpener.h"
 #include "scenes/ScreenTimeScene.h"
 #include "scenes/VideoPanelView.h"
 #include "services/KestoInternet.h"
@@ -194,63 +199,102 @@ TopBar BuildTopBar(Node* canvas) {
   return bar;
 }
 
-// The coordinator's player, sounds and pacing, and what the items tell the player.
-void WireVideoCoordinator(VideoPlayerDataManager& coordinator, VideoPlayerManager* player,
-                          AudioController* sounds, AudioController* cues) {
-  Ref<VideoPlayerManager> p(player);
-  coordinator.mediaPlayer.SetVideoPath = [p](const std::string& path) {
-    if (p) p->SetVideoPath(path);
-  };
-  coordinator.mediaPlayer.IsPlaying = [p] { return p && p->IsVideoPlaying(); };
-  coordinator.mediaPlayer.Stop = [p] {
-    if (p) p->Stop();
-  };
-  coordinator.mediaPlayer.Pause = [p] {
-    if (p) p->Pause();
-  };
-  coordinator.mediaPlayer.Play = [p] {
-    if (p) p->Play();
-  };
-  coordinator.mediaPlayer.HideBuffer = [p] {
-    if (p) p->ToggleBuffer(false);
-  };
-  WireMediaPlayerStop([p] {
-    if (p) p->Stop();
-  });
-  ThumbnailHelper::OnTapAccepted = [p] {
-    if (p) p->ResetTimeVariables();
-  };
-  ThumbnailHelper::OnContentTypeSet = [p](VideoContentTypes type) {
-    if (p) p->currentContentType = type;
-  };
-  Ref<AudioController> s(sounds), c(cues);
-  coordinator.AudioController.PlayAudioByTag = [s](const std::string& tag) {
-    if (s) s->TriggerAudio(tag);
-  };
-  coordinator.AudioController.StopAudio = [s] {
-    if (s) s->StopAudio();
-  };
-  coordinator.AudioController.IsAudioPlaying = [s] { return s && s->IsPlaying(); };
-  coordinator.AudioController.PlayDownloadNotification = [c] {
-    if (c) c->PlayAudioByTag("OnDownload");
-  };
-  coordinator.AudioController.PlayNoInternetNotification = [c] {
-    if (c) c->PlayAudioByTag("OnNoInternetConnection");
-  };
-  coordinator.AudioController.StopMusic = [] {
+// The coordinator's view of the scene: the player, the sounds and cues, the root panel
+// that opens the video panel, the icon bar, the particles' pacing and the ads.
+class CoordinatorHost final : public VideoPlayerDataManager::Host {
+ public:
+  CoordinatorHost(VideoPlayerManager* player, AudioController* sounds, AudioController* cues,
+                  VideoSystemPanel* system)
+      : player_(player), sounds_(sounds), cues_(cues), system_(system) {}
+
+  void SetVideoPath(const std::string& path) override {
+    if (player_) player_->SetVideoPath(path);
+  }
+  void StopPlayer() override {
+    if (player_) player_->Stop();
+  }
+  void PausePlayer() override {
+    if (player_) player_->Pause();
+  }
+  void PlayPlayer() override {
+    if (player_) player_->Play();
+  }
+  void HideBuffer() override {
+    if (player_) player_->ToggleBuffer(false);
+  }
+  void PlayAudioByTag(const std::string& tag) override {
+    if (sounds_) sounds_->TriggerAudio(tag);
+  }
+  void StopAudio() override {
+    if (sounds_) sounds_->StopAudio();
+  }
+  bool IsAudioPlaying() override { return sounds_ && sounds_->IsPlaying(); }
+  void PlayDownloadNotification() override {
+    if (cues_) cues_->PlayAudioByTag("OnDownload");
+  }
+  void PlayNoInternetNotification() override {
+    if (cues_) cues_->PlayAudioByTag("OnNoInternetConnection");
+  }
+  void StopMusic() override {
     if (auto* music = lumora::Engine::Get().FindComponent<BackgroundMusicManager>())
       music->StopAudio();
-  };
-  // Starting playback stops the download cue.
+  }
+  void ReadyVideoPlayer(const std::string& url, const std::vector<VideoData>& related,
+                        const VideoData& video, const std::string& group) override {
+    if (system_) system_->ReadyVideoPlayer(url, related, video, group);
+  }
+  void OnVideoStarting() override {
+    SubCategoryScrollView* icons = SubCategoryScrollView::Instance.Get();
+    if (!icons) return;
+    if (icons->MoreAppsButton) icons->MoreAppsButton->SetActive(false);
+    icons->SwitchOff();
+  }
+  void TapPacing(std::function<void()> play) override {
+    ParticleController::Instance()->OnClickSubCategory(std::move(play));
+  }
+  void ShowInterstitial(std::function<void()> done) override {
+    if (auto* ads = Assets::KestoAds::KestoAdsHandler::Instance.Get()) {
+      ads->ShowInterstitial(std::move(done));
+    } else if (done) {
+      done();
+    }
+  }
+  void ShowBanner() override {
+    if (auto* ads = Assets::KestoAds::KestoAdsHandler::Instance.Get()) ads->ShowBanner();
+  }
+
+ private:
+  Ref<VideoPlayerManager> player_;
+  Ref<AudioController> sounds_, cues_;
+  Ref<VideoSystemPanel> system_;
+};
+
+// The close buttons stop the player; starting playback stops the download cue.
+void WirePlayerAround(VideoPlayerManager* player, AudioController* cues) {
+  Ref<VideoPlayerManager> p(player);
+  WireMediaPlayerStop(lumora::BindWeak(p, &VideoPlayerManager::Stop));
+  Ref<AudioController> c(cues);
   if (player) {
     player->OnPlayStarting.Add([c] {
       if (c) c->StopAudio();
     });
   }
-  coordinator.TapPacing = [](std::function<void()> play) {
-    ParticleController::Instance()->OnClickSubCategory(std::move(play));
-  };
 }
+
+// The root panel's view of the parents' corner.
+class SystemHost final : public VideoSystemPanel::Host {
+ public:
+  explicit SystemHost(const ParentArea& parents)
+      : openLinkOut_(parents.openLinkOut), gate_(parents.gate) {}
+  void OpenLinkOut(const std::string& url) override {
+    if (openLinkOut_) openLinkOut_(url);
+  }
+  bool IsParentGateShown() override { return gate_ && gate_->IsShown(); }
+
+ private:
+  promotion::LinkOut openLinkOut_;
+  Ref<ParentGateView> gate_;
+};
 
 }  // namespace
 
@@ -265,10 +309,6 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   StartBackgroundMusic();
   VideoJsonManager* catalogue = VideoJsonManager::Instance.Get();
   RegisterVideoArt(catalogue ? catalogue->GroupIconsUrl.size() : 0);
-  UIRemoteImage::ConnectivitySource = [] {
-    KestoInternet* monitor = KestoInternet::Instance();
-    return UIRemoteImage::ConnectivityFeed{&monitor->onStatusChanged, monitor, true};
-  };
   HardwareInputManager::Instance();
   lumora::Engine::Get().Instantiate("ToastPopup");
 
@@ -276,6 +316,11 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   // them as they are made.
   Node* coordinatorNode = Node::Create("VideoPlayerDataManager");
   auto* coordinator = coordinatorNode->AddComponent<VideoPlayerDataManager>();
+  // The images of this scene follow the app's connectivity monitor, made on first use.
+  coordinatorNode->AddComponent<RemoteImageConnectivity>()->source = [] {
+    KestoInternet* monitor = KestoInternet::Instance();
+    return UIRemoteImage::ConnectivityFeed{&monitor->onStatusChanged, monitor, true};
+  };
   auto* sounds = coordinatorNode->AddComponent<AudioController>();
   sounds->audioData = AppSoundList();
   // The cues have a source of their own, so that stopping one never cuts off a click.
@@ -283,7 +328,7 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   auto* cues = cueNode->AddComponent<AudioController>();
   cues->audioData = sounds->audioData;
   auto* player = Node::Create("VideoPlayer")->AddComponent<VideoPlayerManager>();
-  WireVideoCoordinator(*coordinator, player, sounds, cues);
+  WirePlayerAround(player, cues);
 
   Node* canvas = build::Canvas("VideoCanvas");
   AddImage(Stretch("Background", canvas), "gradient_sky", kWhite);
@@ -332,46 +377,16 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   system->Gallery = gallery;
   system->content = content;
   system->ScrollerContent = content;
-  Ref<VideoPlayerDataManager> coordinatorRef(coordinator);
-  Ref<AudioController> coordinatorSounds(sounds);
-  system->StopAudio = [coordinatorSounds] {
-    if (coordinatorSounds) coordinatorSounds->StopAudio();
-  };
-  system->IsPlayerPlaying = [coordinatorRef] {
-    return coordinatorRef && coordinatorRef->mediaPlayer.IsPlaying &&
-           coordinatorRef->mediaPlayer.IsPlaying();
-  };
+  system->player = player;
+  system->coordinatorSounds = sounds;
 
-  Ref<VideoSystemPanel> systemRef(system);
-  coordinator->ReadyVideoPlayer = [systemRef](const std::string& url,
-                                              const std::vector<VideoData>& related,
-                                              const VideoData& video, const std::string& group) {
-    if (systemRef) systemRef->ReadyVideoPlayer(url, related, video, group);
-  };
-  coordinator->OnVideoStarting = [] {
-    SubCategoryScrollView* icons = SubCategoryScrollView::Instance.Get();
-    if (!icons) return;
-    if (icons->MoreAppsButton) icons->MoreAppsButton->SetActive(false);
-    icons->SwitchOff();
-  };
-  coordinator->ShowInterstitial = [](std::function<void()> done) {
-    if (auto* ads = Assets::KestoAds::KestoAdsHandler::Instance.Get()) {
-      ads->ShowInterstitial(std::move(done));
-    } else if (done) {
-      done();
-    }
-  };
-  coordinator->ShowBanner = [] {
-    if (auto* ads = Assets::KestoAds::KestoAdsHandler::Instance.Get()) ads->ShowBanner();
-  };
+  coordinator->Connect(std::make_unique<CoordinatorHost>(player, sounds, cues, system));
 
   // The parents' corner in the top bar's slots.
   ParentAreaHooks parentHooks = AppParentHooks();
   parentHooks.isVideoPanelOpened = [] { return VideoPanelSignals::isVideoPanelOpened; };
   Ref<ui::ScrollView> galleryScroller(scroller);
-  parentHooks.setScrollerEnabled = [galleryScroller](bool on) {
-    if (galleryScroller) galleryScroller->SetEnabled(on);
-  };
+  parentHooks.setScrollerEnabled = lumora::BindWeak(galleryScroller, &ui::ScrollView::SetEnabled);
   ParentArea parents = BuildParentArea(top.left, top.right, parentHooks);
   BuildOfflineVideosPage(parents, catalogue && catalogue->rootObject.Rhymes
                                       ? *catalogue->rootObject.Rhymes
@@ -379,18 +394,17 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   // The icon bar and the root panel click through the popup manager's audio controller.
   Ref<AudioController> popupSounds =
       parents.popups ? parents.popups->audioController : Ref<AudioController>(sounds);
-  SubCategoryScrollView::PlaySound = [popupSounds](const std::string& tag) {
+  bar->PlaySound = [popupSounds](const std::string& tag) {
     if (popupSounds) popupSounds->TriggerAudio(tag);
   };
-  system->PlaySound = SubCategoryScrollView::PlaySound;
-  system->OpenLinkOut = parents.openLinkOut;
-  system->IsParentGateShown = [gate = parents.gate] { return gate && gate->IsShown(); };
+  system->clickSounds = popupSounds;
+  system->Connect(std::make_unique<SystemHost>(parents));
 
   // The video panel on its parked node, with the player and the scene around it.
   VideoPanelView panelView = BuildVideoPanelView(videoPanel);
   ConnectPlayer(panelView, *player);
   ConnectVideoScene(panelView, *system, *coordinator, sounds);
-  ConnectScreenTime(*coordinator, *player, panelView.panel, parents.askParent);
+  ConnectScreenTime(*coordinator, *player, parents.askParent);
 
   Ref<UIPanel> gridPanel(grid.panel);
   top.heart->onClick.Add([gridPanel] {

@@ -57,7 +57,7 @@ void MyPushService::OnFirstActive() {
   Log::Info("Start Checkpost 1");
   // The check may have answered before this component first ran; then there is no
   // notification left to wait for.
-  if (TheAllMotherOfInit::isCloudServicesInitialized) {
+  if (Corvane::Analytics::AnalyticsManager::isCloudServicesInitialized) {
     Init();
     return;
   }

@@ -27,7 +27,7 @@ void TheAllMotherOfInit::FixServiceDependencies() {
                          std::string(lumora::cloud::DependencyStatusName(status)));
       return;
     }
-    isCloudServicesInitialized = true;
+    Corvane::Analytics::AnalyticsManager::isCloudServicesInitialized = true;
     if (self != nullptr) self->OnInitDone.Invoke();
     lumora::Log::Info("Cloud services dependencies resolved; services initialised");
   });

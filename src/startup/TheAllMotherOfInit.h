@@ -11,10 +11,8 @@ class TheAllMotherOfInit : public Singleton<TheAllMotherOfInit> {
  public:
   // Raised once, when the dependency check reports the services available.
   lumora::Event<> OnInitDone;
-  // Set with OnInitDone and never cleared; analytics stays silent while it is false. The
-  // flag itself lives with the analytics front, which every subsystem may read.
-  static inline bool& isCloudServicesInitialized =
-      Corvane::Analytics::AnalyticsManager::isCloudServicesInitialized;
+  // OnInitDone also sets AnalyticsManager::isCloudServicesInitialized, never cleared;
+  // analytics stays silent while it is false.
 
   // Asks the cloud services to check (and fix) what they need; the answer comes later on
   // the main thread.

@@ -26,13 +26,9 @@ void LoadingManager::OnCreated() {
   back->SetEase(lumora::Ease::Flash);
   auto rocking = lumora::MakeSequence();
   rocking->Append(there)
-      .AppendCallback([self] {
-        if (self) self->ShowNextLetter();
-      })
+      .AppendCallback(lumora::BindWeak(self, &LoadingManager::ShowNextLetter))
       .Append(back)
-      .AppendCallback([self] {
-        if (self) self->ShowNextLetter();
-      });
+      .AppendCallback(lumora::BindWeak(self, &LoadingManager::ShowNextLetter));
   rocking->SetLoops(-1, lumora::LoopType::Restart).SetAutoKill(false).SetTarget(badge);
   tween = rocking;
 }

@@ -39,10 +39,7 @@ void UIPagination::BringPageToView(ui::RectTransform* page) {
     const Vec2 to = IsHorizontal ? Vec2{from.x - n * u, from.y} : Vec2{from.x, from.y - n * u};
     auto tween = lumora::TweenVec2(
         rect, [ref] { return ref ? ref->AnchoredPosition() : Vec2{}; },
-        [ref](Vec2 p) {
-          if (ref) ref->SetAnchoredPosition(p);
-        },
-        to, PageSlideSpeed);
+        lumora::BindWeak(ref, &ui::RectTransform::SetAnchoredPosition), to, PageSlideSpeed);
     tween->OnStart([groupRef] {
       if (groupRef) groupRef->interactable = false;
     });

@@ -45,8 +45,9 @@ void UIRemoteImage::OnDestroyed() {
 }
 
 void UIRemoteImage::OnEnabled() {
-  if (!ConnectivitySource) return;
-  connectivity_ = ConnectivitySource();
+  RemoteImageConnectivity* connectivity = RemoteImageConnectivity::Current();
+  if (!connectivity || !connectivity->source) return;
+  connectivity_ = connectivity->source();
   if (connectivity_.event)
     connectivityToken_ = connectivity_.event->Add(this, &UIRemoteImage::OnInternetStatusChange);
 }
@@ -185,9 +186,7 @@ void UIRemoteImage::OnVisible() {
     return;
   }
   lumora::Ref<UIRemoteImage> self(this);
-  CallAfter(kLoadCall, kVisibleLoadDelay, [self] {
-    if (self) self->LoadImage();
-  });
+  CallAfter(kLoadCall, kVisibleLoadDelay, lumora::BindWeak(self, &UIRemoteImage::LoadImage));
 }
 
 void UIRemoteImage::OnInvisible() {

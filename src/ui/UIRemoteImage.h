@@ -35,14 +35,12 @@ class UIRemoteImage : public UIPanel {
   explicit UIRemoteImage(Settings settings);
 
   // The connectivity change event the images follow, and the object it lives with (none:
-  // it outlives every image). The scenes point it at the app's connectivity monitor; an
-  // unset source means images never hear of reconnection.
+  // it outlives every image). It comes from the scene's RemoteImageConnectivity.
   struct ConnectivityFeed {
     lumora::Event<bool>* event = nullptr;
     lumora::Ref<lumora::Object> owner;
     bool owned = false;
   };
-  static inline std::function<ConnectivityFeed()> ConnectivitySource;
 
   static constexpr double kVisibleLoadDelay = 1.5;
   static constexpr float kReleaseScreens = 1;
@@ -123,4 +121,22 @@ class UIRemoteImageTest : public UIRemoteImage {
 
  private:
   lumora::Ref<lumora::ui::Image> image_;
+};
+
+// Where the images of a scene hear of reconnection: the scene adds one to a node of its
+// own, so the images of a later scene or of a test never reach this scene's monitor. With
+// none alive, images never hear of reconnection.
+class RemoteImageConnectivity : public lumora::Component {
+ public:
+  // The feed, asked for as each image is enabled.
+  std::function<UIRemoteImage::ConnectivityFeed()> source;
+
+  // The one made last that is still alive, or null.
+  static RemoteImageConnectivity* Current() { return current_.Get(); }
+
+ protected:
+  void OnCreated() override { current_ = this; }
+
+ private:
+  static inline lumora::Ref<RemoteImageConnectivity> current_;
 };

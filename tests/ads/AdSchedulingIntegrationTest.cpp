@@ -119,7 +119,7 @@ class AdScheduling : public ::testing::Test {
     lumora::Settings::Global().ResetToDefaults();
     NewRemoteServices::ResetToBuiltInDefaults();
     VideoPlayerDataManager::videoPlayCount = 0;
-    TheAllMotherOfInit::isCloudServicesInitialized = false;
+    Corvane::Analytics::AnalyticsManager::isCloudServicesInitialized = false;
     lumora::cloud::Analytics::Shared().Stop();
   }
 
@@ -355,7 +355,8 @@ TEST_F(AdScheduling, ShowRequestsThatGetNoInterstitialRunTheCompletionAtOnce) {
 
 TEST_F(AdScheduling, BannerGatesAndCounters) {
   lumora::ScopedLogCapture log;
-  TheAllMotherOfInit::isCloudServicesInitialized = true;  // analytics events are logged
+  Corvane::Analytics::AnalyticsManager::isCloudServicesInitialized =
+      true;  // analytics events are logged
   SetUnits("none", "b1");
   Fill({"b1"});
   handler_->InitializeAdManager();
@@ -466,7 +467,8 @@ TEST_F(AdScheduling, AnInterstitialThatFailsToOpenStillCompletesAndLoadsAgain) {
 // Start-up to the interstitial's close, as the screens drive it in a run.
 TEST_F(AdScheduling, ARunFromStartUpToTheFirstInterstitialAndTheBannerAfterIt) {
   lumora::ScopedLogCapture log;
-  TheAllMotherOfInit::isCloudServicesInitialized = true;  // analytics events are logged
+  Corvane::Analytics::AnalyticsManager::isCloudServicesInitialized =
+      true;  // analytics events are logged
   // The built-in lists, with fills for units 2 and 4 as the sample library has them.
   NewRemoteServices::ResetToBuiltInDefaults();
   EXPECT_FLOAT_EQ(NewRemoteServices::AD_BUFFER_PERIOD, 60);

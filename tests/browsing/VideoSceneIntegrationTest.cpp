@@ -18,6 +18,7 @@
 #include "playback/VideoPanelSignals.h"
 #include "playback/VideoPlayerDataManager.h"
 #include "storage/LocalDataManager.h"
+#include "support/CoordinatorSpy.h"
 #include "support/VideoSceneBench.h"
 #include "ui/HardwareInputManager.h"
 #include "ui/TriggerToastPopup.h"
@@ -45,18 +46,15 @@ class VideoScene : public ::testing::Test {
     bench_.SetCatalogue(bench_.MakeCatalogue(videos, std::move(withoutIcon)));
     ASSERT_TRUE(bench_.LoadVideoScene());
     coordinator_ = VideoPlayerDataManager::Instance();
+    spy_ = &lumora::test::CoordinatorSpy::On(*coordinator_);
     // The video panel is the next piece of work: record what would open it.
-    coordinator_->ReadyVideoPlayer = [this](const std::string& url, const std::vector<VideoData>&,
-                                            const VideoData&, const std::string& group) {
+    spy_->ReadyVideoPlayerWith = [this](const std::string& url, const std::vector<VideoData>&,
+                                        const VideoData&, const std::string& group) {
       opened_.push_back({url, group});
     };
-    coordinator_->AudioController.PlayAudioByTag = [this](const std::string& tag) {
-      sounds_.push_back(tag);
-    };
-    coordinator_->AudioController.PlayDownloadNotification = [this] { sounds_.push_back("cue"); };
-    coordinator_->AudioController.PlayNoInternetNotification = [this] {
-      sounds_.push_back("no-internet-cue");
-    };
+    spy_->PlayAudioByTagWith = [this](const std::string& tag) { sounds_.push_back(tag); };
+    spy_->PlayDownloadNotificationWith = [this] { sounds_.push_back("cue"); };
+    spy_->PlayNoInternetNotificationWith = [this] { sounds_.push_back("no-internet-cue"); };
   }
   Node* Block(int g) {
     return bench_.ui().ResolvePath(std::string(kContent) + "/Group_" + std::to_string(g));
@@ -75,6 +73,7 @@ class VideoScene : public ::testing::Test {
   lumora::ScopedLogCapture logs_;
   VideoSceneBench bench_;
   VideoPlayerDataManager* coordinator_ = nullptr;
+  lumora::test::CoordinatorSpy* spy_ = nullptr;
   std::vector<Opened> opened_;
   std::vector<std::string> sounds_;
 };
@@ -313,14 +312,12 @@ TEST_F(VideoScene, DownloadFailuresShowTheirToastAndSound) {
 TEST_F(VideoScene, AVideoWaitsUnderAnInterstitialAndTheBannerFollowsOnlyWhileItIsOpen) {
   Load({1});
   std::vector<std::string> calls;
-  coordinator_->mediaPlayer.SetVideoPath = [&](const std::string& p) {
-    calls.push_back("open " + p);
-  };
-  coordinator_->mediaPlayer.Pause = [&] { calls.push_back("pause"); };
-  coordinator_->mediaPlayer.Play = [&] { calls.push_back("play"); };
-  coordinator_->ShowBanner = [&] { calls.push_back("banner"); };
+  spy_->SetVideoPathWith = [&](const std::string& p) { calls.push_back("open " + p); };
+  spy_->PausePlayerWith = [&] { calls.push_back("pause"); };
+  spy_->PlayPlayerWith = [&] { calls.push_back("play"); };
+  spy_->ShowBannerWith = [&] { calls.push_back("banner"); };
   std::function<void()> pending;
-  coordinator_->ShowInterstitial = [&](std::function<void()> done) { pending = std::move(done); };
+  spy_->ShowInterstitialWith = [&](std::function<void()> done) { pending = std::move(done); };
   const int before = VideoPlayerDataManager::videoPlayCount;
   coordinator_->PlayVideo("a.mp4");
   EXPECT_TRUE(VideoPanelSignals::isVideoPanelOpened);
@@ -338,7 +335,7 @@ TEST_F(VideoScene, AVideoWaitsUnderAnInterstitialAndTheBannerFollowsOnlyWhileItI
 
   // No ad: the banner follows at once.
   calls.clear();
-  coordinator_->ShowInterstitial = [](std::function<void()> done) { done(); };
+  spy_->ShowInterstitialWith = [](std::function<void()> done) { done(); };
   coordinator_->PlayVideo("c.mp4");
   EXPECT_EQ(calls, (std::vector<std::string>{"open c.mp4", "banner"}));
   EXPECT_EQ(VideoPlayerDataManager::videoPlayCount, before + 3);
@@ -396,7 +393,9 @@ TEST_F(VideoScene, TheHeartOpensTheFavouritesFirstAndTheTabsFilter) {
 TEST_F(VideoScene, TappingAnIconJumpsTheGalleryAndScrollingSelectsTheIconInView) {
   Load({5, 5, 5, 5, 5});
   std::vector<std::string> barSounds;
-  SubCategoryScrollView::PlaySound = [&](const std::string& tag) { barSounds.push_back(tag); };
+  SubCategoryScrollView::Instance->PlaySound = [&](const std::string& tag) {
+    barSounds.push_back(tag);
+  };
   const auto& snaps = VideoJsonManager::Instance->AllScrollerValue;
   ASSERT_EQ(snaps.size(), 6u);
   auto* content = ui::RectTransform::Find(bench_.ui().ResolvePath(kContent));
@@ -448,7 +447,7 @@ TEST_F(VideoScene, AGroupWithoutAnIconShowsItsNumber) {
 
 class VideoSceneBack : public VideoScene, public ::testing::WithParamInterface<bool> {};
 
-// A stand-in for the video panel's back handler: it closes the video.
+// Another back listener that closes the video, as the video panel's own does while it shows.
 struct FakeVideoPanel {
   int closed = 0;
   void Back() {
@@ -471,8 +470,6 @@ TEST_P(VideoSceneBack, OnePressClosesTheVideoAndTheNextQuitsWhateverTheOrder) {
   } else {
     token = subscribe();
   }
-  auto* system = bench_.engine().FindComponent<VideoSystemPanel>();
-  system->videoPanel.PressBack = [&] { panel.Back(); };
   VideoPanelSignals::isVideoPanelOpened = true;
   bench_.engine().RunFrame();
   auto press = [&] {
@@ -482,7 +479,9 @@ TEST_P(VideoSceneBack, OnePressClosesTheVideoAndTheNextQuitsWhateverTheOrder) {
     bench_.engine().RunFrame();
   };
   press();
-  EXPECT_EQ(panel.closed, 1);
+  // The listener or the root panel (through the video panel) closes it, once.
+  EXPECT_FALSE(VideoPanelSignals::isVideoPanelOpened);
+  EXPECT_LE(panel.closed, 1);
   EXPECT_FALSE(lumora::system::QuitRequested());
   press();
   EXPECT_TRUE(lumora::system::QuitRequested());

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,9 +48,48 @@ void PutInCache(const VideoData& video) {
 }
 
 // The panel in a view stack over a gallery, with a filmstrip of 300-wide items and every
-// link recorded.
+// call to its host and player recorded.
 class VideoPanelTest : public ::testing::Test {
  protected:
+  // Answers as the test sets; records the rest.
+  struct RecordingHost final : VideoPanel::Host {
+    explicit RecordingHost(VideoPanelTest& t) : test(t) {}
+    void PlayVideo(const std::string& p) override { test.Record("play " + p); }
+    void PlayOfflineVideo(const VideoData& v, const std::vector<VideoData>&) override {
+      test.Record("offline " + v.VideoUrl);
+    }
+    bool IsFavorite(const VideoData& v) override { return test.isFavorite && test.isFavorite(v); }
+    void SetFavorite(const VideoData& v, bool on) override {
+      if (test.setFavorite) test.setFavorite(v, on);
+    }
+    void BindItem(Node*, const FilmstripItemBinding& b) override {
+      test.bound_.push_back(b);
+      test.Record("bind " + b.video.VideoUrl);
+    }
+    void SetItemState(Node* item, bool on) override {
+      if (test.setItemState) test.setItemState(item, on);
+    }
+    bool IsItemReady(Node* item) override { return !test.isItemReady || test.isItemReady(item); }
+    void StopMusic() override { test.Record("stop music"); }
+    void ResumeMusic() override { test.Record("resume music"); }
+    void PlaySound(const std::string& tag) override { test.Record("sound " + tag); }
+    void OfferTimedPanel() override { test.Record("timed panel"); }
+    void EnableUi() override { test.Record("enable ui"); }
+    void CancelPendingOpen() override { test.Record("cancel open"); }
+    void HideBanner() override { test.Record("hide banner"); }
+    void SwitchOnGroupBar() override { test.Record("group bar"); }
+    void ShowMoreAppsWhenOnline() override { test.Record("more apps"); }
+    VideoPanelTest& test;
+  };
+  struct RecordingPlayer final : VideoPanel::Player {
+    explicit RecordingPlayer(VideoPanelTest& t) : test(t) {}
+    void Stop() override { test.Record("stop player"); }
+    void TogglePause() override { test.Record("toggle pause"); }
+    void Hold() override { test.Record("hold"); }
+    void Release() override { test.Record("release"); }
+    VideoPanelTest& test;
+  };
+
   void SetUp() override {
     lumora::Log::SetEnabled(true);
     attachment_ = lumora::MainThreadQueue::Shared().AttachTo(bench_.engine());
@@ -79,33 +120,14 @@ class VideoPanelTest : public ::testing::Test {
 
     panel_ = node->AddComponent<VideoPanel>();
     panel_->FilmStripScrollable = list;
-    auto& l = panel_->links;
-    l.FilmstripTemplate = [] { return std::string("Strip item"); };
-    l.PlayVideo = [this](const std::string& p) { Record("play " + p); };
-    l.PlayOfflineVideo = [this](const VideoData& v, const std::vector<VideoData>&) {
-      Record("offline " + v.VideoUrl);
-    };
-    l.BindItem = [this](Node*, const FilmstripItemBinding& b) {
-      bound_.push_back(b);
-      Record("bind " + b.video.VideoUrl);
-    };
-    l.StopPlayer = [this] { Record("stop player"); };
-    l.HoldPlayer = [this] { Record("hold"); };
-    l.ReleasePlayer = [this] { Record("release"); };
-    l.TogglePause = [this] { Record("toggle pause"); };
-    l.StopMusic = [this] { Record("stop music"); };
-    l.ResumeMusic = [this] { Record("resume music"); };
-    l.PlaySound = [this](const std::string& tag) { Record("sound " + tag); };
-    l.OfferTimedPanel = [this] { Record("timed panel"); };
-    l.EnableUi = [this] { Record("enable ui"); };
-    l.CancelPendingOpen = [this] { Record("cancel open"); };
-    l.HideBanner = [this] { Record("hide banner"); };
-    l.SwitchOnGroupBar = [this] { Record("group bar"); };
-    l.ShowMoreAppsWhenOnline = [this] { Record("more apps"); };
-    switchOns_ = VideoPanel::OnSwitchOnThumbnailsBtns.Add([this] { Record("switch on items"); });
+    panel_->filmstripTemplate = "Strip item";
+    panel_->Connect(std::make_unique<RecordingHost>(*this));
+    panel_->Connect(std::make_unique<RecordingPlayer>(*this));
+    switchOns_ =
+        VideoPanelSignals::OnSwitchOnThumbnailsBtns.Add([this] { Record("switch on items"); });
     bench_.Frame();
   }
-  void TearDown() override { VideoPanel::OnSwitchOnThumbnailsBtns.Remove(switchOns_); }
+  void TearDown() override { VideoPanelSignals::OnSwitchOnThumbnailsBtns.Remove(switchOns_); }
 
   void Record(std::string what) { calls_.push_back(std::move(what)); }
   std::vector<std::string> TakeCalls() { return std::exchange(calls_, {}); }
@@ -138,6 +160,11 @@ class VideoPanelTest : public ::testing::Test {
   VideoPanel* panel_ = nullptr;
   Node* content_ = nullptr;
   std::vector<std::string> calls_;
+  // What the host answers and where it passes favourites and item states.
+  std::function<bool(const VideoData&)> isFavorite;
+  std::function<void(const VideoData&, bool)> setFavorite;
+  std::function<void(Node*, bool)> setItemState;
+  std::function<bool(Node*)> isItemReady;
   std::vector<FilmstripItemBinding> bound_;
   lumora::EventToken switchOns_ = 0;
 };
@@ -287,13 +314,13 @@ TEST_F(VideoPanelTest, TheFilmstripIsKeptOnlyForTheSameGroupAndVideos) {
 TEST_F(VideoPanelTest, ItemsAreBoundWithTheirStateAndStyledAsCurrentOrNot) {
   const auto group = Group("style", 3);
   PutInCache(group[2]);
-  panel_->links.IsFavorite = [&](const VideoData& v) { return v.VideoUrl == group[1].VideoUrl; };
+  isFavorite = [&](const VideoData& v) { return v.VideoUrl == group[1].VideoUrl; };
   std::vector<std::string> favourites;
-  panel_->links.SetFavorite = [&](const VideoData& v, bool on) {
+  setFavorite = [&](const VideoData& v, bool on) {
     favourites.push_back((on ? "+" : "-") + v.VideoName);
   };
   std::vector<std::pair<Node*, bool>> states;
-  panel_->links.SetItemState = [&](Node* item, bool on) { states.emplace_back(item, on); };
+  setItemState = [&](Node* item, bool on) { states.emplace_back(item, on); };
   OpenFromGallery(group, 0, "style");
   ASSERT_EQ(bound_.size(), 3u);
   EXPECT_FALSE(bound_[0].isDownloaded);
@@ -325,7 +352,7 @@ TEST_F(VideoPanelTest, ItemsAreBoundWithTheirStateAndStyledAsCurrentOrNot) {
 TEST_F(VideoPanelTest, AnItemThatCannotPlayIsNotMarkedCurrent) {
   const auto group = Group("offline", 3);
   OpenFromGallery(group, 0, "offline");
-  panel_->links.IsItemReady = [](Node*) { return false; };
+  isItemReady = [](Node*) { return false; };
   panel_->Highlight(group, group[1]);
   const auto items = Items();
   for (Node* item : items)

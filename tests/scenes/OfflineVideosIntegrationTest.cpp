@@ -23,6 +23,7 @@
 #include "playback/VideoPlayerDataManager.h"
 #include "promotion/Popup.h"
 #include "promotion/SettingsButtonHandler.h"
+#include "support/CoordinatorSpy.h"
 #include "support/Pixels.h"
 #include "support/TempDir.h"
 #include "support/VideoSceneBench.h"
@@ -167,7 +168,9 @@ TEST_F(OfflineVideos, AGroupDownloadedForOfflinePlaysWithTheServerStopped) {
   // The server goes away; a tap plays the stored copy.
   std::vector<std::string> opened;
   VideoPlayerDataManager* coordinator = VideoPlayerDataManager::Instance();
-  coordinator->mediaPlayer.SetVideoPath = [&](const std::string& path) { opened.push_back(path); };
+  lumora::test::CoordinatorSpy::On(*coordinator).SetVideoPathWith = [&](const std::string& path) {
+    opened.push_back(path);
+  };
   bench_.server().Stop();
   lumora::ScopedSettingOverride offline{"NETWORK_REACHABILITY", std::string("unreachable")};
   view_->Hide();

@@ -20,6 +20,7 @@
 #include "support/AppStorage.h"
 #include "support/TempDir.h"
 #include "support/UiFixture.h"
+#include "support/VideoPanelHosts.h"
 #include "ui/UIViewController.h"
 
 namespace {
@@ -75,18 +76,21 @@ class VideoPanelPlaybackTest : public ::testing::Test {
     scenes::ConnectPlayer(view_, *player_);
     player_->SetPrepared([this] { ++firstFrames_; });
 
-    auto& links = view_.panel->links;
-    links.FilmstripTemplate = [] { return std::string(scenes::kFilmstripItemTemplate); };
-    links.PlayVideo = [this](const std::string& path) {
-      opened_.push_back(path);
-      player_->SetVideoPath(path);
-    };
-    links.PlayOfflineVideo = [this](const VideoData& v, const std::vector<VideoData>&) {
-      links_PlayVideo(FileManager::GetFilePath(v.VideoUrl));
-    };
+    view_.panel->Connect(std::make_unique<Host>(*this));
     bench_.Frame();
   }
-  void links_PlayVideo(const std::string& path) { view_.panel->links.PlayVideo(path); }
+  // Opens what the panel plays in the real player; a local copy by its cache path.
+  struct Host final : lumora::test::QuietVideoPanelHost {
+    explicit Host(VideoPanelPlaybackTest& t) : test(t) {}
+    void PlayVideo(const std::string& path) override {
+      test.opened_.push_back(path);
+      test.player_->SetVideoPath(path);
+    }
+    void PlayOfflineVideo(const VideoData& v, const std::vector<VideoData>&) override {
+      PlayVideo(FileManager::GetFilePath(v.VideoUrl));
+    }
+    VideoPanelPlaybackTest& test;
+  };
 
   // Runs frames until `done` holds or ten seconds of real time have passed.
   bool RunUntil(const std::function<bool()>& done) {

@@ -17,6 +17,7 @@
 #include "support/FakePlayback.h"
 #include "support/Pixels.h"
 #include "support/UiFixture.h"
+#include "support/VideoPanelHosts.h"
 #include "ui/UIViewController.h"
 
 namespace {
@@ -55,11 +56,16 @@ class VideoPanelResumeTest : public ::testing::Test {
     fake_ = media.get();
     player_ = Node::Create("VideoPlayer")->AddComponent<VideoPlayerManager>(std::move(media));
     scenes::ConnectPlayer(view_, *player_);
-    auto& links = view_.panel->links;
-    links.FilmstripTemplate = [] { return std::string(scenes::kFilmstripItemTemplate); };
-    links.PlayVideo = [this](const std::string& source) { player_->SetVideoPath(source); };
+    view_.panel->Connect(std::make_unique<Host>(*this));
     bench_.Frame();
   }
+
+  // Opens what the panel plays in the player.
+  struct Host final : lumora::test::QuietVideoPanelHost {
+    explicit Host(VideoPanelResumeTest& t) : test(t) {}
+    void PlayVideo(const std::string& source) override { test.player_->SetVideoPath(source); }
+    VideoPanelResumeTest& test;
+  };
 
   // A gallery tap: the video opens behind the gallery, learns its length, and the panel
   // shows half a second later.

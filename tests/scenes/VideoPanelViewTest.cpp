@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "support/AppStorage.h"
 #include "support/TempDir.h"
 #include "support/UiFixture.h"
+#include "support/VideoPanelHosts.h"
 #include "ui/UIViewController.h"
 
 namespace {
@@ -38,6 +40,16 @@ std::vector<VideoData> Songs(int count) {
 
 class VideoPanelViewTest : public ::testing::Test {
  protected:
+  // Records the plays; an item shows its video's name.
+  struct Host final : lumora::test::QuietVideoPanelHost {
+    explicit Host(std::vector<std::string>& p) : plays(p) {}
+    void PlayVideo(const std::string& url) override { plays.push_back(url); }
+    void BindItem(Node* item, const FilmstripItemBinding& b) override {
+      item->Find("Title")->GetComponent<ui::Text>()->SetText(b.video.VideoName);
+    }
+    std::vector<std::string>& plays;
+  };
+
   void SetUp() override {
     LocalDataManager::Instance()->SaveData.AllowDownload = false;
     scenes::RegisterVideoArt(0);
@@ -51,12 +63,7 @@ class VideoPanelViewTest : public ::testing::Test {
     gallery_ = galleryNode->AddComponent<UIPanel>();
     controller_->Activate(gallery_, UIType::BaseView);
     view_ = scenes::BuildVideoPanelView(Node::Create("VideoPanel", bench_.canvas()));
-    auto& links = view_.panel->links;
-    links.FilmstripTemplate = [] { return std::string(scenes::kFilmstripItemTemplate); };
-    links.PlayVideo = [this](const std::string& url) { plays_.push_back(url); };
-    links.BindItem = [](Node* item, const FilmstripItemBinding& b) {
-      item->Find("Title")->GetComponent<ui::Text>()->SetText(b.video.VideoName);
-    };
+    view_.panel->Connect(std::make_unique<Host>(plays_));
     bench_.Frame();
   }
 

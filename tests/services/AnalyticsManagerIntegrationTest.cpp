@@ -26,10 +26,10 @@ class AnalyticsManagerTest : public ::testing::Test {
   void SetUp() override {
     lumora::Log::SetEnabled(true);
     CrashReporter::Shared().Clear();
-    TheAllMotherOfInit::isCloudServicesInitialized = false;
+    Corvane::Analytics::AnalyticsManager::isCloudServicesInitialized = false;
   }
   void TearDown() override {
-    TheAllMotherOfInit::isCloudServicesInitialized = false;
+    Corvane::Analytics::AnalyticsManager::isCloudServicesInitialized = false;
     CrashReporter::Shared().Clear();
   }
 
@@ -60,7 +60,7 @@ TEST_F(AnalyticsManagerTest, NothingIsSentOrLoggedBeforeTheServicesAreReady) {
 }
 
 TEST_F(AnalyticsManagerTest, ReadyEventsGoOutLowerCasedWithTheScreenKeyAndBreadcrumb) {
-  TheAllMotherOfInit::isCloudServicesInitialized = true;
+  Corvane::Analytics::AnalyticsManager::isCloudServicesInitialized = true;
   AnalyticsManager::LogEvent("screen_view", "Selected", "Video");
   AnalyticsManager::LogEvent("Rhymes", "selected", "BaaBaaBlackSheep");
   AnalyticsManager::CrashLogEvent("Opened The Gallery");

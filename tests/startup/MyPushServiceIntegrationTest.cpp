@@ -38,13 +38,13 @@ class PushStart : public ::testing::Test {
     overrides_.push_back(std::make_unique<ScopedSettingOverride>("CLOUD_DEPENDENCY_STATUS",
                                                                  std::string("available")));
     NewRemoteServices::INTERNET_CHECK_URL = server_.Url("/online.txt");
-    TheAllMotherOfInit::isCloudServicesInitialized = false;
+    Corvane::Analytics::AnalyticsManager::isCloudServicesInitialized = false;
     MainThreadQueue::Shared().Clear();
   }
   void TearDown() override {
     attachment_.Detach();
     lumora::cloud::PushMessaging::Shared().Stop();
-    TheAllMotherOfInit::isCloudServicesInitialized = false;
+    Corvane::Analytics::AnalyticsManager::isCloudServicesInitialized = false;
     NewRemoteServices::ResetToBuiltInDefaults();
   }
 
@@ -72,13 +72,13 @@ TEST_F(PushStart, ADependencyAnswerAfterTheFirstFrameStartsPushThroughOnInitDone
   // The first frame runs without the queue: push is first active before the answer.
   engine_.RunFrame();
   EXPECT_TRUE(log_->Contains("Start Checkpost 1"));
-  EXPECT_FALSE(TheAllMotherOfInit::isCloudServicesInitialized);
+  EXPECT_FALSE(Corvane::Analytics::AnalyticsManager::isCloudServicesInitialized);
   EXPECT_FALSE(log_->Contains("Start Checkpost 2"));
   EXPECT_EQ(MainThreadQueue::Shared().Pending(), 1u);
 
   attachment_ = MainThreadQueue::Shared().AttachTo(engine_);
   ASSERT_TRUE(RunUntil([&] { return push->isInitialized(); }));
-  EXPECT_TRUE(TheAllMotherOfInit::isCloudServicesInitialized);
+  EXPECT_TRUE(Corvane::Analytics::AnalyticsManager::isCloudServicesInitialized);
   EXPECT_EQ(log_->Count("Start Checkpost 2"), 1u);
   EXPECT_GE(server_.RequestCount("/push/topics/lm_all/messages"), 1);
 }

@@ -206,7 +206,7 @@ TEST_F(StartupJourney, FirstLaunchOnlineCachesTheCatalogueAndReachesVideo) {
 
   // The services reported ready: push subscribes and the scene view reached analytics.
   ASSERT_TRUE(launch.RunUntil([] { return MyPushService::instance->isInitialized(); }));
-  EXPECT_TRUE(TheAllMotherOfInit::isCloudServicesInitialized);
+  EXPECT_TRUE(Corvane::Analytics::AnalyticsManager::isCloudServicesInitialized);
   const auto keys = lumora::cloud::CrashReporter::Shared().CustomKeys();
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys[0].second, "video");
@@ -395,7 +395,7 @@ TEST_F(StartupJourney, AFailedDependencyCheckLeavesAnalyticsSilentAndPushUnset) 
   Launch launch;
   ASSERT_TRUE(launch.RunUntilVideo());
   launch.engine().Advance(1);
-  EXPECT_FALSE(TheAllMotherOfInit::isCloudServicesInitialized);
+  EXPECT_FALSE(Corvane::Analytics::AnalyticsManager::isCloudServicesInitialized);
   EXPECT_TRUE(log_->Contains(lumora::LogLevel::Error, "missing"));
   EXPECT_FALSE(log_->Contains("Start Checkpost 2"));
   EXPECT_FALSE(MyPushService::instance->isInitialized());

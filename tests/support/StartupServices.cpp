@@ -8,7 +8,7 @@
 namespace lumora::test {
 
 void ResetStartupServices() {
-  TheAllMotherOfInit::isCloudServicesInitialized = false;
+  Corvane::Analytics::AnalyticsManager::isCloudServicesInitialized = false;
   PlatformServices::Shared().Reset();
   Authentication::Shared().Reset();
   cloud::CrashReporter::Shared().Clear();

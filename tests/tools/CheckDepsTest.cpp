@@ -1,5 +1,6 @@
 // scripts/check-deps on small source trees: it passes the repository as it stands and
-// fails, naming the files, on a circle or an include the dependency list does not allow.
+// fails, naming the files, on a circle, on an include the dependency list does not name and
+// on a listed dependency that nothing includes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -36,7 +37,7 @@ TEST(CheckDeps, TheRepositoryAsItStandsPasses) {
   EXPECT_EQ(result.exitCode, 0) << result.err;
 }
 
-TEST(CheckDeps, NamesTheCircleAndTheWrongWayIncludeWithTheirFiles) {
+TEST(CheckDeps, NamesTheCircleAndTheMissingOrUnusedDependencyWithTheirFiles) {
   struct Case {
     const char* name;
     std::map<std::string, std::string> files;
@@ -64,6 +65,19 @@ TEST(CheckDeps, NamesTheCircleAndTheWrongWayIncludeWithTheirFiles) {
        {{"src/CMakeLists.txt", "lumora_subsystem(a DEPS b)\nlumora_subsystem(b DEPS a)\n"}},
        1,
        {"src/CMakeLists.txt declares a circle: a -> b -> a"}},
+      {"an include reached only through another folder's list",
+       {{"src/CMakeLists.txt",
+         "lumora_subsystem(low)\nlumora_subsystem(mid DEPS low)\nlumora_subsystem(top DEPS mid)\n"},
+        {"src/top/T.cpp", "#include \"mid/M.h\"\n#include \"low/L.h\"\n"},
+        {"src/mid/M.h", "#include \"low/L.h\"\n"}},
+       1,
+       {"top/ may not include low/ (src/top/T.cpp:2): its DEPS in src/CMakeLists.txt do not "
+        "list it"}},
+      {"a listed dependency that nothing includes",
+       {{"src/CMakeLists.txt", "lumora_subsystem(low)\nlumora_subsystem(high DEPS low)\n"},
+        {"src/high/A.cpp", "#include \"platform/X.h\"\n"}},
+       1,
+       {"src/CMakeLists.txt: high lists low in its DEPS, but nothing in src/high/ includes low/"}},
       {"a folder missing from the list",
        {{"src/CMakeLists.txt", kList}, {"src/extra/E.cpp", "#include \"low/B.h\"\n"}},
        1,

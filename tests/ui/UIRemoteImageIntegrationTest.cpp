@@ -31,11 +31,10 @@ class RemoteImage : public ::testing::Test {
     canvas_ = Node::Create("Canvas");
     canvas_->AddComponent<ui::Canvas>();
     canvas_->AddComponent<ui::CanvasScaler>();
-    UIRemoteImage::ConnectivitySource = [this] {
+    canvas_->AddComponent<RemoteImageConnectivity>()->source = [this] {
       return UIRemoteImage::ConnectivityFeed{&connectivity_, nullptr, false};
     };
   }
-  ~RemoteImage() override { UIRemoteImage::ConnectivitySource = nullptr; }
 
   template <typename T = UIRemoteImage>
   T* Image(Vec2 at, const std::string& path) {

@@ -6,13 +6,18 @@
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <thread>
+#include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/runtime/MainThread.h"
 
 namespace lumora {
 namespace {
 
 Engine* gCurrent = nullptr;
+// The thread of each live engine, the current one last (engines nest).
+std::vector<std::thread::id> gEngineThreads;
 std::uint64_t gGeneration = 0;
 constexpr double kTimeSlack = 1e-9;
 // A frame runs at most this many fixed steps, so a long frame does not snowball.
@@ -40,6 +45,16 @@ bool EngineInEndOfFramePhase() {
 }
 }  // namespace detail
 
+bool OnMainThread() {
+  return gEngineThreads.empty() || gEngineThreads.back() == std::this_thread::get_id();
+}
+
+void CheckMainThread(const char* what) {
+  if (OnMainThread()) return;
+  std::fprintf(stderr, "%s called off the main thread\n", what);
+  std::abort();
+}
+
 Engine::Engine(ClockKind clock)
     : clock_(MakeClock(clock)),
       tweens_(std::make_unique<TweenManager>()),
@@ -47,6 +62,7 @@ Engine::Engine(ClockKind clock)
       persistentScene_(new Scene("DontDestroyOnLoad", true)) {
   previous_ = gCurrent;
   gCurrent = this;
+  gEngineThreads.push_back(std::this_thread::get_id());
   ++gGeneration;
   live_.reserve(1024);
   pendingStart_.reserve(256);
@@ -76,6 +92,7 @@ Engine::~Engine() {
   timedCalls_.clear();
   tweens_->KillAll();
   if (gCurrent == this) gCurrent = previous_;
+  if (!gEngineThreads.empty()) gEngineThreads.pop_back();
 }
 
 Engine* Engine::Current() {
@@ -109,6 +126,7 @@ void Engine::ForEachLive(Hook hook) {
 }
 
 void Engine::RunFrame() {
+  LUMORA_MAIN_THREAD_ONLY();
   unscaledDelta_ = clock_->NextFrameDelta();
   delta_ = unscaledDelta_ * timeScale_;
   unscaledTime_ += unscaledDelta_;

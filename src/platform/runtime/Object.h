@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 namespace lumora {
 
@@ -89,5 +90,39 @@ class Ref {
   T* ptr_ = nullptr;
   std::shared_ptr<detail::LifeFlag> life_;
 };
+
+// A deferred call to `method` of the object `ref` names: it does nothing once the object
+// is destroyed, and returns a default value then. The handle checked is the handle called
+// through, so a guard cannot test one object and call another.
+//   button->onClick.Add(lumora::BindWeak(Ref<Player>(player), &Player::Stop));
+//   std::function<bool()> playing = lumora::BindWeak(player, &Player::IsVideoPlaying);
+template <typename T, typename C, typename R, typename... Params, typename... Bound>
+requires std::is_base_of_v<C, T>
+auto BindWeak(Ref<T> ref, R (C::*method)(Params...), Bound&&... bound) {
+  return [ref = std::move(ref), method, ... bound = std::forward<Bound>(bound)](auto&&... args) {
+    if constexpr (std::is_void_v<R>) {
+      if (T* object = ref.Get()) (object->*method)(bound..., std::forward<decltype(args)>(args)...);
+    } else {
+      T* object = ref.Get();
+      return object ? R((object->*method)(bound..., std::forward<decltype(args)>(args)...)) : R{};
+    }
+  };
+}
+template <typename T, typename C, typename R, typename... Params, typename... Bound>
+requires std::is_base_of_v<C, T>
+auto BindWeak(Ref<T> ref, R (C::*method)(Params...) const, Bound&&... bound) {
+  return [ref = std::move(ref), method, ... bound = std::forward<Bound>(bound)](auto&&... args) {
+    if constexpr (std::is_void_v<R>) {
+      if (T* object = ref.Get()) (object->*method)(bound..., std::forward<decltype(args)>(args)...);
+    } else {
+      T* object = ref.Get();
+      return object ? R((object->*method)(bound..., std::forward<decltype(args)>(args)...)) : R{};
+    }
+  };
+}
+template <typename T, typename M, typename... Bound>
+auto BindWeak(T* object, M method, Bound&&... bound) {
+  return BindWeak(Ref<T>(object), method, std::forward<Bound>(bound)...);
+}
 
 }  // namespace lumora

@@ -9,6 +9,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/NumberRange.h"
+#include "platform/core/ThreadName.h"
 #include "platform/services/cloud/BlockingHttp.h"
 #include "platform/services/files/FileSystem.h"
 #include "platform/services/json/JsonRecord.h"
@@ -124,6 +125,7 @@ void Analytics::Stop() {
 }
 
 void Analytics::Run() {
+  NameThisThread("analytics-post");
   LoadOffset();
   if (unpostedLines_ > 0) postDue_ = SteadyClock::now() + FlushInterval();
   while (true) {

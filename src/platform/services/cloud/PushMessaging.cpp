@@ -8,6 +8,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/NumberRange.h"
+#include "platform/core/ThreadName.h"
 #include "platform/services/cloud/BlockingHttp.h"
 #include "platform/services/crypto/Crypto.h"
 #include "platform/services/files/FileSystem.h"
@@ -116,6 +117,7 @@ bool PushMessaging::Sleep(double seconds) {
 }
 
 void PushMessaging::Run() {
+  NameThisThread("push-poll");
   using Clock = std::chrono::steady_clock;
   LoadState();
   auto interval = [] {

@@ -1,5 +1,7 @@
 #include "platform/services/image/DecodeQueue.h"
 
+#include "platform/core/ThreadName.h"
+
 namespace lumora {
 
 Result<Image> DecodeJob::Take() {
@@ -41,6 +43,7 @@ size_t DecodeQueue::Pending() const {
 }
 
 void DecodeQueue::Run() {
+  NameThisThread("image-decode");
   for (;;) {
     Entry entry;
     {

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/runtime/MainThread.h"
+
 namespace lumora {
 
 struct MainThreadQueue::Attachment::State {
@@ -32,6 +34,7 @@ void MainThreadQueue::Post(std::function<void()> action) {
 }
 
 size_t MainThreadQueue::Drain() {
+  LUMORA_MAIN_THREAD_ONLY();
   size_t count;
   {
     std::lock_guard lock(mutex_);

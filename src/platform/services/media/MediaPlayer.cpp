@@ -16,6 +16,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/NumberRange.h"
+#include "platform/core/ThreadName.h"
 #include "platform/services/files/FileSystem.h"
 #include "platform/services/settings/Settings.h"
 
@@ -189,6 +190,7 @@ class MediaPlayer::RenderThread {
 
  private:
   void Run() {
+    NameThisThread("media-render");
     for (;;) {
       {
         std::unique_lock lock(mutex_);

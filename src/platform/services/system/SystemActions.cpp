@@ -17,6 +17,7 @@
 
 #include "platform/core/Ascii.h"
 #include "platform/core/Log.h"
+#include "platform/core/ThreadName.h"
 #include "platform/services/settings/Settings.h"
 
 extern char** environ;
@@ -105,6 +106,7 @@ Status OpenUrl(const std::string& url) {
   if (err != 0) return Error{"cannot start " + words[0] + ": " + std::strerror(err)};
   // Reap the opener so no zombie is left; it usually exits at once.
   std::thread([pid, program = words[0]] {
+    NameThisThread("link-opener");
     int status = 0;
     if (waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) != 0)
       Log::Warning(program + " exited with status " + std::to_string(WEXITSTATUS(status)));
