@@ -53,10 +53,12 @@ ScreenTime::ScreenTime() {
   savedWatched_ = watched_;
 }
 
-void ScreenTime::SetLimitMinutes(int minutes) {
-  if (!IsChoice(minutes) || minutes == limitMinutes_) return;
+bool ScreenTime::SetLimitMinutes(int minutes) {
+  if (!IsChoice(minutes) || minutes == limitMinutes_) return true;
   limitMinutes_ = minutes;
-  (void)lumora::PreferenceStore::Shared().SetInt(GameConstants::SCREEN_TIME_LIMIT, minutes);
+  lumora::PreferenceStore& store = lumora::PreferenceStore::Shared();
+  const bool stored = static_cast<bool>(store.SetInt(GameConstants::SCREEN_TIME_LIMIT, minutes));
+  return stored && store.IsPersistent();
 }
 
 void ScreenTime::MoveTo(CalendarDay today) {

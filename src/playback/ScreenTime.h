@@ -34,8 +34,9 @@ class ScreenTime {
   ScreenTime();
 
   int LimitMinutes() const { return limitMinutes_; }
-  // A value that is not one of kLimitChoices is ignored. The day's count stays.
-  void SetLimitMinutes(int minutes);
+  // A value that is not one of kLimitChoices is ignored. The day's count stays. False when
+  // the new limit holds for this run only: the store could not keep it.
+  bool SetLimitMinutes(int minutes);
 
   // The count starts again (no grant, not lifted) when `today` is later than the counted
   // day; an earlier or equal day changes nothing, but for a counted day more than a day
