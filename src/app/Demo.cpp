@@ -18,6 +18,7 @@ constexpr double kHeadlessDemoSeconds = 30;
 constexpr const char* kCatalogueFile = "videoData.json";
 // In the demo's data folder when the library is not ours to write.
 constexpr const char* kAnalyticsFile = "server-analytics.jsonl";
+constexpr const char* kPushFolder = "server-push";
 
 // The last `--set NAME=VALUE` for `name`; the registry will take the same one.
 std::optional<std::string> LastOverride(const Options& options, std::string_view name) {
@@ -142,8 +143,12 @@ Result<std::unique_ptr<DemoSession>> StartDemo(Options& options, const DemoPlace
   // address, so the demo keeps one port across runs and takes any free one only when it is busy.
   ContentServerOptions serverOptions;
   serverOptions.root = places.library;
-  if (places.use == DemoLibraryUse::UsedAsItIs)
+  // A library used as it is (the installed one, or one named) is only read: what the server
+  // receives goes to the demo's data folder.
+  if (places.use == DemoLibraryUse::UsedAsItIs) {
     serverOptions.analyticsFile = files::Join(dataDir, kAnalyticsFile);
+    serverOptions.pushFolder = files::Join(dataDir, kPushFolder);
+  }
   // The registry takes the command line's settings only after the demo has started, so a
   // `--set DEMO_PORT=N` is read here (the last one wins, as it will there).
   std::int64_t port = settings.GetInt("DEMO_PORT");

@@ -38,8 +38,16 @@ std::optional<int> StartServices(const Options& options) {
     return 2;
   };
   const auto dirs = files::ResolveAppDirectories(options.dataDir, options.configDir);
+  if (dirs.data.empty() || dirs.config.empty()) {
+    return stop(
+        "no home folder (HOME is unset and the user has none): set HOME, or give "
+        "--data-dir and --config-dir");
+  }
   const auto settingsFiles = DefaultSettingsFiles(kSystemSettingsDir, dirs.config);
   for (const std::string& file : settingsFiles) {
+    // Settings name programs the app runs: another user must not be able to plant them.
+    if (auto who = files::WhoElseMayWrite(file))
+      return stop("refusing to read settings from " + file + ": " + *who);
     if (Status s = Settings::Global().ApplyFile(file); !s) return stop(s.message());
   }
   if (Status s = Settings::Global().Configure(options.settingsFile, options.settingOverrides); !s)

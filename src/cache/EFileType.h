@@ -12,6 +12,8 @@ namespace FailureMessages {
 inline constexpr std::string_view NoInternet = "no internet connection";
 inline constexpr std::string_view DiskFull = "Disk full";
 inline constexpr std::string_view InternetFailed = "Internet Failed";
+// With TECHNICAL, for a 404 or 410: the server answered and has no such file.
+inline constexpr std::string_view NotOnServer = "no such file on the server";
 // With TECHNICAL, for a failure of this device's storage; the cause follows after ": ".
 inline constexpr std::string_view StorageFailed = "Storage Failed";
 inline constexpr std::string_view Cancelled = "cancelled by user";

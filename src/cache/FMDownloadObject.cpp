@@ -189,10 +189,26 @@ void FMDownloadObject::FailFor(const lumora::HttpRequest& http) {
   } else if (http.IsLocalError()) {
     OnFailure(EFailureReason::TECHNICAL,
               std::string(FailureMessages::StorageFailed) + ": " + http.Error());
+  } else if (http.StatusCode() == 404 || http.StatusCode() == 410) {
+    OnFailure(EFailureReason::TECHNICAL, std::string(FailureMessages::NotOnServer));
   } else {
     OnFailure(EFailureReason::TECHNICAL, std::string(FailureMessages::InternetFailed));
   }
 }
+
+namespace {
+
+// Why a finished video download holds no video, or "" when it may.
+std::string WhyNotAVideo(const lumora::HttpRequest& http) {
+  if (http.ContentType().rfind("text/", 0) == 0)
+    return "the answer is " + http.ContentType() + ", not a video";
+  const bool empty = http.Kind() == lumora::DownloadKind::File
+                         ? lumora::files::FileSize(http.FilePath()).value_or(0) == 0
+                         : http.Body().empty();
+  return empty ? "the answer is empty" : "";
+}
+
+}  // namespace
 
 lumora::Task FMDownloadObject::Transfer(std::shared_ptr<FMDownloadObject> self, size_t index) {
   for (;;) {
@@ -211,15 +227,16 @@ lumora::Task FMDownloadObject::Transfer(std::shared_ptr<FMDownloadObject> self, 
     if (self->over_) co_return;
     self->Send(self->Requests[index]);
   }
-  // An error page served with 200 is no video: it never enters the cache as one.
+  // An error page served with 200, or an empty answer, is no video: it never enters the
+  // cache as one.
   if (const lumora::HttpRequest& http = *self->Requests[index].http;
-      FileManager::GetFileType(http.Url()) == EFileType::Video &&
-      http.ContentType().rfind("text/", 0) == 0) {
-    lumora::Log::Error("download failed: " + http.Url() + ": the answer is " + http.ContentType() +
-                       ", not a video");
-    (void)lumora::files::DeleteFile(http.FilePath());
-    self->OnFailure(EFailureReason::TECHNICAL, std::string(FailureMessages::InternetFailed));
-    co_return;
+      FileManager::GetFileType(http.Url()) == EFileType::Video) {
+    if (std::string why = WhyNotAVideo(http); !why.empty()) {
+      lumora::Log::Error("download failed: " + http.Url() + ": " + why);
+      (void)lumora::files::DeleteFile(http.FilePath());
+      self->OnFailure(EFailureReason::TECHNICAL, std::string(FailureMessages::InternetFailed));
+      co_return;
+    }
   }
   if (auto stored = FileManager::SaveToCache(self->Requests[index]); !stored) {
     lumora::Log::Error("cannot store " + self->Requests[index].source.normalised + ": " +

@@ -44,7 +44,10 @@ std::string ChipText(int minutes) {
 
 void ScreenTimeChips::Choose(int minutes) {
   PopupManager::PlayClick();
-  if (ScreenTimeWatcher* watcher = Watcher()) watcher->Time().SetLimitMinutes(minutes);
+  if (ScreenTimeWatcher* watcher = Watcher()) {
+    const bool kept = watcher->Time().SetLimitMinutes(minutes);
+    if (notKept) notKept->SetActive(!kept);
+  }
   Refresh();
 }
 
@@ -81,6 +84,10 @@ ScreenTimeChips* BuildScreenTimeRow(Node* card) {
     owner->chips.push_back({minutes, markImage, chipLabel});
     x += kChipStep;
   }
+  Node* notice = Centred("NotKept", row, {0, -95}, {1200, 50});
+  AddText(notice, "This choice could not be saved on this device", 32, kTitle);
+  notice->SetActive(false);
+  owner->notKept = notice;
   owner->Refresh();
   return owner;
 }

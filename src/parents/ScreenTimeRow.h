@@ -1,7 +1,8 @@
 // The settings popup's screen-time row: a short label and six chips, no limit and 15, 30,
 // 45, 60 and 90 minutes a day, the chosen one marked. A chip sets the limit of the video
 // scene's ScreenTimeWatcher; the row reads it again each time the popup shows. Without a
-// watcher (a popup built alone) the chips mark nothing and change nothing.
+// watcher (a popup built alone) the chips mark nothing and change nothing. A choice the
+// device could not keep says so under the chips.
 #pragma once
 
 #include <vector>
@@ -20,6 +21,8 @@ class ScreenTimeChips : public lumora::Component {
     lumora::Ref<lumora::ui::Text> label;
   };
   std::vector<Chip> chips;
+  // "This choice could not be saved": shown while the last choice was not kept.
+  lumora::Ref<lumora::Node> notKept;
 
   void Choose(int minutes);
   // Marks the chip of the current limit.

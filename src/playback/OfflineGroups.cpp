@@ -190,9 +190,18 @@ void OfflineGroups::OnBatchFailed(EFailureReason reason) {
   if (!running_) return;
   OfflineGroup& group = groups_[running_->index];
   group.Failure = reason;
-  // A cancellation (erasing the downloads) is the parent's own doing, not a failure.
-  FinishRunning(reason == EFailureReason::SELF ? EOfflineGroupState::NotOnDevice
-                                               : EOfflineGroupState::Failed);
+  if (reason != EFailureReason::SELF) {
+    FinishRunning(EOfflineGroupState::Failed);
+    return;
+  }
+  // A cancellation is the parent erasing the downloads, their own doing and not a failure:
+  // the groups that wait go too, before the end of this one could start the next.
+  for (size_t waiting : queue_) {
+    groups_[waiting].State = EOfflineGroupState::NotOnDevice;
+    OnGroupChanged.Invoke(waiting);
+  }
+  queue_.clear();
+  FinishRunning(EOfflineGroupState::NotOnDevice);
 }
 
 void OfflineGroups::FinishRunning(EOfflineGroupState state) {

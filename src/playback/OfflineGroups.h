@@ -5,7 +5,9 @@
 // resume of partial videos; tapping it again after a failure continues where it stopped.
 // One group downloads at a time; groups asked for meanwhile wait their turn. A video the
 // child's own tap is already downloading is taken over by the group (its batch is
-// cancelled), since two downloads of one file would write it at the same time.
+// cancelled), since two downloads of one file would write it at the same time. A group's
+// batch cancelled (erasing the downloads cancels every video batch) takes the waiting
+// groups with it.
 //
 // A group's size is the sum of its videos' lengths: a stored video's file size, otherwise
 // the Content-Length of a HEAD request, asked once per address and kept in memory for the

@@ -22,7 +22,8 @@ struct StoredPositions {
 };
 
 bool IsUsable(const ResumePositions::Entry& entry) {
-  return !entry.url.empty() && std::isfinite(entry.seconds) && entry.seconds > 0;
+  return !entry.url.empty() && entry.url.size() <= ResumePositions::kMaxUrlBytes &&
+         std::isfinite(entry.seconds) && entry.seconds > 0;
 }
 
 // What a file that is not ours, or no longer whole, gets: it is kept beside, not reused.
@@ -75,7 +76,7 @@ std::optional<double> ResumePositions::Find(const std::string& url) const {
 }
 
 void ResumePositions::Leave(const std::string& url, double seconds, double duration) {
-  if (url.empty() || !(duration > 0)) return;
+  if (url.empty() || url.size() > kMaxUrlBytes || !(duration > 0)) return;
   if (!IsWorthKeeping(seconds, duration)) {
     Forget(url);
     return;
@@ -93,7 +94,13 @@ void ResumePositions::Forget(const std::string& url) {
 
 void ResumePositions::Write() {
   if (path_.empty() || readOnly_) return;
-  const StoredPositions stored{entries_};
-  if (auto written = files::WriteFileAtomic(path_, lumora::json::Dump(stored)); !written)
+  std::string text = lumora::json::Dump(StoredPositions{entries_});
+  // Escapes can make an address several times its length in the file: the next start must
+  // be able to read what is written, so the least recently kept go first.
+  while (text.size() > kMaxFileBytes && !entries_.empty()) {
+    entries_.pop_back();
+    text = lumora::json::Dump(StoredPositions{entries_});
+  }
+  if (auto written = files::WriteFileAtomic(path_, text); !written)
     lumora::Log::Warning("resume positions not saved: " + written.message());
 }

@@ -22,8 +22,11 @@ class ResumePositions {
   // A place is kept only more than kMinSeconds in and before kMaxFraction of the video.
   static constexpr double kMinSeconds = 10;
   static constexpr double kMaxFraction = 0.9;
-  // Larger files are not ours: treated as damaged.
+  // Larger files are not ours: treated as damaged. What is written stays within it: a
+  // longer address is never kept, and a file that would still be larger drops its least
+  // recently kept places first.
   static constexpr std::size_t kMaxFileBytes = 1 << 20;
+  static constexpr std::size_t kMaxUrlBytes = 4096;
 
   struct Entry {
     std::string url;
@@ -48,7 +51,7 @@ class ResumePositions {
   std::optional<double> Find(const std::string& url) const;
   // The child left `url` at `seconds` of `duration`: the place is kept (as the most recent)
   // when it is worth keeping and forgotten otherwise. An unknown duration (the video never
-  // loaded) changes nothing.
+  // loaded), or an address longer than kMaxUrlBytes, changes nothing.
   void Leave(const std::string& url, double seconds, double duration);
   void Forget(const std::string& url);
 

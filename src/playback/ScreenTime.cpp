@@ -19,6 +19,19 @@ double NonNegative(std::optional<float> value) {
   return value && *value > 0 ? static_cast<double>(*value) : 0.0;
 }
 
+CalendarDay ToCalendarDay(const std::chrono::year_month_day& date) {
+  return static_cast<int>(date.year()) * 10000 + static_cast<int>(unsigned(date.month())) * 100 +
+         static_cast<int>(unsigned(date.day()));
+}
+
+CalendarDay DayAfter(CalendarDay day) {
+  using namespace std::chrono;
+  const year_month_day date{year{day / 10000}, month{unsigned(day / 100 % 100)},
+                            std::chrono::day{unsigned(day % 100)}};
+  if (!date.ok()) return day + 1;
+  return ToCalendarDay(year_month_day{sys_days{date} + days{1}});
+}
+
 }  // namespace
 
 CalendarDay LocalDayOf(const LocalDateTime& moment) {
@@ -26,9 +39,7 @@ CalendarDay LocalDayOf(const LocalDateTime& moment) {
   const std::int64_t local = moment.LocalTicks();
   std::int64_t day = local / kTicksPerDay;
   if (local % kTicksPerDay < 0) --day;
-  const year_month_day date{sys_days{days{day}}};
-  return static_cast<int>(date.year()) * 10000 + static_cast<int>(unsigned(date.month())) * 100 +
-         static_cast<int>(unsigned(date.day()));
+  return ToCalendarDay(year_month_day{sys_days{days{day}}});
 }
 
 ScreenTime::ScreenTime() {
@@ -42,14 +53,24 @@ ScreenTime::ScreenTime() {
   savedWatched_ = watched_;
 }
 
-void ScreenTime::SetLimitMinutes(int minutes) {
-  if (!IsChoice(minutes) || minutes == limitMinutes_) return;
+bool ScreenTime::SetLimitMinutes(int minutes) {
+  if (!IsChoice(minutes) || minutes == limitMinutes_) return true;
   limitMinutes_ = minutes;
-  (void)lumora::PreferenceStore::Shared().SetInt(GameConstants::SCREEN_TIME_LIMIT, minutes);
+  lumora::PreferenceStore& store = lumora::PreferenceStore::Shared();
+  const bool stored = static_cast<bool>(store.SetInt(GameConstants::SCREEN_TIME_LIMIT, minutes));
+  return stored && store.IsPersistent();
 }
 
 void ScreenTime::MoveTo(CalendarDay today) {
-  if (today <= day_) return;
+  if (today <= day_) {
+    // NOTE: a day stored more than a day ahead came from a clock that was wrong (a day
+    // ahead may be a time zone): it is today's, so its count and a lift end at midnight.
+    if (day_ > DayAfter(today)) {
+      day_ = today;
+      Save();
+    }
+    return;
+  }
   day_ = today;
   watched_ = 0;
   granted_ = 0;

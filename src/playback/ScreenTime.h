@@ -5,8 +5,9 @@
 //
 // The count belongs to one local calendar day. It starts again only when the day moves
 // forward past the stored one; a day before it (the clock set back) keeps the stored day
-// and its count, so changing the clock never buys more watching. A parent may grant more
-// time or lift the limit; both last for the counted day only.
+// and its count, so changing the clock never buys more watching. A stored day more than a
+// day ahead of the clock (stored while the clock was wrong) counts as today. A parent may grant
+// more time or lift the limit; both last for the counted day only.
 //
 // Main thread only (the preference store's rule). Values read from the store are checked:
 // a limit that is not one of the choices reads as none, a negative or damaged count as 0.
@@ -33,11 +34,13 @@ class ScreenTime {
   ScreenTime();
 
   int LimitMinutes() const { return limitMinutes_; }
-  // A value that is not one of kLimitChoices is ignored. The day's count stays.
-  void SetLimitMinutes(int minutes);
+  // A value that is not one of kLimitChoices is ignored. The day's count stays. False when
+  // the new limit holds for this run only: the store could not keep it.
+  bool SetLimitMinutes(int minutes);
 
   // The count starts again (no grant, not lifted) when `today` is later than the counted
-  // day; an earlier or equal day changes nothing.
+  // day; an earlier or equal day changes nothing, but for a counted day more than a day
+  // after `today`, which becomes `today` with its count.
   void MoveTo(CalendarDay today);
   void AddWatched(double seconds);
   // kGrantMinutes more from now: also when the count is already past the limit.

@@ -4,6 +4,10 @@
 // frame's unscaled length, so the virtual clock drives it in tests; the day comes from the
 // app's clock (LocalDateTime::Now), which a test may replace.
 //
+// Once the limit is reached the video that is playing may finish but not be lengthened: a
+// seek back, a replay, or another video (a resume) playing after that moment stops it and
+// leaves the video panel, as the end of a video does.
+//
 // A scene singleton: the scene makes it and gives it the player; the settings row and the
 // break screen find it through Instance(). The count is written to the store while it
 // grows, when watching stops, when the app is paused and when the scene ends.
@@ -12,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "common/GenericSingleton.h"
 #include "playback/ScreenTime.h"
@@ -41,6 +46,14 @@ class ScreenTimeWatcher : public GenericSingleton<ScreenTimeWatcher> {
   void OnDestroyed() override;
 
  private:
+  // Stops what plays past the limit; true when it did.
+  bool EndLengthenedVideo();
+
   std::unique_ptr<ScreenTime> time_;
   bool wasWatching_ = false;
+  // While the limit is reached: the video that was playing then and the furthest point it
+  // reached since (negative: none was playing).
+  bool limitSeen_ = false;
+  std::string limitVideo_;
+  double furthest_ = -1;
 };

@@ -10,6 +10,7 @@
 #include "platform/core/Log.h"
 #include "platform/runtime/Engine.h"
 #include "platform/runtime/Node.h"
+#include "platform/services/files/FileSystem.h"
 #include "playback/FrameConnectivity.h"
 #include "playback/OfflineVideoSignals.h"
 #include "playback/VideoPanelSignals.h"
@@ -76,6 +77,7 @@ void ThumbnailHelper::OnCreated() {
   groupProgressToken_ =
       OfflineVideoSignals::OnVideoProgress.Add(this, &ThumbnailHelper::OnGroupVideoProgress);
   groupDoneToken_ = OfflineVideoSignals::OnVideoDone.Add(this, &ThumbnailHelper::OnGroupVideoDone);
+  copyDeletedToken_ = OfflineVideoSignals::OnCopyDeleted.Add(this, &ThumbnailHelper::OnCopyDeleted);
 }
 
 void ThumbnailHelper::OnDisabled() {
@@ -87,6 +89,7 @@ void ThumbnailHelper::OnDestroyed() {
   VideoPanelSignals::OnSwitchOnThumbnailsBtns.Remove(switchOnToken_);
   OfflineVideoSignals::OnVideoProgress.Remove(groupProgressToken_);
   OfflineVideoSignals::OnVideoDone.Remove(groupDoneToken_);
+  OfflineVideoSignals::OnCopyDeleted.Remove(copyDeletedToken_);
 }
 
 lumora::ui::Button* ThumbnailHelper::clickButton() const {
@@ -283,6 +286,12 @@ void ThumbnailHelper::OnGroupVideoDone(const std::string& url, bool stored) {
   if (url != VideoData_.VideoUrl) return;
   IsDownloading = false;
   SetVideoDetails(stored, false, false, nullptr);
+}
+
+void ThumbnailHelper::OnCopyDeleted(const std::string& path) {
+  if (!_isDownloaded || VideoData_.VideoUrl.empty()) return;
+  if (lumora::files::PathFromFileUrl(path) != FileManager::GetFilePath(VideoData_.VideoUrl)) return;
+  SetVideoDetails(false, false, false, nullptr);
 }
 
 void ThumbnailHelper::SetFilmstripState(bool isActive) {

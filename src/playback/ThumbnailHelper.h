@@ -102,6 +102,8 @@ class ThumbnailHelper : public lumora::Component {
   // A group download's news of a video (OfflineVideoSignals): items of that video follow it.
   void OnGroupVideoProgress(const std::string& url, float percent);
   void OnGroupVideoDone(const std::string& url, bool stored);
+  // A play error deleted the cached copy at `path`: this item's video, when it is its copy.
+  void OnCopyDeleted(const std::string& path);
   // "video" (its address), "downloaded", "downloading", "favourite".
   void DumpFields(nlohmann::json& node) const override;
 
@@ -122,4 +124,5 @@ class ThumbnailHelper : public lumora::Component {
   lumora::EventToken switchOnToken_ = 0;
   lumora::EventToken groupProgressToken_ = 0;
   lumora::EventToken groupDoneToken_ = 0;
+  lumora::EventToken copyDeletedToken_ = 0;
 };

@@ -12,6 +12,7 @@
 #include "platform/services/audio/Audio.h"
 #include "platform/services/media/MediaPlayer.h"
 #include "platform/ui/Button.h"
+#include "playback/OfflineVideoSignals.h"
 #include "storage/LocalDataManager.h"
 
 namespace {
@@ -299,11 +300,12 @@ void VideoPlayerManager::OnEndReached() {
 }
 
 void VideoPlayerManager::OnMediaError(const lumora::MediaEvent& event) {
-  lumora::Log::Error(std::string("video error ") +
-                     std::to_string(static_cast<int>(event.code)) + " (" +
-                     lumora::MediaErrorName(event.code) + ")");
+  lumora::Log::Error(std::string("video error ") + std::to_string(static_cast<int>(event.code)) +
+                     " (" + lumora::MediaErrorName(event.code) + ")");
   ToggleBuffer(false);
   // Only the cache's own copy goes, so that the next play downloads or streams it again; a
   // stream has no local file, and no other file is ever touched.
-  if (FileManager::IsCacheFile(mediaURL, EFileType::Video)) FileManager::RemoveSingleFile(mediaURL);
+  if (!FileManager::IsCacheFile(mediaURL, EFileType::Video)) return;
+  FileManager::RemoveSingleFile(mediaURL);
+  OfflineVideoSignals::OnCopyDeleted.Invoke(mediaURL);
 }

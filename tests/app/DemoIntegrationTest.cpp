@@ -2,6 +2,7 @@
 #include <httplib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -261,11 +262,14 @@ TEST_F(Demo, TheRunningProgramsLookupTakesTheLastChosenLibrary) {
 }
 
 // An installed library is read-only: the demo neither makes it nor writes into it; the
-// analytics it receives go to the demo's data folder.
+// analytics and push messages it receives go to the demo's data folder.
 TEST_F(Demo, ALibraryUsedAsItIsIsNeitherMadeNorWritten) {
   ScopedEnv display("DISPLAY", ":9");
   const fs::path library = temp_ / "library";
   MakeLibrary(library);  // no maker's stamp: the maker would refuse to touch it
+  const std::string packaged = R"([{"id": 1, "data": {"from": "package"}}])";
+  ASSERT_TRUE(files::CreateDirectories((library / "push").string()));
+  ASSERT_TRUE(files::WriteFileAtomic((library / "push/lm_all.json").string(), packaged));
   places_.library = library.string();
   places_.use = DemoLibraryUse::UsedAsItIs;
   Options options;
@@ -284,10 +288,22 @@ TEST_F(Demo, ALibraryUsedAsItIsIsNeitherMadeNorWritten) {
   std::string line;
   ASSERT_TRUE(std::getline(received, line));
   EXPECT_NE(line.find("\"demo\""), std::string::npos) << line;
+  auto pushed = client.Post("/push/topics/lm_all/messages", R"({"data": {"from": "post"}})",
+                            "application/json");
+  ASSERT_TRUE(pushed);
+  EXPECT_EQ(pushed->status, 201);
+  auto topic = client.Get("/push/topics/lm_all/messages?after=0");
+  ASSERT_TRUE(topic);
+  EXPECT_NE(topic->body.find("package"), std::string::npos) << topic->body;
+  EXPECT_NE(topic->body.find("post"), std::string::npos) << topic->body;
+  EXPECT_TRUE(fs::is_regular_file(fs::path(places_.dataDir) / "server-push/lm_all.json"));
+
   std::vector<std::string> inLibrary;
   for (const auto& entry : fs::recursive_directory_iterator(library))
-    inLibrary.push_back(entry.path().filename().string());
-  EXPECT_EQ(inLibrary, std::vector<std::string>{"videoData.json"});
+    inLibrary.push_back(fs::relative(entry.path(), library).string());
+  std::sort(inLibrary.begin(), inLibrary.end());
+  EXPECT_EQ(inLibrary, (std::vector<std::string>{"push", "push/lm_all.json", "videoData.json"}));
+  EXPECT_EQ(files::ReadFile((library / "push/lm_all.json").string()).value_or(""), packaged);
 }
 
 }  // namespace

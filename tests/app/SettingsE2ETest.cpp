@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "platform/services/files/FileSystem.h"
 #include "support/Process.h"
@@ -68,9 +72,9 @@ TEST(LumoraSettings, TheUsersSettingsFileInTheConfigDirectoryIsRead) {
   test::TempDir dir;
   const std::string config = dir.File("config");
   const std::string userFile = config + "/settings.json";
-  std::vector<std::string> args = {LumoraBinary(), "--headless", "--run-for", "0", "--data-dir",
-                                   dir.File("data"), "--config-dir", config, "--log-file",
-                                   dir.File("log.txt")};
+  std::vector<std::string> args = {LumoraBinary(), "--headless",       "--run-for",    "0",
+                                   "--data-dir",   dir.File("data"),   "--config-dir", config,
+                                   "--log-file",   dir.File("log.txt")};
 
   ASSERT_TRUE(files::CreateDirectories(config));
   ASSERT_TRUE(files::WriteFileAtomic(userFile, R"({"NETWORK_REACHABILITY": "sometimes"})"));
@@ -84,6 +88,40 @@ TEST(LumoraSettings, TheUsersSettingsFileInTheConfigDirectoryIsRead) {
   auto log = files::ReadFile(dir.File("log.txt"));
   ASSERT_TRUE(log) << log.message();
   EXPECT_NE(log->find("settings read from " + userFile), std::string::npos) << *log;
+}
+
+// A settings file another user could have planted is never read: the start stops with one
+// line naming it. The explicit --settings file is the user's own choice and is not asked.
+TEST(LumoraSettings, SettingsAnotherUserMayWriteStopTheStart) {
+  test::TempDir dir;
+  const std::string config = dir.File("config");
+  ASSERT_TRUE(files::CreateDirectories(config));
+  ASSERT_TRUE(
+      files::WriteFileAtomic(config + "/settings.json", R"({"CONNECTIVITY_TIMEOUT": 0.5})"));
+  std::filesystem::permissions(config, std::filesystem::perms::all);
+  auto result = RunProcess({LumoraBinary(), "--headless", "--run-for", "0", "--data-dir",
+                            dir.File("data"), "--config-dir", config});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_NE(result.err.find("refusing to read settings from " + config + "/settings.json"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+}
+
+// Without HOME, XDG folders and a home in the password database there is nowhere that is
+// the user's own: the start stops with one line instead of taking a shared folder.
+TEST(LumoraSettings, WithNoHomeAtAllTheStartStops) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as a user id without a password entry";
+  if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv (util-linux)";
+  // A user id that has no entry: the app cannot learn a home for it.
+  const std::string uid = "54329";
+  ASSERT_EQ(getpwuid(54329), nullptr);
+  auto result =
+      RunProcess({"/usr/bin/env", "-i", "/usr/bin/setpriv", "--reuid=" + uid, "--regid=" + uid,
+                  "--clear-groups", LumoraBinary(), "--headless", "--run-for", "0"});
+  EXPECT_EQ(result.exitCode, 2) << result.err;
+  EXPECT_NE(result.err.find("no home folder"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
 }
 
 }  // namespace

@@ -170,8 +170,10 @@ TEST_F(DownloadResume, RetriesStopAtTheSettingAndClientErrorsAreNotRetried) {
     const char* what;
     const char* fault;
     size_t requests;
+    const char* message;
   };
-  const Case cases[] = {{"always 503", "/v/*=503", 3}, {"404", "/v/*=404", 1}};
+  const Case cases[] = {{"always 503", "/v/*=503", 3, "Internet Failed"},
+                        {"404", "/v/*=404", 1, "no such file on the server"}};
   int round = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -190,7 +192,7 @@ TEST_F(DownloadResume, RetriesStopAtTheSettingAndClientErrorsAreNotRetried) {
     ASSERT_TRUE(RunUntil([&] { return !failures.empty(); }));
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].first, EFailureReason::TECHNICAL);
-    EXPECT_EQ(failures[0].second, "Internet Failed");
+    EXPECT_EQ(failures[0].second, c.message);
     EXPECT_EQ(Statuses().size(), c.requests);
     EXPECT_TRUE(FileManager::CurrentDownloads().empty());
   }

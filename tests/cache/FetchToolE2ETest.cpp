@@ -67,7 +67,7 @@ TEST_F(FetchTool, PrintsProgressAndThePathsOfTheBatch) {
 TEST_F(FetchTool, ExitsWithTheFailureReason) {
   auto missing = RunProcess(Command({server_.Url("/v/missing.mp4")}), 30);
   EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_NE(missing.err.find("failed TECHNICAL: Internet Failed"), std::string::npos)
+  EXPECT_NE(missing.err.find("failed TECHNICAL: no such file on the server"), std::string::npos)
       << missing.err;
   auto invalid = RunProcess(Command({server_.Url("/v/clip.MP4")}), 30);
   EXPECT_EQ(invalid.exitCode, 1);

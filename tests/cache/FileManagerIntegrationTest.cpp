@@ -204,6 +204,51 @@ TEST_F(FileCache, DownloadedVideoIsStoredWithoutTheCacheBreakingSuffix) {
   EXPECT_FALSE(FileManager::IsDownloadInitiated({url}));
 }
 
+// What a server sends that is not the whole video is never stored as one: a piece of the
+// file that was not asked for, or nothing at all; a 404 says that the file is not there.
+TEST_F(FileCache, OnlyAWholeVideoIsStored) {
+  const std::string whole(300000, 'v');
+  struct Case {
+    const char* what;
+    int status;
+    std::string contentRange;
+    std::string body;
+    bool stored;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"the first half as a 206", 206, "bytes 0-149999/300000", whole.substr(0, 150000), false,
+       "Internet Failed"},
+      {"a 206 without a range", 206, "", whole.substr(0, 150000), false, "Internet Failed"},
+      {"a 206 of the whole file", 206, "bytes 0-299999/300000", whole, true, ""},
+      {"an empty 200", 200, "", "", false, "Internet Failed"},
+      {"a 404", 404, "", "not here", false, "no such file on the server"},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = "/v/piece" + std::to_string(++round) + ".mp4";
+    Server().SetHandler(path, [c](const httplib::Request&, httplib::Response& res) {
+      res.status = c.status;
+      if (!c.contentRange.empty()) res.set_header("Content-Range", c.contentRange);
+      res.set_content(c.body, "video/mp4");
+    });
+    Seen seen;
+    manager_->GetVideo(seen.OnVideo(), owner_, seen.OnFail(), seen.OnProgress(), true, {Url(path)});
+    ASSERT_TRUE(RunUntil([&] { return seen.Over(); }));
+    EXPECT_EQ(FileManager::IsFileDownloaded(Url(path)), c.stored);
+    EXPECT_EQ(seen.completions, c.stored ? 1 : 0);
+    if (c.stored) {
+      EXPECT_EQ(lumora::files::FileSize(FileManager::GetFilePath(Url(path))).value_or(0),
+                whole.size());
+    } else {
+      ASSERT_EQ(seen.failures.size(), 1u);
+      EXPECT_EQ(seen.failures[0].message, c.message);
+      EXPECT_FALSE(lumora::files::Exists(FileManager::GetFilePath(Url(path))));
+    }
+  }
+}
+
 TEST_F(FileCache, TwoRequestersShareOneBatch) {
   for (bool fails : {false, true}) {
     SCOPED_TRACE(fails ? "failing" : "succeeding");
@@ -229,7 +274,7 @@ TEST_F(FileCache, TwoRequestersShareOneBatch) {
       for (const Seen* seen : {&first, &second}) {
         ASSERT_EQ(seen->failures.size(), 1u);
         EXPECT_EQ(seen->failures[0].reason, EFailureReason::TECHNICAL);
-        EXPECT_EQ(seen->failures[0].message, "Internet Failed");
+        EXPECT_EQ(seen->failures[0].message, "no such file on the server");
       }
       EXPECT_EQ(first.completions + second.completions, 0);
     } else {
@@ -653,7 +698,7 @@ TEST_F(FileCache, SecondRequestFailingAfterTheFirstSucceededFailsTheBatchOnce) {
   EXPECT_FALSE(FileManager::IsFileDownloaded(Url("/img/bad.png")));
   ASSERT_EQ(seen.failures.size(), 1u);
   EXPECT_EQ(seen.failures[0].reason, EFailureReason::TECHNICAL);
-  EXPECT_EQ(seen.failures[0].message, "Internet Failed");
+  EXPECT_EQ(seen.failures[0].message, "no such file on the server");
   EXPECT_EQ(seen.completions, 0);
   EXPECT_EQ(std::count(seen.progress.begin(), seen.progress.end(), 100.0f), 0);
   EXPECT_TRUE(FileManager::CurrentDownloads().empty());

@@ -94,6 +94,46 @@ TEST(ResumePositionsLeave, HoldsTwoHundredDroppingTheLeastRecentlyKept) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
 
+// Whatever is kept, the file written stays small enough for the next start to read it.
+TEST(ResumePositionsFile, WhatIsWrittenIsAlwaysReadBack) {
+  struct Case {
+    const char* what;
+    std::string longUrl;  // each place's address: this with its number after it
+    int places;
+    std::size_t expectedKept;
+  };
+  const Case cases[] = {
+      {"120 KB addresses are never kept", "http://127.0.0.1:9/" + std::string(120000, 'a'), 12, 1},
+      {"addresses that escape to six times their length",
+       "http://127.0.0.1:9/" + std::string(4000, '\x01'), 60, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lumora::test::TempDir dir;
+    const std::string path = dir.File("positions.json");
+    {
+      auto store = ResumePositions::Load(path);
+      store.Leave(Url(1), 20, 1000);
+      for (int i = 0; i < c.places; ++i)
+        store.Leave(c.longUrl.substr(0, c.longUrl.size() - 4) + std::to_string(1000 + i), 30, 1000);
+    }
+    auto size = files::FileSize(path);
+    ASSERT_TRUE(size);
+    EXPECT_LE(*size, ResumePositions::kMaxFileBytes);
+    const auto reloaded = ResumePositions::Load(path);
+    EXPECT_TRUE(files::Exists(path)) << "not set aside";
+    if (c.expectedKept > 0) {
+      EXPECT_EQ(reloaded.Entries().size(), c.expectedKept);
+      EXPECT_EQ(reloaded.Find(Url(1)), 20);
+    } else {
+      // Only the newest that fit are kept: the oldest went first.
+      ASSERT_FALSE(reloaded.Entries().empty());
+      EXPECT_FALSE(reloaded.Find(Url(1)));
+      EXPECT_EQ(reloaded.Entries().front().url, c.longUrl.substr(0, c.longUrl.size() - 4) + "1059");
+    }
+  }
+}
+
 TEST(ResumePositionsFile, ADamagedFileIsSetAsideWithOneLineAndTheStoreStartsAfresh) {
   lumora::Log::SetEnabled(true);
   lumora::ScopedLogCapture logs;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 
 #include "platform/runtime/Engine.h"
 #include "platform/services/prefs/PreferenceStore.h"
@@ -65,7 +66,8 @@ TEST(ScreenTimeDay, OnlyALaterDayStartsTheCountAgain) {
       {"the next day starts again", kDay + 1, kDay + 1, 0, false},
       {"a new month starts again", 20270101, 20270101, 0, false},
       {"the clock set back keeps the day and the count", kDay - 1, kDay, 900, true},
-      {"a year back too", 20251224, kDay, 900, true},
+      {"two days back: the stored day counts as today", kDay - 2, kDay - 2, 900, true},
+      {"a year back too", 20251224, 20251224, 900, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -80,6 +82,39 @@ TEST(ScreenTimeDay, OnlyALaterDayStartsTheCountAgain) {
     time.AddWatched(60);
     EXPECT_EQ(time.IsLimitReached(), c.reached);
     EXPECT_EQ(PreferenceStore::Shared().GetInt(GameConstants::SCREEN_TIME_DAY), c.day);
+  }
+}
+
+// A day stored by a run whose clock was wrong, far ahead of the real one, is today's: its
+// count and a lift given on it end at the next midnight, not on that far day.
+TEST(ScreenTimeDay, AStoredDayMoreThanADayAheadCountsAsToday) {
+  struct Case {
+    const char* what;
+    CalendarDay stored;
+    CalendarDay today;
+    CalendarDay day;
+    CalendarDay dayAfter;
+  };
+  const Case cases[] = {
+      {"one day ahead is kept", 20270101, 20261231, 20270101, 20270102},
+      {"two days ahead is today", 20270102, 20261231, 20261231, 20270101},
+      {"the year 2099 is today", 20991231, kDay, kDay, kDay + 1},
+      {"no date at all is today", 99999999, kDay, kDay, kDay + 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppStorage storage;
+    Store(15, c.stored, 900, 0, /*lifted=*/1);
+    ScreenTime time;
+    time.MoveTo(c.today);
+    EXPECT_EQ(time.Day(), c.day);
+    EXPECT_EQ(PreferenceStore::Shared().GetInt(GameConstants::SCREEN_TIME_DAY), c.day);
+    EXPECT_TRUE(time.IsLiftedToday());
+    EXPECT_DOUBLE_EQ(time.WatchedSeconds(), 900);
+    // The midnight after the counted day ends the lift and the count.
+    time.MoveTo(c.dayAfter);
+    EXPECT_FALSE(time.IsLiftedToday());
+    EXPECT_DOUBLE_EQ(time.WatchedSeconds(), 0);
   }
 }
 
@@ -270,5 +305,57 @@ TEST_F(ScreenTimeWatching, TheLimitIsReachedWhilePlayingAndLiftsAtMidnight) {
   EXPECT_EQ(watcher_->Time().Day(), kDay + 1);
   EXPECT_EQ(PreferenceStore::Shared().GetInt(GameConstants::SCREEN_TIME_DAY), kDay + 1);
 }
+
+}  // namespace
+
+namespace {
+
+constexpr const char* kVideo = "http://127.0.0.1/video.mp4";
+
+struct PastTheLimit {
+  const char* name;
+  const char* what;
+  bool grantFirst;
+  const char* video;
+  double position;
+  bool ends;
+};
+
+class ScreenTimePastTheLimit : public ScreenTimeWatching,
+                               public ::testing::WithParamInterface<PastTheLimit> {};
+
+// Reached while a video plays, the limit lets that video finish but never lengthen.
+TEST_P(ScreenTimePastTheLimit, TheVideoPlayingMayFinishButNotBeLengthened) {
+  const PastTheLimit& c = GetParam();
+  SCOPED_TRACE(c.what);
+  Store(15, kDay, 15 * 60 - 1);
+  player_->mediaURL = kVideo;
+  fake_->playing = true;
+  fake_->time = 100;
+  engine_->Advance(2);
+  ASSERT_TRUE(watcher_->IsLimitReached());
+  fake_->time = 110;
+  engine_->Advance(0.5);
+  ASSERT_TRUE(fake_->playing) << "the video goes on to its end";
+
+  if (c.grantFirst) watcher_->Time().GrantMoreTime();
+  player_->mediaURL = c.video;
+  fake_->time = c.position;
+  engine_->Advance(0.5);
+  EXPECT_EQ(fake_->playing, !c.ends);
+}
+
+const PastTheLimit kPastTheLimit[] = {
+    {"PlayingOn", "playing on", false, kVideo, 112, false},
+    {"SeekForward", "a seek forward", false, kVideo, 150, false},
+    {"SeekBack", "a seek back", false, kVideo, 40, true},
+    {"Replay", "a replay from the start", false, kVideo, 0, true},
+    {"AnotherResumed", "another video resumed", false, "http://127.0.0.1/other.mp4", 30, true},
+    {"SeekBackAfterAGrant", "a seek back after more time was granted", true, kVideo, 40, false},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenTimePastTheLimit, ::testing::ValuesIn(kPastTheLimit),
+                         [](const ::testing::TestParamInfo<PastTheLimit>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -4,8 +4,12 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "cache/FileManager.h"
 #include "platform/core/Log.h"
 #include "platform/ui/Button.h"
+#include "playback/OfflineVideoSignals.h"
 #include "playback/ThumbnailHelper.h"
 #include "services/AnalyticsManager.h"
 #include "storage/LocalDataManager.h"
@@ -134,6 +138,35 @@ TEST_F(VideoItem, TheFavouriteToggleReportsItsNewValue) {
   item_->SetVideoDetails(false, true, true, nullptr);
   item_->FavToggle->SetIsOn(false);
   EXPECT_EQ(seen.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// A play error deletes the cached copy: the item whose copy it was is no longer downloaded,
+// and no other item changes.
+TEST_F(VideoItem, ACopyDeletedByAFailedPlayIsNoLongerDownloaded) {
+  const std::string mine = FileManager::GetFilePath(item_->GetVideoData().VideoUrl);
+  const std::string other = FileManager::GetFilePath("http://127.0.0.1:1/other.mp4");
+  struct Case {
+    const char* what;
+    std::string deleted;
+    bool downloaded;
+  };
+  const Case cases[] = {
+      {"another video's copy", other, true},
+      {"its copy by path", mine, false},
+      {"its copy by file address", "file://" + mine, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    item_->SetVideoDetails(true, false, false, nullptr);
+    OfflineVideoSignals::OnCopyDeleted.Invoke(c.deleted);
+    nlohmann::json dump;
+    item_->DumpFields(dump);
+    EXPECT_EQ(dump["downloaded"], c.downloaded);
+  }
 }
 
 }  // namespace

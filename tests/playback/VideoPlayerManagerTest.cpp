@@ -10,6 +10,7 @@
 #include "platform/services/files/FileSystem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Graphic.h"
+#include "playback/OfflineVideoSignals.h"
 #include "playback/VideoPlayerManager.h"
 #include "storage/LocalDataManager.h"
 #include "support/AppStorage.h"
@@ -272,16 +273,24 @@ TEST_F(PlayerFixture, PlaysOnlyStreamsAndCachedVideosAndDeletesOnlyTheCachesOwnC
     }
   }
 
+  std::vector<std::string> deleted;
+  const auto token = OfflineVideoSignals::OnCopyDeleted.Add(
+      [&](const std::string& path) { deleted.push_back(path); });
   player().SetVideoPath(stream_);
   fake_->Raise(MediaEventType::Error, MediaErrorCode::EndedEarly);
   EXPECT_TRUE(lumora::files::Exists(cached)) << "a stream error deletes nothing";
+  EXPECT_TRUE(deleted.empty());
   player().SetVideoPath("file://" + cached);
   fake_->Raise(MediaEventType::Error, MediaErrorCode::EndedEarly);
   EXPECT_FALSE(lumora::files::Exists(cached)) << "a broken cached copy is deleted";
+  // The items hear of it, so that the video's no longer reads as on the device.
+  EXPECT_EQ(deleted, std::vector<std::string>{"file://" + cached});
+  OfflineVideoSignals::OnCopyDeleted.Remove(token);
 }
 
 TEST_F(PlayerFixture, ShowsTheFramesOfItsPlayerInAVideoImage) {
-  auto* image = bench_.Box("Picture", nullptr, {0, 0}, {640, 360})->AddComponent<lumora::ui::VideoImage>();
+  auto* image =
+      bench_.Box("Picture", nullptr, {0, 0}, {640, 360})->AddComponent<lumora::ui::VideoImage>();
   auto surface = std::make_shared<lumora::VideoSurface>();
   fake_->surface = surface;
   player_->ShowVideoIn(*image);

@@ -139,11 +139,19 @@ TEST(ScreenTimeRowBench, AChipSetsTheLimitAndOnlyTheChosenOneIsMarked) {
   EXPECT_EQ(lumora::PreferenceStore::Shared().GetInt(GameConstants::SCREEN_TIME_LIMIT), 30);
   EXPECT_EQ(marked(), std::vector<int>{30});
 
+  EXPECT_FALSE(card->Find("ScreenTimeRow/NotKept")->ActiveSelf());
+
   // Shown again, the row reads the limit again.
   watcher->Time().SetLimitMinutes(90);
   row->GetNode()->SetActive(false);
   row->GetNode()->SetActive(true);
   EXPECT_EQ(marked(), std::vector<int>{90});
+
+  // A store that keeps nothing past this run: the choice holds, and the parent is told.
+  ASSERT_TRUE(lumora::PreferenceStore::OpenShared(":memory:"));
+  bench.Tap(ui::RectTransform::Find(chip)->WorldRect().Center());
+  EXPECT_EQ(watcher->Time().LimitMinutes(), 30);
+  EXPECT_TRUE(card->Find("ScreenTimeRow/NotKept")->ActiveSelf());
 }
 
 }  // namespace

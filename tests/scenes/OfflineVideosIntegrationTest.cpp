@@ -358,6 +358,26 @@ TEST_F(OfflineVideos, ErasingTheDownloadsEmptiesTheStorageLine) {
   EXPECT_EQ(FileManager::FolderBytes(EFileType::Video), 0u);
 }
 
+// Erasing stops the groups that wait as well as the one downloading: nothing comes back.
+TEST_F(OfflineVideos, ErasingTheDownloadsCancelsTheWaitingGroupsToo) {
+  Load({1, 1, 1});
+  bench_.server().SetFaults("/g0/v*", RouteFaults{.bytesPerSecond = 32 * 1024});
+  OpenPage();
+  TapDownload(0);
+  TapDownload(1);
+  TapDownload(2);
+  ASSERT_EQ(Group(2).State, EOfflineGroupState::Waiting);
+  view_->Hide();
+  auto* popup = bench_.engine().FindComponent<Popup>();
+  ASSERT_NE(popup, nullptr);
+  popup->OnClickEraseContent();
+  bench_.Run(3);
+  EXPECT_TRUE(Gets("/g1/v0.mp4").empty());
+  EXPECT_TRUE(Gets("/g2/v0.mp4").empty());
+  EXPECT_EQ(FileManager::FolderBytes(EFileType::Video), 0u);
+  EXPECT_TRUE(FileManager::CurrentDownloads().empty());
+}
+
 // The page as a parent sees it, read back by its pixels.
 TEST_F(OfflineVideos, TheListShowsTheMarkTheProgressAndTheButtons) {
   Load({2, 2, 1, 1, 1, 1});

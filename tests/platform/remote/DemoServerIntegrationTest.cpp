@@ -55,7 +55,7 @@ TEST(DemoServer, AnswersEveryRemoteServiceLayer) {
   EXPECT_FLOAT_EQ(config.GetFloat("REMOTE_VERSION", 0.1f), 3.5f);
 
   // Push: a message posted after the subscription arrives.
-  cloud::PushMessaging push;
+  cloud::PushMessaging push(/*minPollSeconds=*/0.05);
   std::vector<cloud::PushMessage> received;
   push.MessageReceived().Add([&](const cloud::PushMessage& m) { received.push_back(m); });
   auto subscription = push.SubscribeAsync("lm_all");

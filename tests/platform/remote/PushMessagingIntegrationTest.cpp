@@ -67,7 +67,7 @@ class PushMessagingTest : public ::testing::Test {
 
   void Restart() {
     push_.reset();
-    push_ = std::make_unique<PushMessaging>();
+    push_ = std::make_unique<PushMessaging>(kFastPolls);
     Listen(*push_);
   }
 
@@ -77,7 +77,9 @@ class PushMessagingTest : public ::testing::Test {
 
   test::ServiceHarness harness_;
   TopicFeed feed_{harness_.Server()};
-  std::unique_ptr<PushMessaging> push_ = std::make_unique<PushMessaging>();
+  // Polls close together, below the app's floor, so that a test waits little for one.
+  static constexpr double kFastPolls = 0.01;
+  std::unique_ptr<PushMessaging> push_ = std::make_unique<PushMessaging>(kFastPolls);
   const std::thread::id mainThread_ = std::this_thread::get_id();
   std::vector<PushMessage> received_;
   std::vector<std::string> tokens_;
@@ -215,6 +217,19 @@ TEST_F(PushMessagingTest, AHugePollIntervalMeansRarelyNotAStorm) {
   ASSERT_TRUE(AwaitTask(push_->SubscribeAsync("lm_all")));
   harness_.RunUntil([] { return false; }, 0.3);
   EXPECT_EQ(harness_.Server().RequestCount(kTopicPath), 1) << "only the subscription's poll";
+}
+
+TEST_F(PushMessagingTest, AnIntervalOfZeroOrLessPollsNoMoreOftenThanTheFloor) {
+  for (double interval : {0.0, -1.0, 0.001}) {
+    SCOPED_TRACE(interval);
+    ASSERT_TRUE(Settings::Global().Set(setting::kPushPollInterval, interval));
+    PushMessaging push;  // the app's floor
+    const int before = harness_.Server().RequestCount(kTopicPath);
+    ASSERT_TRUE(AwaitTask(push.SubscribeAsync("lm_all")));
+    harness_.RunUntil([] { return false; }, 0.5);
+    EXPECT_EQ(harness_.Server().RequestCount(kTopicPath) - before, 1)
+        << "only the subscription's poll";
+  }
 }
 
 TEST_F(PushMessagingTest, FailedAttemptsFaultWithOneNamedErrorEach) {

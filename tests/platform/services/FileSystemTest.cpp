@@ -1,7 +1,9 @@
 #include "platform/services/files/FileSystem.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -104,6 +106,72 @@ TEST(SafeFileName, ReducesOutsideTextToOneHarmlessName) {
   EXPECT_NE(longName, SafeFileName(std::string(501, 'n')));
 }
 
+// Without HOME the home comes from the password database, never from a shared folder.
+TEST(AppDirectories, WithoutHomeTheHomeIsTheUsersOwnFromThePasswordDatabase) {
+  const char* oldHome = getenv("HOME");
+  const std::string saved = oldHome ? oldHome : "";
+  passwd* entry = getpwuid(geteuid());
+  ASSERT_NE(entry, nullptr) << "the user running the tests has no entry";
+  const std::string own = entry->pw_dir;
+  for (const char* home : {static_cast<const char*>(nullptr), "", "relative/home"}) {
+    SCOPED_TRACE(home ? home : "unset");
+    home ? setenv("HOME", home, 1) : unsetenv("HOME");
+    EXPECT_EQ(HomeFolder(), own);
+    if (!getenv("XDG_CONFIG_HOME")) {
+      EXPECT_EQ(ResolveAppDirectories().config, own + "/.config/lumora");
+    }
+  }
+  setenv("HOME", "/home/elsewhere", 1);
+  EXPECT_EQ(HomeFolder(), "/home/elsewhere");
+  oldHome ? setenv("HOME", saved.c_str(), 1) : unsetenv("HOME");
+}
+
+// A settings file names programs the app runs: who else may change it, or a folder on the
+// way to it, decides whether it is read.
+TEST(AppDirectories, WhoElseMayWriteAPathOrAFolderOnTheWay) {
+  lumora::test::TempDir dir;
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    fs::perms folder;
+    fs::perms file;
+    bool othersMay;
+  };
+  using P = fs::perms;
+  const P privateDir =
+      P::owner_all | P::group_read | P::group_exec | P::others_read | P::others_exec;
+  const P plainFile = P::owner_read | P::owner_write | P::group_read | P::others_read;
+  const Case cases[] = {
+      {"the user's own", privateDir, plainFile, false},
+      {"a folder anyone may write", P::all, plainFile, true},
+      {"a file anyone may write", privateDir, plainFile | P::others_write, true},
+      {"a sticky shared folder on the way, the file the user's", P::all | P::sticky_bit, plainFile,
+       false},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = dir.File("c" + std::to_string(++round));
+    const std::string file = folder + "/settings.json";
+    ASSERT_TRUE(CreateDirectories(folder));
+    ASSERT_TRUE(WriteFileAtomic(file, "{}"));
+    fs::permissions(file, c.file);
+    fs::permissions(folder, c.folder);
+    EXPECT_EQ(WhoElseMayWrite(file).has_value(), c.othersMay) << WhoElseMayWrite(file).value_or("");
+    fs::permissions(folder, privateDir);
+  }
+  if (geteuid() == 0) {
+    // Planted by another user: their folder, their file.
+    const std::string folder = dir.File("planted");
+    ASSERT_TRUE(CreateDirectories(folder));
+    ASSERT_TRUE(WriteFileAtomic(folder + "/settings.json", "{}"));
+    ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+    const auto who = WhoElseMayWrite(folder + "/settings.json");
+    ASSERT_TRUE(who);
+    EXPECT_NE(who->find("belongs to another user"), std::string::npos) << *who;
+  }
+}
+
 TEST(AppDirectories, OverridesWinOverXdgWhichWinsOverHome) {
   const char* oldData = getenv("XDG_DATA_HOME");
   const std::string saved = oldData ? oldData : "";
@@ -111,8 +179,7 @@ TEST(AppDirectories, OverridesWinOverXdgWhichWinsOverHome) {
   setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
   auto dirs = ResolveAppDirectories();
   EXPECT_EQ(dirs.data, "/xdg/data/lumora");
-  const char* home = getenv("HOME");
-  EXPECT_EQ(dirs.config, std::string(home ? home : "/tmp") + "/.config/lumora");
+  EXPECT_EQ(dirs.config, HomeFolder() + "/.config/lumora");
   dirs = ResolveAppDirectories("/d", "/c");
   EXPECT_EQ(dirs.data, "/d");
   EXPECT_EQ(dirs.config, "/c");

@@ -113,3 +113,55 @@ TEST(PreferenceStoreOpen, AFullOrReadOnlyDiskIsNotDamage) {
 
 }  // namespace
 }  // namespace lumora
+
+namespace lumora {
+namespace {
+
+// A store that passes the check at open but whose index names rows that are not there
+// (the preference file fuzzer's finding): SQLite refuses every write to a stored key as
+// damage, which left a parent's choice unkept. The first such write moves the file aside,
+// starts a new store with every row that could be read, and is made there.
+TEST(PreferenceStoreDamage, AWriteRefusedAsDamageStartsAFreshStoreWithWhatCouldBeRead) {
+  const std::string fixture = std::string(LUMORA_SOURCE_DIR) +
+                              "/fuzz/regressions/preference_file/index-names-a-missing-row";
+  struct Case {
+    const char* what;
+    std::function<Status(PreferenceStore&)> write;
+    std::int32_t sessionCount;
+    std::string digest;
+    float version;  // -1: deleted
+  };
+  const Case cases[] = {
+      {"an int", [](PreferenceStore& s) { return s.SetInt("SessionCount", 2); }, 2, "abc", 2.5f},
+      {"a string", [](PreferenceStore& s) { return s.SetString("LumoraMD5", "def"); }, 1, "def",
+       2.5f},
+      {"a delete", [](PreferenceStore& s) { return s.Delete("JsonVersion"); }, 1, "abc", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    const std::string path = dir.File("preferences.db");
+    ASSERT_TRUE(files::WriteFileAtomic(path, files::ReadFile(fixture).value_or("")));
+    ScopedLogCapture log;
+    {
+      auto store = PreferenceStore::Open(path);
+      ASSERT_TRUE(store);
+      ASSERT_TRUE((*store)->IsPersistent()) << "the damage passes the check at open";
+      EXPECT_TRUE(c.write(**store));
+      EXPECT_TRUE((*store)->IsPersistent());
+      EXPECT_TRUE(log->Contains(LogLevel::Error, "is damaged"));
+      EXPECT_TRUE((*store)->SetInt("SCREEN_TIME_LIMIT", 45)) << "later writes are kept too";
+    }
+    EXPECT_TRUE(AnythingMovedAside(dir.Path()));
+    auto again = PreferenceStore::Open(path);
+    ASSERT_TRUE(again);
+    EXPECT_EQ((*again)->GetInt("SessionCount"), c.sessionCount);
+    EXPECT_EQ((*again)->GetString("LumoraMD5"), c.digest);
+    EXPECT_EQ((*again)->GetInt("SCREEN_TIME_LIMIT"), 45);
+    EXPECT_FLOAT_EQ((*again)->GetFloat("JsonVersion", -1), c.version);
+    EXPECT_TRUE((*again)->SetInt("SessionCount", 9));
+  }
+}
+
+}  // namespace
+}  // namespace lumora

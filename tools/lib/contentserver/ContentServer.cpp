@@ -282,7 +282,12 @@ struct ContentServer::Impl {
   std::optional<std::string> ReadLibraryFile(const std::string& relative) {
     auto path = ResolveInsideRoot(canonicalRoot, "/" + relative);
     if (!path) return std::nullopt;
-    int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC);
+    return ReadJsonFile(*path);
+  }
+
+  // A regular file of at most kMaxJsonBytes, whole.
+  static std::optional<std::string> ReadJsonFile(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     struct stat st;
     std::string text;
@@ -297,17 +302,31 @@ struct ContentServer::Impl {
   // cannot be read (too large, unreadable, not a JSON array). Called under pushMutex.
   std::optional<Result<json>> ReadPushStore(const std::string& topic) {
     const std::string relative = "push/" + topic + ".json";
-    auto path = ResolveInsideRoot(canonicalRoot, "/" + relative);
-    if (!path) return std::nullopt;
+    std::optional<std::string> text;
     struct stat st;
-    if (stat(path->c_str(), &st) != 0 && errno == ENOENT) return std::nullopt;
-    auto text = ReadLibraryFile(relative);
+    if (const std::string kept = options.pushFolder + "/" + topic + ".json";
+        !options.pushFolder.empty() && stat(kept.c_str(), &st) == 0) {
+      text = ReadJsonFile(kept);
+    } else {
+      auto path = ResolveInsideRoot(canonicalRoot, "/" + relative);
+      if (!path) return std::nullopt;
+      if (stat(path->c_str(), &st) != 0 && errno == ENOENT) return std::nullopt;
+      text = ReadLibraryFile(relative);
+    }
     if (!text) return Result<json>(Error{relative + " cannot be read"});
     if (NestedDeeperThan(*text, kMaxJsonDepth))
       return Result<json>(Error{relative + " is nested too deeply"});
     json messages = json::parse(*text, nullptr, false);
     if (!messages.is_array()) return Result<json>(Error{relative + " is not a JSON array"});
     return Result<json>(std::move(messages));
+  }
+
+  // Where a topic's messages are written: the push folder when one is set, else the library's.
+  std::optional<std::string> PushPathFor(const std::string& topic) {
+    if (options.pushFolder.empty()) return WritablePath("push", topic + ".json");
+    std::error_code ec;
+    std::filesystem::create_directories(options.pushFolder, ec);
+    return options.pushFolder + "/" + topic + ".json";
   }
 
   // A path below the root to write to; its folder is created and must resolve inside.
@@ -489,7 +508,7 @@ struct ContentServer::Impl {
     }
     message["id"] = ++id;
     messages.push_back(message);
-    auto path = WritablePath("push", topic + ".json");
+    auto path = PushPathFor(topic);
     if (!path) return SetText(res, 500, "cannot write push messages");
     // Written beside the file and renamed, so a reader never sees half a document.
     const std::string temp = *path + ".tmp";

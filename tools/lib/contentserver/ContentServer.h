@@ -35,6 +35,10 @@ struct ContentServerOptions {
   int port = 0;  // 0 picks a free port
   // Where POST /analytics appends; empty means <root>/analytics/received.jsonl.
   std::string analyticsFile;
+  // Where POST /push/topics/<topic>/messages keeps a topic's messages (<topic>.json);
+  // empty means <root>/push. A topic not yet there starts from the library's own
+  // push/<topic>.json, which is then only read.
+  std::string pushFolder;
   FaultRules faults;
   // A client may send at most this much request line and headers, and must have sent a
   // whole request within this time, or its connection is closed.

@@ -116,13 +116,17 @@ bool PushMessaging::Sleep(double seconds) {
   return !stop_;
 }
 
+double PushMessaging::PollSeconds() const {
+  // NOTE: written so that a NaN interval gives the floor too.
+  const double asked = Settings::Global().GetFloat(setting::kPushPollInterval);
+  return asked > minPollSeconds_ ? asked : minPollSeconds_;
+}
+
 void PushMessaging::Run() {
   NameThisThread("push-poll");
   using Clock = std::chrono::steady_clock;
   LoadState();
-  auto interval = [] {
-    return SecondsToDuration(std::max(0.01, Settings::Global().GetFloat(setting::kPushPollInterval)));
-  };
+  auto interval = [this] { return SecondsToDuration(PollSeconds()); };
   auto nextPoll = Clock::now() + interval();
   while (true) {
     std::optional<Job> job;
@@ -171,7 +175,7 @@ void PushMessaging::RunJob(Job& job) {
   }
   const auto attempts =
       std::max<std::int64_t>(1, Settings::Global().GetInt(setting::kPushSubscribeAttempts));
-  const double backoff = std::min(1.0, Settings::Global().GetFloat(setting::kPushPollInterval));
+  const double backoff = std::min(1.0, PollSeconds());
   std::vector<ServiceError> errors;
   for (std::int64_t attempt = 0; attempt < attempts; ++attempt) {
     if (stop_) break;

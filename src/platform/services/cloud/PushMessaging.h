@@ -2,9 +2,10 @@
 // handlers that receive them.
 //
 // Protocol: a worker thread polls GET <PUSH_URL>/topics/<topic>/messages?after=<id> every
-// PUSH_POLL_INTERVAL seconds for each subscribed topic. The answer is a JSON array of
-// messages, each an object with an integer "id" and optionally "notification" ({"title",
-// "body"}), "from", "link" and "data" (an object of strings). Messages are handed to the
+// PUSH_POLL_INTERVAL seconds for each subscribed topic, never more often than every
+// kMinPollSeconds (0 or a negative interval would poll as fast as the server answers). The answer
+// is a JSON array of messages, each an object with an integer "id" and optionally "notification"
+// ({"title", "body"}), "from", "link" and "data" (an object of strings). Messages are handed to the
 // main thread in id order and the last id handed over is kept per topic in
 // <config dir>/push-state.json, so a message is delivered at most once across runs. A
 // topic's first subscription on a device starts after the newest message: like any push
@@ -52,8 +53,12 @@ class PushMessaging {
   static constexpr std::string_view kTokenFileName = "push-token";
   static constexpr std::string_view kLinkDataKey = "promo";
 
+  static constexpr double kMinPollSeconds = 3;
+
   static PushMessaging& Shared();
   PushMessaging() = default;
+  // Polls at most every `minPollSeconds` instead (tests that need polls close together).
+  explicit PushMessaging(double minPollSeconds) : minPollSeconds_(minPollSeconds) {}
   ~PushMessaging();
   PushMessaging(const PushMessaging&) = delete;
   PushMessaging& operator=(const PushMessaging&) = delete;
@@ -81,6 +86,8 @@ class PushMessaging {
   void EnsureWorker();
   void Run();
   bool Sleep(double seconds);  // false when stopping
+  // PUSH_POLL_INTERVAL, raised to the floor.
+  double PollSeconds() const;
   void RunJob(Job& job);
   // Makes or loads the token; empty with `error` set when it cannot be kept.
   std::string Register(std::string& error);
@@ -108,6 +115,7 @@ class PushMessaging {
   bool stateLoaded_ = false;
   std::map<std::string, bool> pollFailing_;
   std::optional<std::chrono::steady_clock::time_point> lastLink_;
+  double minPollSeconds_ = kMinPollSeconds;
 };
 
 }  // namespace lumora::cloud

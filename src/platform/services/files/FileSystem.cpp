@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "platform/core/FailureSwitch.h"
 #include "platform/services/crypto/Crypto.h"
@@ -35,11 +37,11 @@ Error Fail(std::string_view what, const std::string& path, int err) {
   return Error{std::string(what) + " " + path + ": " + Describe(err)};
 }
 
+// "" when there is no home folder: never a shared folder such as /tmp in its place.
 std::string HomeSubdir(const char* xdgVar, const char* fallback) {
   if (const char* xdg = std::getenv(xdgVar); xdg && xdg[0] == '/') return Join(xdg, "lumora");
-  const char* home = std::getenv("HOME");
-  std::string base = home && home[0] ? home : "/tmp";
-  return Join(Join(base, fallback), "lumora");
+  const std::string home = HomeFolder();
+  return home.empty() ? std::string() : Join(Join(home, fallback), "lumora");
 }
 
 struct DirState {
@@ -126,11 +128,46 @@ std::string AbsoluteDirectory(const std::string& dir) {
   if (ec) return dir;
   path = path.lexically_normal();
   std::string text = path.string();
-  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  while (text.size() > 1 && text.back() == '/')
+    text.pop_back();
   return text;
 }
 
 }  // namespace
+
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
+      !found->pw_dir || found->pw_dir[0] != '/') {
+    return {};
+  }
+  return found->pw_dir;
+}
+
+std::optional<std::string> WhoElseMayWrite(const std::string& path) {
+  const uid_t me = geteuid();
+  const gid_t myGroup = getegid();
+  std::filesystem::path at = std::filesystem::absolute(path).lexically_normal();
+  // From the path itself up to the root: a folder on the way that another user may change
+  // could have the rest swapped under it.
+  for (bool first = true;; first = false) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) == 0) {
+      const std::string where = at.string();
+      if (st.st_uid != me && st.st_uid != 0) return where + " belongs to another user";
+      // A sticky folder (/tmp) lets nobody else rename or remove what is ours inside it.
+      const bool sticky = S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) && !first;
+      if ((st.st_mode & S_IWOTH) && !sticky) return where + " may be written by any user";
+      if ((st.st_mode & S_IWGRP) && st.st_gid != myGroup && st.st_gid != 0 && !sticky)
+        return where + " may be written by another group";
+    }
+    if (!at.has_relative_path()) return std::nullopt;
+    at = at.parent_path();
+  }
+}
 
 AppDirectories ResolveAppDirectories(const std::string& dataOverride,
                                      const std::string& configOverride) {

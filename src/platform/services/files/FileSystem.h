@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,11 +30,19 @@ struct AppDirectories {
 
 // `--data-dir` / `--config-dir` when given (made absolute against the working directory);
 // otherwise $XDG_DATA_HOME/lumora (or
-// ~/.local/share/lumora) and $XDG_CONFIG_HOME/lumora (or ~/.config/lumora).
+// ~/.local/share/lumora) and $XDG_CONFIG_HOME/lumora (or ~/.config/lumora). A folder is ""
+// when it needs the home folder and there is none.
 AppDirectories ResolveAppDirectories(const std::string& dataOverride = {},
                                      const std::string& configOverride = {});
 // Sets the directories the app uses and creates them when missing.
 Status SetAppDirectories(const AppDirectories& dirs);
+// $HOME when it is an absolute path, else the user's home from the password database; ""
+// when neither gives one.
+std::string HomeFolder();
+// Why a user other than this one (or root) may change `path`: it, or a folder on the way to
+// it, belongs to another user or may be written by others (a sticky folder such as /tmp
+// is fine on the way). Absent when only this user may. Parts that do not exist are skipped.
+std::optional<std::string> WhoElseMayWrite(const std::string& path);
 // Whether `inner` is `outer` or lies under it, after resolving links, "." and "..".
 bool IsSameOrInside(const std::string& inner, const std::string& outer);
 // The directories last set, or the resolved defaults when none were set.

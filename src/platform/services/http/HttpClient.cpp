@@ -96,6 +96,20 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> ParseContentRange(std::st
   return std::make_pair(first, total);
 }
 
+// Whether a Content-Range ("bytes 0-99/100") is the whole file.
+bool CoversWholeFile(std::string_view text) {
+  text = Trimmed(text);
+  if (!text.starts_with("bytes 0-")) return false;
+  text.remove_prefix(8);
+  const size_t slash = text.find('/');
+  if (slash == std::string_view::npos) return false;
+  std::uint64_t last = 0, total = 0;
+  auto a = std::from_chars(text.data(), text.data() + slash, last);
+  auto b = std::from_chars(text.data() + slash + 1, text.data() + text.size(), total);
+  return a.ec == std::errc() && a.ptr == text.data() + slash && b.ec == std::errc() &&
+         b.ptr == text.data() + text.size() && last + 1 == total;
+}
+
 // Seconds, or an HTTP date; absent when neither.
 std::optional<double> ParseRetryAfter(std::string_view text) {
   text = Trimmed(text);
@@ -476,6 +490,12 @@ bool HttpClient::Core::Decide(HttpRequest& r) {
   if (!t.file || t.status >= 400) return true;
   curl_off_t length = -1;
   curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  // A piece that was not asked for would be published as the whole file.
+  if (t.status == 206 && t.offsetAsked == 0 && !CoversWholeFile(t.contentRange)) {
+    t.limitError = "a partial answer (" + (t.contentRange.empty() ? "no range" : t.contentRange) +
+                   ") to a request for the whole file";
+    return false;
+  }
   if (t.offsetAsked > 0) {
     if (t.status == 206) {
       auto range = ParseContentRange(t.contentRange);
@@ -1008,8 +1028,7 @@ void HttpClient::Wait(int timeoutMs) {
 }
 
 bool HttpClient::RunUntilDone(const HttpRequest& request, double timeoutSeconds) {
-  const auto deadline =
-      std::chrono::steady_clock::now() + SecondsToDuration(timeoutSeconds);
+  const auto deadline = std::chrono::steady_clock::now() + SecondsToDuration(timeoutSeconds);
   while (!request.IsDone()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     Poll();

@@ -38,7 +38,8 @@
 // counts whole seconds (rounded up) in which nothing arrives, waiting for the response
 // included; a request still waiting for a connection is not stalled. A file download streams to a
 // temporary file beside its target and appears under the target's name only after a complete,
-// successful transfer whose data is on the device.
+// successful transfer whose data is on the device. A 206 to a file download that asked for
+// no range fails (not worth a retry) unless its Content-Range is the whole file.
 //
 // Resumable file downloads (HttpOptions::resumable; bodies of 256 KB and more) write to the
 // temporary file

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <optional>
 
 #include "platform/core/Log.h"
@@ -143,8 +144,8 @@ std::string ReadOnlyUri(const std::string& path, bool immutable) {
 // store that cannot be written this run still answers with its values.
 Result<sqlite3*> OpenInMemoryCopy(const std::string& path) {
   sqlite3* memory = nullptr;
-  if (sqlite3_open_v2(":memory:", &memory, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                      nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(":memory:", &memory, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+      SQLITE_OK) {
     sqlite3_close(memory);
     return Error{"cannot make an in-memory store"};
   }
@@ -189,6 +190,44 @@ void MoveAside(const std::string& path) {
     const std::string side = path + suffix;
     if (files::Exists(side)) std::rename(side.c_str(), (*aside + suffix).c_str());
   }
+}
+
+// An empty in-memory store, or null when even that cannot be made.
+sqlite3* FreshMemoryStore() {
+  sqlite3* memory = nullptr;
+  if (sqlite3_open_v2(":memory:", &memory, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+          SQLITE_OK ||
+      Check(memory, /*writable=*/true)) {
+    sqlite3_close(memory);
+    return nullptr;
+  }
+  return memory;
+}
+
+void BindKey(sqlite3_stmt* st, std::string_view key, const char* kind) {
+  sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_text(st, 2, kind, -1, SQLITE_STATIC);
+}
+
+// Copies the rows of `from` that can still be read into `to`, stopping at the first one
+// that cannot.
+void CopyRows(sqlite3* from, sqlite3* to) {
+  sqlite3_stmt* read = nullptr;
+  sqlite3_stmt* write = nullptr;
+  if (sqlite3_prepare_v2(from, "SELECT key, kind, value FROM preferences", -1, &read, nullptr) ==
+          SQLITE_OK &&
+      sqlite3_prepare_v2(
+          to, "INSERT OR REPLACE INTO preferences (key, kind, value) VALUES (?1, ?2, ?3)", -1,
+          &write, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(read) == SQLITE_ROW) {
+      for (int i = 0; i < 3; ++i)
+        sqlite3_bind_value(write, i + 1, sqlite3_column_value(read, i));
+      (void)sqlite3_step(write);
+      sqlite3_reset(write);
+    }
+  }
+  sqlite3_finalize(read);
+  sqlite3_finalize(write);
 }
 
 std::unique_ptr<PreferenceStore>& SharedSlot() {
@@ -276,17 +315,53 @@ sqlite3_stmt* PreferenceStore::Prepare(int slot, const char* sql) const {
   return st;
 }
 
-Status PreferenceStore::Put(std::string_view key, const char* kind, sqlite3_stmt* st) {
-  sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-  sqlite3_bind_text(st, 2, kind, -1, SQLITE_STATIC);
-  int rc = sqlite3_step(st);
-  sqlite3_reset(st);
-  if (rc != SQLITE_DONE) {
-    std::string message = SqliteError(db_, "cannot store " + std::string(key));
+// Runs a write; one that SQLite refuses as damage (a file that passed the check at open
+// but is not sound) recovers the store and is tried once more on the new one.
+Status PreferenceStore::Write(int slot, const char* sql, const std::string& what,
+                              const std::function<void(sqlite3_stmt*)>& bind) {
+  for (bool retried = false;; retried = true) {
+    sqlite3_stmt* st = Prepare(slot, sql);
+    if (!st) return Error{"preferences: cannot prepare"};
+    bind(st);
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc == SQLITE_DONE) {
+      if (retried && !persistent_)
+        return Error{"preferences: " + what + ": kept for this run only"};
+      return Success();
+    }
+    const bool damaged = IsDamageCode(sqlite3_extended_errcode(db_));
+    std::string message = SqliteError(db_, "cannot " + what);
     Log::Error("preferences: " + message);
-    return Error{message};
+    if (retried || !damaged || !persistent_) return Error{message};
+    Recover();
   }
-  return Success();
+}
+
+void PreferenceStore::Recover() {
+  Log::Error("preferences: " + path_ +
+             " is damaged; moved aside, starting a fresh store with what can still be read");
+  // What can be read goes to memory first, since the file it comes from must move away.
+  sqlite3* memory = FreshMemoryStore();
+  if (memory) CopyRows(db_, memory);
+  for (auto*& st : statements_) {
+    sqlite3_finalize(st);
+    st = nullptr;
+  }
+  sqlite3_close(db_);
+  db_ = nullptr;
+  MoveAside(path_);
+  OpenFailure why;
+  if (auto fresh = TryOpen(path_, why)) {
+    if (memory) CopyRows(memory, *fresh);
+    sqlite3_close(memory);
+    db_ = *fresh;
+    return;
+  }
+  Log::Error("preferences: " + path_ + " cannot be made again (" + why.message +
+             "); keeping preferences in memory for this run");
+  persistent_ = false;
+  db_ = memory ? memory : FreshMemoryStore();
 }
 
 #define LUMORA_UPSERT                                                                   \
@@ -294,24 +369,24 @@ Status PreferenceStore::Put(std::string_view key, const char* kind, sqlite3_stmt
   "UPDATE SET kind = excluded.kind, value = excluded.value"
 
 Status PreferenceStore::SetInt(std::string_view key, std::int32_t value) {
-  sqlite3_stmt* st = Prepare(kUpsert, LUMORA_UPSERT);
-  if (!st) return Error{"preferences: cannot prepare"};
-  sqlite3_bind_int(st, 3, value);
-  return Put(key, "int", st);
+  return Write(kUpsert, LUMORA_UPSERT, "store " + std::string(key), [&](sqlite3_stmt* st) {
+    BindKey(st, key, "int");
+    sqlite3_bind_int(st, 3, value);
+  });
 }
 
 Status PreferenceStore::SetFloat(std::string_view key, float value) {
-  sqlite3_stmt* st = Prepare(kUpsert, LUMORA_UPSERT);
-  if (!st) return Error{"preferences: cannot prepare"};
-  sqlite3_bind_double(st, 3, static_cast<double>(value));
-  return Put(key, "float", st);
+  return Write(kUpsert, LUMORA_UPSERT, "store " + std::string(key), [&](sqlite3_stmt* st) {
+    BindKey(st, key, "float");
+    sqlite3_bind_double(st, 3, static_cast<double>(value));
+  });
 }
 
 Status PreferenceStore::SetString(std::string_view key, std::string_view value) {
-  sqlite3_stmt* st = Prepare(kUpsert, LUMORA_UPSERT);
-  if (!st) return Error{"preferences: cannot prepare"};
-  sqlite3_bind_text(st, 3, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-  return Put(key, "string", st);
+  return Write(kUpsert, LUMORA_UPSERT, "store " + std::string(key), [&](sqlite3_stmt* st) {
+    BindKey(st, key, "string");
+    sqlite3_bind_text(st, 3, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+  });
 }
 
 #undef LUMORA_UPSERT
@@ -388,25 +463,20 @@ bool PreferenceStore::Has(std::string_view key) const {
 }
 
 Status PreferenceStore::Delete(std::string_view key) {
-  sqlite3_stmt* st = Prepare(kDelete, "DELETE FROM preferences WHERE key = ?1");
-  if (!st) return Error{"preferences: cannot prepare"};
-  sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-  int rc = sqlite3_step(st);
-  sqlite3_reset(st);
-  if (rc != SQLITE_DONE) return Error{SqliteError(db_, "cannot delete " + std::string(key))};
-  return Success();
+  return Write(kDelete, "DELETE FROM preferences WHERE key = ?1", "delete " + std::string(key),
+               [&](sqlite3_stmt* st) {
+                 sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()),
+                                   SQLITE_TRANSIENT);
+               });
 }
 
 Status PreferenceStore::DeleteAll() {
-  sqlite3_stmt* st = Prepare(kDeleteAll, "DELETE FROM preferences");
-  if (!st) return Error{"preferences: cannot prepare"};
-  int rc = sqlite3_step(st);
-  sqlite3_reset(st);
-  if (rc != SQLITE_DONE) return Error{SqliteError(db_, "cannot delete all preferences")};
-  return Success();
+  return Write(kDeleteAll, "DELETE FROM preferences", "delete all preferences",
+               [](sqlite3_stmt*) {});
 }
 
 Status PreferenceStore::Flush() {
+  if (!db_) return Error{"preferences: no store"};
   int logFrames = 0, checkpointed = 0;
   int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames,
                                      &checkpointed);

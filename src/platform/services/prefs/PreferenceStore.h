@@ -7,7 +7,10 @@
 // once (WAL journal, so a crash loses nothing committed); `Flush` makes them durable on
 // disk with a full checkpoint that also empties the journal.
 //
-// Errors: reads give the default on any failure; writes return a Status and log it.
+// Errors: reads give the default on any failure; writes return a Status and log it. A
+// write that SQLite refuses as damage (a file that passed the check at open) moves the
+// file aside, starts a new one with the rows that can still be read and is tried again;
+// it fails when even then the value is not kept on disk.
 // A database that an integrity check finds damaged is moved aside (to
 // "preferences.db.corrupt-<time>") with a logged error, and a fresh one is used. One that
 // cannot be opened for writing (busy, on a full disk, read-only) is left untouched: the
@@ -17,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,7 +75,11 @@ class PreferenceStore {
  private:
   PreferenceStore(std::string path, sqlite3* db, bool persistent);
   static Result<sqlite3*> OpenDatabase(const std::string& path, bool& persistent);
-  Status Put(std::string_view key, const char* kind, sqlite3_stmt* bound);
+  Status Write(int slot, const char* sql, const std::string& what,
+               const std::function<void(sqlite3_stmt*)>& bind);
+  // Moves the damaged file aside and starts a new one with the rows that can still be read
+  // (in memory when no new file can be made).
+  void Recover();
   sqlite3_stmt* Prepare(int slot, const char* sql) const;
 
   std::string path_;
