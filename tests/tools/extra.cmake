@@ -1,2 +1,4 @@
 # The command tests run the server executable.
 add_dependencies(${exe} lumora-content-server)
+# The library tool's tests run it.
+add_dependencies(${exe} lumora-library)

@@ -40,6 +40,9 @@ struct Made {
   std::uint64_t thumbnailBytes = 0;
   double seconds = 0;
   std::string treatment;
+  // The source's date when it was first made: the video's upload date from then on, so
+  // that touching a file changes nothing.
+  std::int64_t added = 0;
 };
 
 struct GroupMade {
@@ -78,7 +81,8 @@ State LoadState(const fs::path& out) {
     if (!v.is_object()) continue;
     state.videos[hash] = {v.value("video", ""), v.value("videoBytes", std::uint64_t{0}),
                           v.value("thumbnail", ""), v.value("thumbnailBytes", std::uint64_t{0}),
-                          v.value("seconds", 0.0), v.value("treatment", "")};
+                          v.value("seconds", 0.0), v.value("treatment", ""),
+                          v.value("added", std::int64_t{0})};
   }
   for (const auto& [key, g] : groups.items()) {
     if (!g.is_object()) continue;
@@ -94,7 +98,8 @@ std::string StateText(const State& state) {
   for (const auto& [hash, m] : state.videos)
     videos[hash] = {{"video", m.video},         {"videoBytes", m.videoBytes},
                     {"thumbnail", m.thumbnail}, {"thumbnailBytes", m.thumbnailBytes},
-                    {"seconds", m.seconds},     {"treatment", m.treatment}};
+                    {"seconds", m.seconds},     {"treatment", m.treatment},
+                    {"added", m.added}};
   json groups = json::object();
   for (const auto& [key, g] : state.groups)
     groups[key] = {{"header", g.header}, {"headerBytes", g.headerBytes},
@@ -226,7 +231,8 @@ void Run::MakeOne(const SourceVideo& video) {
   if (!settledThumb) return report_.Problem(video.shown, settledThumb.message());
   std::lock_guard hold(madeLock_);
   made_[video.hash] = {settledVideo->first, settledVideo->second, settledThumb->first,
-                       settledThumb->second, result->seconds, TreatmentName(treatment)};
+                       settledThumb->second, result->seconds, TreatmentName(treatment),
+                       video.modified};
   ++counts_[static_cast<int>(treatment)];
 }
 
@@ -313,7 +319,7 @@ json Run::Catalogue(const std::vector<SourceGroup>& groups, State& next) {
       if (!first) first = &m;
       videos.push_back({{"VideoName", video.title},
                         {"isFree", true},
-                        {"UploadDate", std::to_string(video.modified)},
+                        {"UploadDate", std::to_string(m.added ? m.added : video.modified)},
                         {"ThumbnailUrl", m.thumbnail},
                         {"VideoUrl", m.video},
                         {"isFav", false}});

@@ -3,16 +3,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
-
-extern char** environ;
 
 namespace library {
 namespace {
@@ -26,6 +25,22 @@ std::mutex& ChildrenLock() {
 std::set<pid_t>& Children() {
   static std::set<pid_t> children;
   return children;
+}
+
+// The program's path along $PATH, looked up before forking.
+std::string FindProgram(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    const std::string candidate = (end > start ? dirs.substr(start, end - start) : ".") + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return {};
 }
 
 }  // namespace
@@ -48,32 +63,42 @@ ProcessResult RunProcess(const std::vector<std::string>& argv) {
     close(outPipe[1]);
     return {127, {}, std::strerror(errno)};
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
   std::vector<char*> args;
   for (const std::string& a : argv)
     args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  const std::string program = FindProgram(argv[0]);
+  if (program.empty()) {
+    for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
+      close(fd);
+    return {127, {}, "cannot run " + argv[0] + ": not found (is it installed?)"};
+  }
 
-  pid_t pid = 0;
-  int spawned;
+  pid_t pid = -1;
   {
     // Registered under the lock, so a stop request never misses a child just started.
     std::lock_guard hold(ChildrenLock());
-    spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    if (spawned == 0) Children().insert(pid);
+    pid = fork();
+    if (pid == 0) {
+      // Only calls that are safe after a fork in a threaded program, up to exec. A killed
+      // run takes its converters with it instead of leaving them writing.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      const int null = open("/dev/null", O_RDONLY);
+      dup2(null, 0);
+      dup2(outPipe[1], 1);
+      dup2(errPipe[1], 2);
+      execv(program.c_str(), args.data());
+      _exit(127);
+    }
+    if (pid > 0) Children().insert(pid);
   }
-  posix_spawn_file_actions_destroy(&actions);
   close(outPipe[1]);
   close(errPipe[1]);
-  if (spawned != 0) {
+  if (pid < 0) {
     close(outPipe[0]);
     close(errPipe[0]);
     result.exitCode = 127;
-    result.error = "cannot run " + argv[0] + ": " + std::strerror(spawned);
+    result.error = "cannot run " + argv[0] + ": " + std::strerror(errno);
     return result;
   }
 
