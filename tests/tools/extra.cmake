@@ -2,3 +2,4 @@
 add_dependencies(${exe} lumora-content-server)
 # The library tool's tests run it.
 add_dependencies(${exe} lumora-library)
+add_dependencies(${exe} lumora-fetch)
