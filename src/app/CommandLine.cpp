@@ -105,6 +105,18 @@ const std::vector<Flag>& Flags() {
          o.demo = true;
          return std::string();
        }},
+      {"--library", Arg::Required, "DIR", "play the library in DIR, read in place with no server",
+       [](Options& o, const std::string& v) {
+         if (v.empty()) return std::string("expects a folder");
+         o.libraryDir = v;
+         return std::string();
+       }},
+      {"--my-library", Arg::None, "",
+       "play LIBRARY_DIR, else ~/Videos/Lumora, else the sample library (no server)",
+       [](Options& o, const std::string&) {
+         o.myLibrary = true;
+         return std::string();
+       }},
   };
   return flags;
 }

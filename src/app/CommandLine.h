@@ -24,6 +24,8 @@ struct Options {
   bool headless = false;
   bool virtualClock = false;
   bool demo = false;
+  std::string libraryDir;  // --library DIR
+  bool myLibrary = false;  // --my-library
   bool help = false;
   bool version = false;
   bool helpSettings = false;

@@ -10,13 +10,6 @@
 #include "platform/services/system/SystemActions.h"
 
 namespace lumora {
-namespace {
-
-// Where an administrator puts settings for every user (the package ships an empty object).
-constexpr const char* kSystemSettingsDir = "/etc/lumora";
-
-}  // namespace
-
 std::vector<std::string> DefaultSettingsFiles(const std::string& systemDir,
                                               const std::string& configDir) {
   std::vector<std::string> found;

@@ -10,6 +10,9 @@
 
 namespace lumora {
 
+// Where an administrator puts settings for every user (the package ships an empty object).
+inline constexpr const char* kSystemSettingsDir = "/etc/lumora";
+
 // The settings files read at start when they exist, in the order they apply (a later one
 // wins): the system's `<systemDir>/settings.json`, then the user's
 // `<configDir>/settings.json`. `--settings FILE` and `--set` come after both.

@@ -6,6 +6,7 @@
 #include "app/App.h"
 #include "app/CommandLine.h"
 #include "app/Demo.h"
+#include "app/Library.h"
 #include "app/Services.h"
 #include "art/SplashArt.h"
 #include "platform/render/Image.h"
@@ -51,6 +52,23 @@ int main(int argc, char** argv) {
       return 1;
     }
     demo = std::move(*started);
+  }
+  if (options.demo && (options.myLibrary || !options.libraryDir.empty())) {
+    std::fprintf(stderr, "lumora: --demo and a library cannot be used together\n");
+    return 2;
+  }
+  if (!options.demo) {
+    auto library = lumora::ChooseLibrary(options);
+    if (!library) {
+      std::fprintf(stderr, "lumora: %s\n", library.message().c_str());
+      return 2;
+    }
+    if (!library->empty()) {
+      if (auto started = lumora::StartLibrary(options, *library); !started) {
+        std::fprintf(stderr, "lumora: %s\n", started.message().c_str());
+        return 2;
+      }
+    }
   }
   if (auto exitCode = lumora::StartServices(options)) return *exitCode;
   return lumora::RunApp(options);

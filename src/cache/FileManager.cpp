@@ -285,8 +285,9 @@ void FileManager::RemoveReference(const std::string& ownerKey, const FMDownloadO
 // --- Files ---
 
 void FileManager::RemoveFile(const std::string& url) {
-  const std::string path = CacheUrl::Of(url).path;
-  if (path.empty() || !files::Exists(path)) return;
+  const CacheUrl entry = CacheUrl::Of(url);
+  const std::string& path = entry.path;
+  if (entry.local || path.empty() || !files::Exists(path)) return;
   if (auto s = files::DeleteFile(path); !s) lumora::Log::Error(s.message());
 }
 
@@ -305,6 +306,11 @@ bool FileManager::IsCacheFile(const std::string& path, EFileType kind) {
   if (ec) return false;
   const auto resolved = std::filesystem::weakly_canonical(file, ec);
   return !ec && resolved.parent_path() == folder;
+}
+
+bool FileManager::IsLibraryFile(const std::string& path) {
+  const std::string local = CacheUrl::LibraryPath(path);
+  return !local.empty() && files::Exists(local) && !files::IsDirectory(local);
 }
 
 void FileManager::RemoveFolder(EFileType kind) {

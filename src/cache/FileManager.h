@@ -73,6 +73,9 @@ class FileManager : public GenericSingleton<FileManager> {
   static void RemoveSingleFile(const std::string& path);
   // Whether `path` (plain or "file://") names a file in the cache's own folder for `kind`.
   static bool IsCacheFile(const std::string& path, EFileType kind);
+  // Whether `path` (plain or "file://") is a file of the library folder (CacheUrl), which
+  // plays in place like a cached file but is never removed.
+  static bool IsLibraryFile(const std::string& path);
   static void RemoveFolder(EFileType kind);
   // Bytes the files of the kind's folder take, partial downloads included: what erasing
   // the folder would give back.

@@ -1,5 +1,7 @@
 #include "catalogue/VideoCollection.h"
 
+#include <cctype>
+
 #include <simdjson.h>
 
 #include <optional>
@@ -131,5 +133,50 @@ lumora::Result<VideoCollection> VideoCollection::Parse(std::string_view text) {
     return collection;
   } catch (const BadMember& bad) {
     return lumora::Error{std::string("the catalogue has a bad member: ") + bad.what()};
+  }
+}
+
+namespace {
+
+// "scheme:" at the start, as RFC 3986 writes a scheme.
+size_t SchemeLength(std::string_view text) {
+  if (text.empty() || !std::isalpha(static_cast<unsigned char>(text[0]))) return 0;
+  for (size_t i = 1; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ':') return i;
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string ResolveAddress(std::string_view address, std::string_view base) {
+  const size_t scheme = SchemeLength(base);
+  if (address.empty() || SchemeLength(address) > 0 || scheme == 0 ||
+      base.substr(scheme, 3) != "://")
+    return std::string(address);
+  if (address.substr(0, 2) == "//") return std::string(base.substr(0, scheme + 1)) + std::string(address);
+  const size_t authority = scheme + 3;
+  size_t pathStart = base.find_first_of("/?#", authority);
+  if (pathStart == std::string_view::npos) pathStart = base.size();
+  if (address.front() == '/') return std::string(base.substr(0, pathStart)) + std::string(address);
+  std::string_view path = base.substr(0, base.find_first_of("?#", pathStart));
+  const size_t lastSlash = path.rfind('/');
+  const std::string folder = lastSlash == std::string_view::npos || lastSlash < pathStart
+                                 ? std::string(path) + "/"
+                                 : std::string(path.substr(0, lastSlash + 1));
+  return folder + std::string(address);
+}
+
+void VideoCollection::ResolveAddresses(std::string_view catalogueUrl) {
+  if (!Rhymes) return;
+  for (VideoGroup& group : *Rhymes) {
+    if (group.GroupIcon) group.GroupIcon = ResolveAddress(*group.GroupIcon, catalogueUrl);
+    group.GroupThumbnail = ResolveAddress(group.GroupThumbnail, catalogueUrl);
+    for (VideoData& video : group.VideosList) {
+      video.ThumbnailUrl = ResolveAddress(video.ThumbnailUrl, catalogueUrl);
+      video.VideoUrl = ResolveAddress(video.VideoUrl, catalogueUrl);
+    }
   }
 }

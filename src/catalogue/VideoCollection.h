@@ -34,4 +34,13 @@ struct VideoCollection {
   // Parses the catalogue text. Missing members take their defaults and unknown ones are
   // ignored; text that is not a JSON object, or a member of the wrong type, is an error.
   static lumora::Result<VideoCollection> Parse(std::string_view text);
+
+  // Makes every relative address (pictures and videos; "videos/a.mp4", "/x/b.jpg")
+  // absolute against the address the catalogue was read from, so that one library folder
+  // works from any web server, CDN or local folder. Absolute addresses, and everything
+  // when `catalogueUrl` is not absolute, stay as they are.
+  void ResolveAddresses(std::string_view catalogueUrl);
 };
+
+// `address` made absolute against `base`, as above.
+std::string ResolveAddress(std::string_view address, std::string_view base);

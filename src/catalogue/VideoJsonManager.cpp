@@ -83,6 +83,7 @@ void VideoJsonManager::FetchVideoData() {
                        : lumora::Result<VideoCollection>(lumora::Error{text.message()});
     if (parsed) {
       rootObject = std::move(*parsed);
+      rootObject.ResolveAddresses(NewRemoteServices::VIDEO_JSON_URL);
       GroupIconsUrl.clear();
       ProcessVideoData(rootObject);
       return;
@@ -140,6 +141,7 @@ lumora::Task VideoJsonManager::DownloadVideoData() {
     co_return;
   }
   rootObject = std::move(*parsed);
+  rootObject.ResolveAddresses(NewRemoteServices::VIDEO_JSON_URL);
   if (auto written = files::WriteFileAtomic(CachePath(), text); !written)
     Log::Error("The catalogue could not be cached: " + written.message());
   GroupIconsUrl.clear();

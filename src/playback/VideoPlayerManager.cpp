@@ -112,7 +112,8 @@ void VideoPlayerManager::OnDestroyed() {
 // --- IPlayer ---
 
 bool VideoPlayerManager::IsPlayableSource(const std::string& source) {
-  return lumora::IsNetworkSource(source) || FileManager::IsCacheFile(source, EFileType::Video);
+  return lumora::IsNetworkSource(source) || FileManager::IsCacheFile(source, EFileType::Video) ||
+         FileManager::IsLibraryFile(source);
 }
 
 void VideoPlayerManager::SetVideoPath(const std::string& caller) {

@@ -42,7 +42,8 @@ deb=${debs[0]}
 # --- Contents and control fields ---
 dpkg-deb -c "$deb" | awk '{print $NF}' >"$work/contents"
 for path in ./usr/bin/lumora ./usr/bin/lumora-content-server ./usr/bin/lumora-fetch \
-  ./usr/bin/lumora-play ./usr/share/applications/lumora.desktop \
+  ./usr/bin/lumora-play ./usr/bin/lumora-library ./usr/share/applications/lumora.desktop \
+  ./usr/share/lumora/nginx/lumora.conf \
   ./usr/share/icons/hicolor/256x256/apps/lumora.png ./usr/share/man/man1/lumora.1.gz \
   ./usr/share/doc/lumora/settings.example.json ./etc/lumora/settings.json \
   ./usr/share/lumora/sample-library/videoData.json; do
@@ -66,7 +67,7 @@ grep -qxF /etc/lumora/settings.json "$work/conffiles" || fail "settings.json is 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
 desktop="$root/usr/share/applications/lumora.desktop"
-for line in "Type=Application" "Exec=lumora" "Icon=lumora" "Name=Lumora"; do
+for line in "Type=Application" "Exec=lumora --my-library" "Icon=lumora" "Name=Lumora"; do
   grep -qxF "$line" "$desktop" || fail "desktop entry lacks $line"
 done
 # PNG signature, then the IHDR width and height (big-endian).
@@ -150,6 +151,44 @@ answered=$(grep -oE 'answered [0-9]+ requests, [0-9]+ of them with an error' "$w
   fail "no demo catalogue in the XDG data folder: $(ls -R "$demo_home" | head -20)"
 (cd "$library_dir" && find . -printf '%p %s %T@\n' | sort) >"$work/library.after"
 diff "$work/library.before" "$work/library.after" >&2 || fail "the demo changed the packaged library"
+
+# --- The desktop entry's run: no library yet, so the packaged sample library in place ---
+my_home="$work/my-home"
+mkdir -p "$my_home"
+status=0
+(cd "$work" && env -i HOME="$my_home" "$root/usr/bin/lumora" --my-library --headless --virtual-clock \
+  --run-for 12 --set NETWORK_REACHABILITY=unreachable --dump-tree "$work/my-tree.json" \
+  >"$work/my.out" 2>"$work/my.err") || status=$?
+[[ $status -eq 0 ]] || { tail -n 20 "$work/my.err" >&2; fail "--my-library exited $status"; }
+grep -qF "library: $library_dir (" "$work/my.err" ||
+  fail "--my-library did not play the packaged library: $(head -3 "$work/my.err")"
+scene=$(active_scene "$work/my-tree.json")
+[[ "$scene" == Video ]] || fail "--my-library ended in scene '$scene', not Video"
+(cd "$library_dir" && find . -printf '%p %s %T@\n' | sort) >"$work/library.after"
+diff "$work/library.before" "$work/library.after" >&2 || fail "--my-library changed the packaged library"
+
+# --- The nginx site parses, inside a minimal main configuration ---
+if command -v nginx >/dev/null || [[ -x /usr/sbin/nginx ]]; then
+  nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
+  site="$work/nginx-site.conf"
+  # Only the paths that need root are moved into the test's folder.
+  sed -e "s|/var/log/nginx/|$work/|; s|/run/lumora-analytics.sock|$work/analytics.sock|g" \
+    "$root/usr/share/lumora/nginx/lumora.conf" >"$site"
+  cat >"$work/nginx.conf" <<NGINX
+pid $work/nginx.pid;
+error_log $work/nginx-error.log;
+events {}
+http {
+  include /etc/nginx/mime.types;
+  access_log off;
+  include $site;
+}
+NGINX
+  "$nginx_bin" -t -q -c "$work/nginx.conf" -e "$work/nginx-error.log" 2>"$work/nginx-t.err" ||
+    fail "the shipped nginx site does not parse: $(cat "$work/nginx-t.err")"
+else
+  fail "nginx is missing (scripts/setup installs it)"
+fi
 
 if ((failures > 0)); then
   echo "$failures check(s) failed" >&2

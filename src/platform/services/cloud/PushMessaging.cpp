@@ -221,7 +221,11 @@ std::string PushMessaging::Register(std::string& error) {
 std::optional<ServiceError> PushMessaging::Poll(const std::string& topic, bool firstSubscription) {
   const auto cursor = cursors_.find(topic);
   const std::int64_t after = cursor == cursors_.end() ? 0 : cursor->second;
-  const std::string url = Settings::Global().GetString(setting::kPushUrl) + "/topics/" +
+  const std::string base = Settings::Global().GetString(setting::kPushUrl);
+  // No address is push switched off: nothing is asked of any server.
+  if (base.empty())
+    return ServiceError{MessagingErrorCode::NetworkError, "topic " + topic + ": no PUSH_URL set"};
+  const std::string url = base + "/topics/" +
                           http::PercentEncode(topic) + "/messages?after=" + std::to_string(after);
   auto answer = BlockingHttp::Get(url, &stop_);
   if (!answer)

@@ -65,6 +65,13 @@ RemoteConfig::~RemoteConfig() {
 }
 
 void RemoteConfig::FetchConfigs(const ConfigUserAttributes& user, const ConfigAppAttributes& app) {
+  // No address is remote configuration switched off: the built-in values, and no copy kept
+  // from a server of another run.
+  if (Settings::Global().GetString(setting::kRemoteConfigUrl).empty()) {
+    ++pending_;
+    Deliver({ConfigOrigin::Default, "no REMOTE_CONFIG_URL set"}, json::Json::object());
+    return;
+  }
   const std::string url =
       http::WithQuery(Settings::Global().GetString(setting::kRemoteConfigUrl),
                       http::QueryString({{"environmentId", environmentId_},
