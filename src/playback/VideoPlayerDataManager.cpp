@@ -183,7 +183,7 @@ lumora::Task VideoPlayerDataManager::PlayAfterDelay(Ref<ThumbnailHelper> thumbna
   Ref<VideoPlayerDataManager> self(this);
   auto play = [self, thumbnail, extrActionOnPlay, sameWindow] {
     if (!self || !thumbnail) return;
-    self->PlayOfflineVideo(thumbnail->GetVideoData(), thumbnail.Get(), thumbnail->myGroupData,
+    self->PlayOfflineVideo(thumbnail->GetVideoData(), thumbnail.Get(), thumbnail->GroupVideos(),
                            sameWindow);
     Run(extrActionOnPlay);
   };
@@ -218,7 +218,7 @@ void VideoPlayerDataManager::Download(ThumbnailHelper* thumbnail,
 void VideoPlayerDataManager::OnLocalDataNotAllowed(ThumbnailHelper* thumbnail, bool sameWindow) {
   const VideoData& video = thumbnail->GetVideoData();
   if (FileManager::IsFileDownloaded(video.VideoUrl)) {
-    PlayOfflineVideo(video, thumbnail, thumbnail->myGroupData, sameWindow);
+    PlayOfflineVideo(video, thumbnail, thumbnail->GroupVideos(), sameWindow);
     return;
   }
   if (FrameConnectivity::Online()) {
@@ -226,7 +226,7 @@ void VideoPlayerDataManager::OnLocalDataNotAllowed(ThumbnailHelper* thumbnail, b
     if (sameWindow) {
       PlayVideo(video.VideoUrl);
     } else if (ReadyVideoPlayer) {
-      ReadyVideoPlayer(video.VideoUrl, thumbnail->myGroupData, video, thumbnail->GroupName);
+      ReadyVideoPlayer(video.VideoUrl, thumbnail->GroupVideos(), video, thumbnail->GroupName);
     }
     return;
   }
