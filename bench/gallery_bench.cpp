@@ -94,7 +94,7 @@ class GalleryRun {
   bool Built() const {
     GalleryPanel* gallery = GalleryPanel::Instance.Get();
     return gallery && !gallery->IsBuilding() &&
-           gallery->inVideoGroups.size() == static_cast<size_t>(groups_);
+           gallery->InVideoGroups().size() == static_cast<size_t>(groups_);
   }
   // Puts a picture of the sample library's sizes in the cache for every address.
   void CachePictures() {

@@ -60,7 +60,11 @@ void GalleryCells::Park(Block& block, bool parked) {
 }
 
 void GalleryCells::AddBlock(Node* block, Node* holder, int count) {
-  blocks_.push_back({block, holder, count, false});
+  Block added;
+  added.node = block;
+  added.holder = holder;
+  added.count = count;
+  blocks_.push_back(std::move(added));
   if (!holder) return;
   for (int j = 0; j < count; ++j) {
     Node* standIn = Node::Create(ItemName(j), holder);
@@ -103,7 +107,11 @@ void GalleryCells::Update(const ui::RectTransform& view, bool everyNear) {
   for (size_t g = 0; g < blocks_.size(); ++g) {
     if (!blocks_[g].built) continue;
     const std::optional<float> away = Away(blocks_[g], box);
-    if (!away || *away > kDropScreens) Drop(g);
+    if (!away || *away > kDropScreens) {
+      Drop(g);
+    } else if (blocks_[g].count > kWindowedItems && blocks_[g].followed != Placement(blocks_[g], box)) {
+      FollowView(g, box);
+    }
   }
   const float margin = box.width * kBuildScreens;
   std::optional<size_t> nearest;
@@ -119,7 +127,7 @@ void GalleryCells::Update(const ui::RectTransform& view, bool everyNear) {
     }
     if (blocks_[g].built) continue;
     if (everyNear) {
-      Build(g);
+      Build(g, box);
       continue;
     }
     if (!nearest || *away < nearestAway) {
@@ -127,30 +135,98 @@ void GalleryCells::Update(const ui::RectTransform& view, bool everyNear) {
       nearestAway = *away;
     }
   }
-  if (nearest) Build(*nearest);
+  if (nearest) Build(*nearest, box);
 }
 
-void GalleryCells::Build(size_t group) {
+void GalleryCells::Build(size_t group, const ui::RectF& view) {
   Block& block = blocks_[group];
   block.built = true;
+  block.first = block.last = 0;
+  block.followed.reset();
   Park(block, false);
   if (!block.holder || !make_) return;
-  const std::vector<Node*> standIns = LiveChildren(block.holder.Get());
-  for (int j = 0; j < block.count && static_cast<size_t>(j) < standIns.size(); ++j) {
+  if (block.count > kWindowedItems) {
+    FollowView(group, view);
+    return;
+  }
+  Place(group, LiveChildren(block.holder.Get()), 0, block.count);
+}
+
+void GalleryCells::FollowView(size_t group, const ui::RectF& view) {
+  Block& block = blocks_[group];
+  if (!block.holder || !make_) return;
+  block.followed = Placement(block, view);
+  const std::vector<Node*> children = LiveChildren(block.holder.Get());
+  const float build = view.width * kBuildScreens;
+  const float keep = view.width * kDropScreens;
+  const int buildFirst = FirstReachingItem(children, view.x - build);
+  const int buildLast = FirstPastItem(children, view.XMax() + build);
+  if (block.first == block.last) {
+    Place(group, children, buildFirst, buildLast);
+    return;
+  }
+  // Items between the two margins stay as they are, so the edges do not churn.
+  const int keepFirst = FirstReachingItem(children, view.x - keep);
+  const int keepLast = FirstPastItem(children, view.XMax() + keep);
+  Place(group, children, std::min(buildFirst, std::max(block.first, keepFirst)),
+        std::max(buildLast, std::min(block.last, keepLast)));
+}
+
+void GalleryCells::Place(size_t group, const std::vector<Node*>& children, int first, int last) {
+  Block& block = blocks_[group];
+  last = std::min(last, std::min(block.count, static_cast<int>(children.size())));
+  first = std::min(std::max(first, 0), last);
+  for (int j = block.first; j < block.last && j < static_cast<int>(children.size()); ++j) {
+    if (j >= first && j < last) continue;
+    Node* standIn = Node::Create(ItemName(j), block.holder.Get());
+    TakePlace(standIn, children[static_cast<size_t>(j)]);
+  }
+  const int firstBefore = block.first;
+  const int lastBefore = block.last;
+  block.first = first;
+  block.last = first;
+  for (int j = first; j < last; ++j) {
+    if (j >= firstBefore && j < lastBefore) {
+      block.last = j + 1;
+      continue;
+    }
     Node* item = make_(block.holder.Get(), group, j);
     if (!item) return;
-    TakePlace(item, standIns[static_cast<size_t>(j)]);
+    TakePlace(item, children[static_cast<size_t>(j)]);
+    block.last = j + 1;
   }
+}
+
+std::optional<ui::RectF> GalleryCells::Placement(const Block& block, const ui::RectF& view) {
+  if (!block.holder) return std::nullopt;
+  const ui::RectF r = ui::RectTransform::Of(block.holder.Get())->WorldRect();
+  return ui::RectF{r.x - view.x, r.y - view.y, view.width, view.height};
+}
+
+int GalleryCells::FirstReachingItem(const std::vector<Node*>& children, float x) {
+  const auto found = std::partition_point(children.begin(), children.end(), [x](Node* child) {
+    return ui::RectTransform::Of(child)->WorldRect().XMax() < x;
+  });
+  return static_cast<int>(found - children.begin());
+}
+
+int GalleryCells::FirstPastItem(const std::vector<Node*>& children, float x) {
+  const auto found = std::partition_point(children.begin(), children.end(), [x](Node* child) {
+    return ui::RectTransform::Of(child)->WorldRect().x <= x;
+  });
+  return static_cast<int>(found - children.begin());
 }
 
 void GalleryCells::Drop(size_t group) {
   Block& block = blocks_[group];
   block.built = false;
-  if (!block.holder) return;
-  const std::vector<Node*> items = LiveChildren(block.holder.Get());
-  for (size_t j = 0; j < items.size(); ++j) {
-    Node* standIn = Node::Create(ItemName(static_cast<int>(j)), block.holder.Get());
-    TakePlace(standIn, items[j]);
+  if (block.holder) {
+    const std::vector<Node*> children = LiveChildren(block.holder.Get());
+    for (int j = block.first; j < block.last && j < static_cast<int>(children.size()); ++j) {
+      Node* standIn = Node::Create(ItemName(j), block.holder.Get());
+      TakePlace(standIn, children[static_cast<size_t>(j)]);
+    }
   }
+  block.first = block.last = 0;
   Park(block, true);
 }

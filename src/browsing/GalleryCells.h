@@ -6,6 +6,10 @@
 // items, one block per frame, nearest first; a block beyond kDropScreens gives them back to
 // stand-ins, so scrolling a long catalogue holds a few blocks of items at a time.
 //
+// A block of more than kWindowedItems videos holds real items only for the part of it near
+// the view (within kBuildScreens view widths; beyond kDropScreens they go back to stand-ins),
+// a window that follows the view, so one group of 100,000 videos costs a screen of items.
+//
 // An item takes its stand-in's place: the same name, sibling position and rectangle (the
 // blocks' layouts are frozen once built). Once the layouts are frozen, a block without its
 // items also has its parts switched off (its picture, character and stand-ins keep their
@@ -25,6 +29,7 @@ class GalleryCells {
  public:
   static constexpr float kBuildScreens = 1;
   static constexpr float kDropScreens = 2;
+  static constexpr int kWindowedItems = 64;
 
   // Makes video item `j` of group `group` under `holder` (appended last) and binds it.
   using MakeItem = std::function<lumora::Node*(lumora::Node* holder, size_t group, int j)>;
@@ -47,11 +52,26 @@ class GalleryCells {
     lumora::Ref<lumora::Node> holder;
     int count = 0;
     bool built = false;
+    // The real items of a built block: [first, last).
+    int first = 0;
+    int last = 0;
+    // Where the block lay in the view when its items last followed it (large blocks).
+    std::optional<lumora::ui::RectF> followed;
   };
   // View widths between the block and the view (0 when they overlap); absent when gone.
   static std::optional<float> Away(const Block& block, const lumora::ui::RectF& view);
-  void Build(size_t group);
+  void Build(size_t group, const lumora::ui::RectF& view);
   void Drop(size_t group);
+  // Moves a built block's real items to [first, last), given its live item holder children.
+  void Place(size_t group, const std::vector<lumora::Node*>& children, int first, int last);
+  // The items of a large built block follow the view.
+  void FollowView(size_t group, const lumora::ui::RectF& view);
+  // The first of `children` whose right edge reaches `x`, and the first that starts past it.
+  static int FirstReachingItem(const std::vector<lumora::Node*>& children, float x);
+  static int FirstPastItem(const std::vector<lumora::Node*>& children, float x);
+  // The block's item holder relative to the view.
+  static std::optional<lumora::ui::RectF> Placement(const Block& block,
+                                                    const lumora::ui::RectF& view);
   // The first block whose right edge reaches `x` (blocks run left to right).
   size_t FirstReaching(float x) const;
 

@@ -40,9 +40,9 @@ std::optional<long long> UploadSeconds(const std::string& text) {
   return static_cast<long long>(value);
 }
 
-void BindItem(ThumbnailHelper* item, const VideoData& video, const std::vector<VideoData>& group,
-              const std::string& groupName) {
-  item->myGroupData = group;
+void BindItem(ThumbnailHelper* item, const VideoData& video,
+              std::shared_ptr<const std::vector<VideoData>> group, const std::string& groupName) {
+  item->myGroupData = std::move(group);
   item->GroupName = groupName;
   item->SetVideoData(video);
   item->SetContentType(ThumbnailTypes::Video, VideoPlayerDataManager::ContentType);
@@ -209,7 +209,10 @@ lumora::Task GalleryPanel::PopulateAllGroupVideos(std::vector<VideoGroup> groups
   Ref<GalleryPanel> self(this);
   building_ = true;
   ClearBlocks();
-  inVideoGroups = std::move(groups);
+  groups_ = std::make_shared<const std::vector<VideoGroup>>(std::move(groups));
+  // Held by the task: the groups stay whatever a later build puts in their place.
+  const std::shared_ptr<const std::vector<VideoGroup>> held = groups_;
+  const std::vector<VideoGroup>& inVideoGroups = *held;
   cells_.Reset([self](Node* holder, size_t group, int j) -> Node* {
     return self ? self->MakeVideoItem(holder, group, j) : nullptr;
   });
@@ -260,7 +263,17 @@ lumora::Task GalleryPanel::PopulateAllGroupVideos(std::vector<VideoGroup> groups
   if (UISceneLoader* loader = GetEngine().FindComponent<UISceneLoader>()) loader->DelayStopLoader();
 }
 
+const std::vector<VideoGroup>& GalleryPanel::InVideoGroups() const {
+  return *groups_;
+}
+
+std::shared_ptr<const std::vector<VideoData>> GalleryPanel::GroupVideos(size_t group) const {
+  if (group >= groups_->size()) return nullptr;
+  return {groups_, &(*groups_)[group].VideosList};
+}
+
 void GalleryPanel::SetPrfabProperties(int i, Node* block) {
+  const std::vector<VideoGroup>& inVideoGroups = *groups_;
   Node* header = block ? block->Child(1) : nullptr;
   if (!header || i < 0 || static_cast<size_t>(i) >= inVideoGroups.size()) return;
   auto* fitter = header->GetComponent<ui::AspectRatioFitter>();
@@ -280,35 +293,37 @@ void GalleryPanel::SetBGImageColor(ui::Image* groupBGImage, GroupThumbnailAnimat
   tempVariable = r;
 }
 
-void GalleryPanel::InstantiateVideos(Node* block, const std::vector<VideoData>& videoDataList,
-                                     int videoListCount, const std::string& GroupName,
-                                     const std::string& itemTemplate) {
+void GalleryPanel::InstantiateVideos(
+    Node* block, const std::shared_ptr<const std::vector<VideoData>>& videoDataList,
+    int videoListCount, const std::string& GroupName, const std::string& itemTemplate) {
   Node* holder = block ? block->Child(2) : nullptr;
-  if (!holder) return;
-  const int count = std::min(videoListCount, static_cast<int>(videoDataList.size()));
+  if (!holder || !videoDataList) return;
+  const int count = std::min(videoListCount, static_cast<int>(videoDataList->size()));
   for (int j = 0; j < count; ++j) {
     if (!AddVideoItem(holder, videoDataList, j, GroupName, itemTemplate)) return;
   }
 }
 
-Node* GalleryPanel::AddVideoItem(Node* holder, const std::vector<VideoData>& videos, int j,
-                                 const std::string& groupName, const std::string& itemTemplate) {
+Node* GalleryPanel::AddVideoItem(Node* holder,
+                                 const std::shared_ptr<const std::vector<VideoData>>& videos,
+                                 int j, const std::string& groupName,
+                                 const std::string& itemTemplate) {
   Node* made = ComponentExtensions::AddChild(holder, itemTemplate);
   if (!made) return nullptr;
   made->SetName("Video_" + std::to_string(j));
   // An item template without its component is still placed, and left alone.
   if (auto* item = made->GetComponent<ThumbnailHelper>()) {
-    BindItem(item, videos[static_cast<size_t>(j)], videos, groupName);
-    CheckForNewTag(videos, j, item);
+    BindItem(item, (*videos)[static_cast<size_t>(j)], videos, groupName);
+    CheckForNewTag(*videos, j, item);
   }
   return made;
 }
 
 Node* GalleryPanel::MakeVideoItem(Node* holder, size_t group, int j) {
-  if (group >= inVideoGroups.size()) return nullptr;
-  const VideoGroup& g = inVideoGroups[group];
-  if (j < 0 || static_cast<size_t>(j) >= g.VideosList.size()) return nullptr;
-  return AddVideoItem(holder, g.VideosList, j, g.GroupName, templates.VideoThumbnailPrefab);
+  auto videos = GroupVideos(group);
+  if (!videos || j < 0 || static_cast<size_t>(j) >= videos->size()) return nullptr;
+  return AddVideoItem(holder, videos, j, (*groups_)[group].GroupName,
+                      templates.VideoThumbnailPrefab);
 }
 
 void GalleryPanel::OnUpdate() {
@@ -389,16 +404,17 @@ void GalleryPanel::BindGridItem(const std::any& data, int index, Node* node) {
   auto* item = node ? node->GetComponent<ThumbnailHelper>() : nullptr;
   if (!item || index < 0 || static_cast<size_t>(index) >= videos.size()) return;
   const VideoData& video = videos[static_cast<size_t>(index)];
-  std::vector<VideoData> group{video};
+  std::shared_ptr<const std::vector<VideoData>> group;
   std::string groupName;
-  for (const VideoGroup& g : inVideoGroups) {
-    auto found = std::find_if(g.VideosList.begin(), g.VideosList.end(),
+  for (size_t g = 0; g < groups_->size() && !group; ++g) {
+    const std::vector<VideoData>& list = (*groups_)[g].VideosList;
+    auto found = std::find_if(list.begin(), list.end(),
                               [&](const VideoData& v) { return v.VideoUrl == video.VideoUrl; });
-    if (found == g.VideosList.end()) continue;
-    group = g.VideosList;
-    groupName = g.GroupName;
-    break;
+    if (found == list.end()) continue;
+    group = GroupVideos(g);
+    groupName = (*groups_)[g].GroupName;
   }
+  if (!group) group = std::make_shared<const std::vector<VideoData>>(1, video);
   BindItem(item, video, group, groupName);
   if (item->FavToggle) item->FavToggle->GetNode()->SetActive(true);
   CheckForNewTag(videos, index, item);
@@ -436,7 +452,7 @@ void GalleryPanel::DumpFields(nlohmann::json& node) const {
   const VideoJsonManager* catalogue = VideoJsonManager::Instance.Get();
   node["snapValues"] = catalogue ? catalogue->AllScrollerValue : std::vector<float>{};
   std::vector<size_t> built;
-  for (size_t g = 0; g < inVideoGroups.size(); ++g) {
+  for (size_t g = 0; g < groups_->size(); ++g) {
     if (cells_.IsBuilt(g)) built.push_back(g);
   }
   node["builtBlocks"] = built;

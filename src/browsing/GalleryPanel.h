@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,6 @@ class GalleryPanel : public UIPanel {
   lumora::Ref<lumora::ui::Toggle> NewButton, FavButton, FreeButton;
   // Shown in the grid when the chosen filter has no videos.
   lumora::Ref<lumora::Node> VideoGridEmpty;
-  std::vector<VideoGroup> inVideoGroups;
   lumora::Ref<lumora::Node> groupContent;
   lumora::Ref<GroupThumbnailController> groupThumbnailController;
   std::vector<lumora::Color> bgs;
@@ -80,9 +80,13 @@ class GalleryPanel : public UIPanel {
   lumora::Ref<VideoSystemPanel> VideoSystem;
 
   lumora::Task PopulateAllGroupVideos(std::vector<VideoGroup> groups);
+  // The groups of the last build, in catalogue order.
+  const std::vector<VideoGroup>& InVideoGroups() const;
+  // Items share `videoDataList`; it stays alive with them.
   static void InstantiateVideos(lumora::Node* groupPrefab,
-                                const std::vector<VideoData>& videoDataList, int videoListCount,
-                                const std::string& GroupName, const std::string& itemTemplate);
+                                const std::shared_ptr<const std::vector<VideoData>>& videoDataList,
+                                int videoListCount, const std::string& GroupName,
+                                const std::string& itemTemplate);
   void SetPrfabProperties(int i, lumora::Node* groupPrefab);
   void SetBGImageColor(lumora::ui::Image* groupBGImage,
                        GroupThumbnailAnimator* groupThumbnailAnimator);
@@ -120,9 +124,12 @@ class GalleryPanel : public UIPanel {
  private:
   // Video item `j` of group `group`, made under `holder` and bound.
   lumora::Node* MakeVideoItem(lumora::Node* holder, size_t group, int j);
-  static lumora::Node* AddVideoItem(lumora::Node* holder, const std::vector<VideoData>& videos,
+  static lumora::Node* AddVideoItem(lumora::Node* holder,
+                                    const std::shared_ptr<const std::vector<VideoData>>& videos,
                                     int j, const std::string& groupName,
                                     const std::string& itemTemplate);
+  // Group `group`'s videos, sharing the ownership of the groups.
+  std::shared_ptr<const std::vector<VideoData>> GroupVideos(size_t group) const;
   void BindGridItem(const std::any& data, int index, lumora::Node* item);
   void ClearBlocks();
   // Lays every canvas out now, without culling.
@@ -131,6 +138,9 @@ class GalleryPanel : public UIPanel {
   // pictures would all count as seen; they watch their visibility once the build is laid out.
   static void WatchPictures(lumora::Node* root, bool watch);
 
+  // Shared, so that every item of a group refers to the group's one list of videos.
+  std::shared_ptr<const std::vector<VideoGroup>> groups_ =
+      std::make_shared<const std::vector<VideoGroup>>();
   std::vector<VideoData> gridVideos_;
   bool building_ = false;
   GalleryCells cells_;

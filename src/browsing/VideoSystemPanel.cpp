@@ -1,5 +1,7 @@
 #include "browsing/VideoSystemPanel.h"
 
+#include <unordered_set>
+
 #include "audio/AudioController.h"
 #include "browsing/GalleryPanel.h"
 #include "browsing/GroupThumbnailAnimator.h"
@@ -73,12 +75,16 @@ void VideoSystemPanel::GetGalleryDetails() {
   if (UISceneLoader* loader = GetEngine().FindComponent<UISceneLoader>()) {
     if (loader->PreviousSceneName == GetDescription(EScenes::MainMenu)) PlaySound("Rhymes");
   }
+  // Each picture address once, however many groups share it: a batch fetches every entry
+  // of its list.
   std::vector<std::string> groupThumbs, groupIcons;
+  std::unordered_set<std::string> seenThumbs, seenIcons;
   VideoGroups.clear();
   if (catalogue->rootObject.Rhymes) {
     for (const VideoGroup& group : *catalogue->rootObject.Rhymes) {
-      groupThumbs.push_back(group.GroupThumbnail);
-      if (group.GroupIcon) groupIcons.push_back(*group.GroupIcon);
+      if (seenThumbs.insert(group.GroupThumbnail).second) groupThumbs.push_back(group.GroupThumbnail);
+      if (group.GroupIcon && seenIcons.insert(*group.GroupIcon).second)
+        groupIcons.push_back(*group.GroupIcon);
       VideoGroups.push_back(group);
     }
   }

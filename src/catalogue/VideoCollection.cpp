@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/DateTimeExtensions.h"
+#include "platform/core/Utf8.h"
 
 namespace {
 
@@ -43,6 +44,14 @@ void ReadString(dom::element value, std::string_view name, std::string& out) {
   }
 }
 
+// A name the app shows: bounded, since text is laid out in time that grows faster than its
+// length.
+void ReadName(dom::element value, std::string_view name, std::string& out) {
+  ReadString(value, name, out);
+  if (out.size() > VideoCollection::kMaxTextChars)
+    out = lumora::utf8::Truncate(out, VideoCollection::kMaxTextChars);
+}
+
 void ReadBool(dom::element value, std::string_view name, bool& out) {
   if (value.is_null()) return;
   if (!value.is_bool()) Bad(name, "not a boolean");
@@ -70,7 +79,7 @@ VideoData ReadVideo(dom::element element, const std::string& now) {
   video.UploadDate = now;
   for (dom::key_value_pair member : RequireObject(element, "a video")) {
     const std::string_view key = member.key;
-    if (key == "VideoName") ReadString(member.value, key, video.VideoName);
+    if (key == "VideoName") ReadName(member.value, key, video.VideoName);
     else if (key == "isFree") ReadBool(member.value, key, video.isFree);
     else if (key == "UploadDate") ReadString(member.value, key, video.UploadDate);
     else if (key == "ThumbnailUrl") ReadString(member.value, key, video.ThumbnailUrl);
@@ -85,7 +94,7 @@ VideoGroup ReadGroup(dom::element element, const std::string& now) {
   for (dom::key_value_pair member : RequireObject(element, "a group")) {
     const std::string_view key = member.key;
     if (key == "GroupName") {
-      ReadString(member.value, key, group.GroupName);
+      ReadName(member.value, key, group.GroupName);
     } else if (key == "GroupIcon") {
       if (member.value.is_null()) {
         group.GroupIcon.reset();
@@ -125,9 +134,12 @@ lumora::Result<VideoCollection> VideoCollection::Parse(std::string_view text) {
       if (member.key != "Rhymes") continue;
       collection.Rhymes.emplace();
       if (auto groups = ReadArray(member.value, "Rhymes")) {
-        collection.Rhymes->reserve(groups->size());
-        for (dom::element item : *groups)
-          collection.Rhymes->push_back(ReadGroup(item, now));
+        for (dom::element item : *groups) {
+          // A group without videos shows nothing and would still cost a block, an icon and
+          // a picture fetch each.
+          VideoGroup group = ReadGroup(item, now);
+          if (!group.VideosList.empty()) collection.Rhymes->push_back(std::move(group));
+        }
       }
     }
     return collection;

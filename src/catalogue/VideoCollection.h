@@ -28,6 +28,10 @@ struct VideoGroup {
 };
 
 struct VideoCollection {
+  // The longest name (of a video or a group) kept, in characters; a longer one is cut at a
+  // character and ends in an ellipsis.
+  static constexpr size_t kMaxTextChars = 300;
+
   // Absent when the document has no list; a null list reads as empty.
   std::optional<std::vector<VideoGroup>> Rhymes;
 

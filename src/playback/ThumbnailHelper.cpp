@@ -162,6 +162,11 @@ void ThumbnailHelper::CancelBadgeTimers() {
   CancelCall(kStreamBadgeCall);
 }
 
+const std::vector<VideoData>& ThumbnailHelper::GroupVideos() const {
+  static const std::vector<VideoData> kNone;
+  return myGroupData ? *myGroupData : kNone;
+}
+
 void ThumbnailHelper::SetVideoDetails(bool isDownloaded, bool resetFavoriteButton, bool isFavorite,
                                       std::function<void(bool)> onFavoriteToggle) {
   _isDownloaded = isDownloaded;

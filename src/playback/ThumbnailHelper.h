@@ -11,6 +11,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,9 @@ class ThumbnailHelper : public lumora::Component {
   lumora::Ref<lumora::Node> DownloadIcon;
   lumora::Ref<lumora::ui::Toggle> FavToggle;
   VideoData VideoData_;
-  std::vector<VideoData> myGroupData;
+  // The videos of the item's group, shared by every item of the group: a copy per item
+  // costs the square of the group's size.
+  std::shared_ptr<const std::vector<VideoData>> myGroupData;
   bool IsDownloading = false;
   lumora::Event<> OnDownloadStarts, OnDownloadCompleted;
   lumora::Ref<lumora::ui::Image> FrameR, FrameL;
@@ -71,6 +74,8 @@ class ThumbnailHelper : public lumora::Component {
   std::string GroupName;
 
   const VideoData& GetVideoData() const { return VideoData_; }
+  // The group's videos; empty when the item has no group.
+  const std::vector<VideoData>& GroupVideos() const;
   void SetVideoData(const VideoData& vData) { VideoData_ = vData; }
 
   void SetThumbnailDetails(const std::string& thumbnailName, const std::string& thumbnailUrl,

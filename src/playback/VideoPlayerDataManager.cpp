@@ -185,7 +185,7 @@ lumora::Task VideoPlayerDataManager::PlayAfterDelay(Ref<ThumbnailHelper> thumbna
   Ref<VideoPlayerDataManager> self(this);
   auto play = [self, thumbnail, extrActionOnPlay, sameWindow] {
     if (!self || !thumbnail) return;
-    self->PlayOfflineVideo(thumbnail->GetVideoData(), thumbnail.Get(), thumbnail->myGroupData,
+    self->PlayOfflineVideo(thumbnail->GetVideoData(), thumbnail.Get(), thumbnail->GroupVideos(),
                            sameWindow);
     Run(extrActionOnPlay);
   };
@@ -217,7 +217,7 @@ void VideoPlayerDataManager::Download(ThumbnailHelper* thumbnail,
 void VideoPlayerDataManager::OnLocalDataNotAllowed(ThumbnailHelper* thumbnail, bool sameWindow) {
   const VideoData& video = thumbnail->GetVideoData();
   if (FileManager::IsFileDownloaded(video.VideoUrl)) {
-    PlayOfflineVideo(video, thumbnail, thumbnail->myGroupData, sameWindow);
+    PlayOfflineVideo(video, thumbnail, thumbnail->GroupVideos(), sameWindow);
     return;
   }
   if (FrameConnectivity::Online()) {
@@ -225,7 +225,7 @@ void VideoPlayerDataManager::OnLocalDataNotAllowed(ThumbnailHelper* thumbnail, b
     if (sameWindow) {
       PlayVideo(video.VideoUrl);
     } else if (host_) {
-      host_->ReadyVideoPlayer(video.VideoUrl, thumbnail->myGroupData, video, thumbnail->GroupName);
+      host_->ReadyVideoPlayer(video.VideoUrl, thumbnail->GroupVideos(), video, thumbnail->GroupName);
     }
     return;
   }

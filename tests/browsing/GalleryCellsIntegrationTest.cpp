@@ -139,3 +139,56 @@ TEST_F(GalleryAtScale, AFarJumpShowsItsGroupAndComingBackTakesPicturesFromTheCac
 }
 
 }  // namespace
+
+namespace {
+
+// The items of group 0's block that are real (not stand-ins), by video index.
+std::vector<int> RealItems(VideoSceneBench& bench) {
+  std::vector<int> out;
+  Node* videos = bench.ui().ResolvePath(std::string(kContent) + "/Group_0/Videos");
+  if (!videos) return out;
+  int j = 0;
+  for (const auto& child : videos->Children()) {
+    if (child->IsDestroying()) continue;
+    if (child->GetComponent<ThumbnailHelper>()) out.push_back(j);
+    ++j;
+  }
+  return out;
+}
+
+TEST(GalleryLargeGroup, OnlyTheItemsNearTheViewAreRealAndTheyFollowIt) {
+  constexpr int kMany = 600;
+  VideoSceneBench bench;
+  bench.SetCatalogue(bench.MakeCatalogue({kMany}));
+  ASSERT_TRUE(bench.LoadVideoScene(60));
+  bench.Run(0.5);
+  Node* videos = bench.ui().ResolvePath(std::string(kContent) + "/Group_0/Videos");
+  ASSERT_NE(videos, nullptr);
+  ASSERT_EQ(videos->ChildCount(), static_cast<size_t>(kMany)) << "a place for every video";
+  std::vector<int> real = RealItems(bench);
+  ASSERT_FALSE(real.empty());
+  EXPECT_EQ(real.front(), 0);
+  EXPECT_LT(real.size(), 120u) << "more than a few screens of items";
+  // One run of items, in order.
+  EXPECT_EQ(real.back() - real.front() + 1, static_cast<int>(real.size()));
+
+  // Scrolled to the group's end: the window has followed, the start went back to stand-ins.
+  auto* content = ui::RectTransform::Find(bench.ui().ResolvePath(kContent));
+  auto* view = ui::RectTransform::Find(bench.ui().ResolvePath("VideoCanvas/VideoSystem/Gallery"));
+  ASSERT_TRUE(content && view);
+  const float width = ui::RectTransform::Of(videos)->WorldRect().XMax() -
+                      content->WorldRect().x - view->WorldRect().width;
+  content->SetAnchoredPosition({-width, content->AnchoredPosition().y});
+  bench.Run(0.5);
+  real = RealItems(bench);
+  ASSERT_FALSE(real.empty());
+  EXPECT_EQ(real.back(), kMany - 1);
+  EXPECT_GT(real.front(), 0);
+  EXPECT_LT(real.size(), 120u);
+  const auto* last = videos->Find("Video_" + std::to_string(kMany - 1))->GetComponent<ThumbnailHelper>();
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->GetVideoData().VideoName, "Video 0-" + std::to_string(kMany - 1));
+  EXPECT_EQ(last->GroupVideos().size(), static_cast<size_t>(kMany));
+}
+
+}  // namespace

@@ -113,6 +113,64 @@ TEST_F(VideoScene, GalleryHasOneBlockPerGroupInOrderWithItsItems) {
   }
 }
 
+TEST_F(VideoScene, TheItemsOfAGroupShareItsOneListOfVideos) {
+  // A copy of the list per item cost memory with the square of the group's size.
+  Load({2, 40});
+  GalleryPanel* gallery = GalleryPanel::Instance.Get();
+  ASSERT_TRUE(gallery);
+  const std::vector<VideoData>& list = gallery->InVideoGroups().at(1).VideosList;
+  int built = 0;
+  for (int v = 0; v < 40; ++v) {
+    ThumbnailHelper* item = Item(1, v);
+    if (!item) continue;
+    ++built;
+    EXPECT_EQ(&item->GroupVideos(), &list) << "item " << v << " holds a copy";
+    EXPECT_EQ(item->GetVideoData().VideoUrl, list[static_cast<size_t>(v)].VideoUrl);
+  }
+  EXPECT_EQ(built, 40);
+  EXPECT_EQ(&Item(0, 1)->GroupVideos(), &gallery->InVideoGroups().at(0).VideosList);
+  // A play hands the filmstrip the whole group.
+  ThumbnailHelper* item = Item(1, 0);
+  const std::string url = item->GetVideoData().VideoUrl;
+  ASSERT_TRUE(bench_.RunUntil([&] {
+    FileManager::Instance()->GetVideo(nullptr, nullptr, nullptr, nullptr, false, {url});
+    return FileManager::IsFileDownloaded(url);
+  }));
+  std::vector<std::string> related;
+  coordinator_->ReadyVideoPlayer = [&](const std::string&, const std::vector<VideoData>& videos,
+                                       const VideoData&, const std::string&) {
+    for (const VideoData& video : videos) related.push_back(video.VideoUrl);
+  };
+  bench_.Run(0.1);
+  // The item's own tap handler: the block may lie beyond the screen's edge.
+  item->OnTap();
+  bench_.Run(0.5);
+  ASSERT_EQ(related.size(), 40u);
+  EXPECT_EQ(related[0], url);
+}
+
+TEST_F(VideoScene, APictureSharedByEveryGroupIsFetchedOnce) {
+  VideoCollection catalogue = bench_.MakeCatalogue(std::vector<int>(30, 1));
+  bench_.server().SetBody("/shared/header.png", VideoSceneBench::Png(72, 100));
+  bench_.server().SetBody("/shared/icon.png", VideoSceneBench::Png(40, 40));
+  for (VideoGroup& group : *catalogue.Rhymes) {
+    group.GroupThumbnail = bench_.server().Url("/shared/header.png");
+    group.GroupIcon = bench_.server().Url("/shared/icon.png");
+  }
+  bench_.SetCatalogue(catalogue);
+  ASSERT_TRUE(bench_.LoadVideoScene());
+  // Long enough for the pictures in view to load.
+  bench_.Run(4);
+  EXPECT_EQ(bench_.server().RequestCount("/shared/header.png"), 1);
+  EXPECT_EQ(bench_.server().RequestCount("/shared/icon.png"), 1);
+  Node* block = Block(0);
+  UIRemoteImage* header = block && block->Child(1) ? block->Child(1)->GetComponent<UIRemoteImage>()
+                                                   : nullptr;
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->ImageUrl(), bench_.server().Url("/shared/header.png"));
+  EXPECT_TRUE(header->downloadedTex) << "the shared picture is shown";
+}
+
 TEST_F(VideoScene, TheLoadingScreenStaysUntilTheBuildHasSettled) {
   bench_.SetCatalogue(bench_.MakeCatalogue({2, 2, 2}));
   UISceneLoader* loader = UISceneLoader::Instance();

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
+
+#include "platform/core/Utf8.h"
 
 namespace {
 
@@ -10,7 +13,8 @@ TEST(VideoCollectionParse, MissingMembersTakeTheirDefaults) {
   const auto before = std::chrono::duration_cast<std::chrono::seconds>(
                           std::chrono::system_clock::now().time_since_epoch())
                           .count();
-  auto parsed = VideoCollection::Parse(R"({"Rhymes":[{"VideosList":[{}]}, {"GroupIcon":"i.png"}],
+  auto parsed = VideoCollection::Parse(R"({"Rhymes":[{"VideosList":[{}]},
+                                           {"GroupIcon":"i.png","VideosList":[{}]}],
                                            "Unknown": 5})");
   ASSERT_TRUE(parsed) << parsed.message();
   ASSERT_TRUE(parsed->Rhymes);
@@ -31,7 +35,6 @@ TEST(VideoCollectionParse, MissingMembersTakeTheirDefaults) {
   EXPECT_GE(uploaded, before);
   EXPECT_LE(uploaded, before + 5);
   EXPECT_EQ((*parsed->Rhymes)[1].GroupIcon, "i.png");
-  EXPECT_TRUE((*parsed->Rhymes)[1].VideosList.empty());
 }
 
 TEST(VideoCollectionParse, ReadsEveryMemberAsWritten) {
@@ -57,13 +60,54 @@ TEST(VideoCollectionParse, NullListsReadAsEmptyAndAnAbsentListAsNone) {
   ASSERT_TRUE(nullRhymes->Rhymes);
   EXPECT_TRUE(nullRhymes->Rhymes->empty());
 
-  auto nullVideos = VideoCollection::Parse(R"({"Rhymes":[{"VideosList":null}]})");
-  ASSERT_TRUE(nullVideos);
-  EXPECT_TRUE(nullVideos->Rhymes->at(0).VideosList.empty());
-
   auto absent = VideoCollection::Parse("{}");
   ASSERT_TRUE(absent);
   EXPECT_FALSE(absent->Rhymes);
+}
+
+TEST(VideoCollectionParse, AGroupWithoutVideosIsDropped) {
+  // Empty, null and absent lists alike; the groups around them keep their order.
+  auto parsed = VideoCollection::Parse(R"({"Rhymes":[{"GroupName":"A","VideosList":[]},
+      {"GroupName":"B","VideosList":[{}]}, {"GroupName":"C","VideosList":null},
+      {"GroupName":"D"}, {"GroupName":"E","VideosList":[{},{}]}]})");
+  ASSERT_TRUE(parsed) << parsed.message();
+  ASSERT_EQ(parsed->Rhymes->size(), 2u);
+  EXPECT_EQ(parsed->Rhymes->at(0).GroupName, "B");
+  EXPECT_EQ(parsed->Rhymes->at(1).GroupName, "E");
+
+  // Only empty groups: a catalogue with no groups, not an absent list.
+  std::string many = R"({"Rhymes":[)";
+  for (int i = 0; i < 1000; ++i) many += std::string(i ? "," : "") + R"({"VideosList":[]})";
+  auto empty = VideoCollection::Parse(many + "]}");
+  ASSERT_TRUE(empty) << empty.message();
+  ASSERT_TRUE(empty->Rhymes);
+  EXPECT_TRUE(empty->Rhymes->empty());
+}
+
+TEST(VideoCollectionParse, ALongNameIsCutAtACharacterWithAnEllipsis) {
+  // A megabyte of two-byte characters, as a video's and as a group's name.
+  std::string name;
+  while (name.size() < 1024 * 1024) name += "\xC3\xA9t\xC3\xA9 ";
+  const std::string text = R"({"Rhymes":[{"GroupName":")" + name + R"(","VideosList":[)" +
+                           R"({"VideoName":")" + name + R"(","VideoUrl":"http://h/v.mp4"}]}]})";
+  auto parsed = VideoCollection::Parse(text);
+  ASSERT_TRUE(parsed) << parsed.message();
+  const VideoGroup& group = parsed->Rhymes->at(0);
+  for (const std::string* cut : {&group.GroupName, &group.VideosList.at(0).VideoName}) {
+    // The limit in characters, the ellipsis included.
+    EXPECT_EQ(lumora::utf8::PrefixBytes(*cut, VideoCollection::kMaxTextChars), cut->size());
+    EXPECT_LT(lumora::utf8::PrefixBytes(*cut, VideoCollection::kMaxTextChars - 1), cut->size());
+    EXPECT_EQ(*cut, lumora::utf8::Truncate(name, VideoCollection::kMaxTextChars));
+    EXPECT_TRUE(cut->ends_with("\xE2\x80\xA6")) << "no ellipsis";
+    EXPECT_EQ(cut->substr(0, cut->size() - 3), name.substr(0, cut->size() - 3));
+  }
+  // Addresses are identities, never cut; a name at the limit stays whole.
+  EXPECT_EQ(group.VideosList.at(0).VideoUrl, "http://h/v.mp4");
+  const std::string atLimit(VideoCollection::kMaxTextChars, 'a');
+  auto whole = VideoCollection::Parse(R"({"Rhymes":[{"GroupName":")" + atLimit +
+                                      R"(","VideosList":[{}]}]})");
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->Rhymes->at(0).GroupName, atLimit);
 }
 
 TEST(VideoCollectionParse, TextThatIsNotACatalogueFails) {
@@ -86,7 +130,8 @@ TEST(VideoCollectionParse, ADateWrittenAsAWholeNumberReadsAsItsDecimalText) {
 
 TEST(VideoCollectionParse, ARepeatedMemberTakesItsLastValue) {
   auto parsed = VideoCollection::Parse(
-      R"({"Rhymes":[{"GroupName":"A","GroupIcon":"i.png","GroupName":"B","GroupIcon":null}]})");
+      R"({"Rhymes":[{"GroupName":"A","GroupIcon":"i.png","GroupName":"B","GroupIcon":null,
+                     "VideosList":[{}]}]})");
   ASSERT_TRUE(parsed) << parsed.message();
   EXPECT_EQ(parsed->Rhymes->at(0).GroupName, "B");
   EXPECT_FALSE(parsed->Rhymes->at(0).GroupIcon);

@@ -81,6 +81,16 @@ TEST_F(PlayerIntegration, ATruncatedCachedCopyIsDeletedOnItsError) {
   EXPECT_EQ(ended_, 0);
 }
 
+TEST_F(PlayerIntegration, AVideoLargerThanAllowedIsABadVideoAndItsCachedCopyIsDeleted) {
+  // 4096x2160 against the default limit of 3840x2160.
+  const std::string path = CacheCopy("http://127.0.0.1:9/v/huge.mp4", "oversize_4096x2160.mp4");
+  player_->SetVideoPath(path);
+  ASSERT_TRUE(RunUntil([&] { return !fs::exists(path); })) << "the refused copy stayed";
+  EXPECT_TRUE(Failed());
+  EXPECT_EQ(prepared_, 0);
+  EXPECT_EQ(ended_, 0);
+}
+
 TEST_F(PlayerIntegration, AStreamErrorDeletesNothing) {
   // Nothing listens on the port; the cached copy of the same address must stay.
   httplib::Server probe;

@@ -55,7 +55,7 @@ namespace files = lumora::files;
 constexpr const char* kCatalogue = R"({"Rhymes":[
   {"GroupName":"Songs","GroupIcon":"http://h/songs.png","GroupThumbnail":"http://h/s.jpg",
    "VideosList":[{"VideoName":"Twinkle","VideoUrl":"http://h/twinkle.mp4"}]},
-  {"GroupName":"Rhymes","VideosList":[]}]}
+  {"GroupName":"Rhymes","VideosList":[{"VideoName":"Baa","VideoUrl":"http://h/baa.mp4"}]}]}
 )";
 
 std::string Config(const LoopbackServer& server, double version) {

@@ -96,7 +96,7 @@ bool VideoSceneBench::LoadVideoScene(double seconds) {
   return RunUntil(
       [] {
         GalleryPanel* gallery = GalleryPanel::Instance.Get();
-        return gallery && !gallery->IsBuilding() && !gallery->inVideoGroups.empty();
+        return gallery && !gallery->IsBuilding() && !gallery->InVideoGroups().empty();
       },
       seconds);
 }

@@ -1,8 +1,12 @@
 #include "platform/ui/Graphic.h"
 
+#include <SDL_ttf.h>
+
 #include <cmath>
+#include <string_view>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Utf8.h"
 #include "platform/render/BuiltinImages.h"
 
 namespace lumora::ui {
@@ -209,17 +213,62 @@ render::TextAlign HorizontalAlign(TextAnchor a) {
   }
 }
 
+// No glyph of a text font advances less than this share of its size; the most characters a
+// box can show follow from it.
+constexpr int kNarrowestAdvanceDivisor = 8;
+
+std::string TextKey(const Text& t, std::string_view text, int pixelSize, int wrapWidth) {
+  return "text:" + std::to_string(static_cast<int>(t.fontStyle)) + ":" +
+         std::to_string(pixelSize) + ":" + std::to_string(wrapWidth) + ":" +
+         std::to_string(static_cast<int>(t.alignment) % 3) + ":" + std::string(text);
+}
+
+render::Image RasterizeText(const Text& t, std::string_view text, int pixelSize, int wrapWidth) {
+  return render::FontLibrary::Shared().Rasterize(std::string(text), pixelSize, t.fontStyle,
+                                                 wrapWidth, HorizontalAlign(t.alignment));
+}
+
+// The start of `text`, cut at a character, that holds at least what `box` can show: the
+// characters that fit its lines laid end to end (wrapping only wastes room), with a line
+// more, or for text on one line a box's width more.
+std::string_view FittingText(const Text& t, std::string_view text, const RectF& box,
+                             int pixelSize) {
+  TTF_Font* font = render::FontLibrary::Shared().Font(pixelSize, t.fontStyle);
+  if (!font) return text;
+  const int lineHeight = std::max(1, TTF_FontLineSkip(font));
+  const double width = std::max(1.0, std::ceil(static_cast<double>(box.width)));
+  const double lines =
+      t.wrap ? std::ceil(std::max(1.0, static_cast<double>(box.height)) / lineHeight) + 1 : 2;
+  const double room = std::min(width * lines, 1e9);
+  // First a cut that needs no font (measuring is linear in what it is given), then the one
+  // the font measures.
+  const double narrowest = std::max(1, pixelSize / kNarrowestAdvanceDivisor);
+  const double most = std::min(std::ceil(room / narrowest) + 1, static_cast<double>(text.size()));
+  const std::string coarse(text.substr(0, utf8::PrefixBytes(text, static_cast<size_t>(most))));
+  int extent = 0;
+  int count = 0;
+  if (TTF_MeasureUTF8(font, coarse.c_str(), static_cast<int>(room), &extent, &count) != 0)
+    return text.substr(0, coarse.size());
+  return text.substr(0, utf8::PrefixBytes(coarse, static_cast<size_t>(count) + 1));
+}
+
+// The size the font gives `text` on one line, measured without drawing it.
+Vec2 MeasureText(const Text& t, const std::string& text, int pixelSize) {
+  TTF_Font* font = render::FontLibrary::Shared().Font(pixelSize, t.fontStyle);
+  int width = 0;
+  int height = 0;
+  if (!font || TTF_SizeUTF8(font, text.c_str(), &width, &height) != 0) return {0, 0};
+  return {static_cast<float>(width), static_cast<float>(height)};
+}
+
 }  // namespace
 
 std::string Text::Key(int pixelSize, int wrapWidth) const {
-  return "text:" + std::to_string(static_cast<int>(fontStyle)) + ":" + std::to_string(pixelSize) +
-         ":" + std::to_string(wrapWidth) + ":" + std::to_string(static_cast<int>(alignment) % 3) +
-         ":" + text_;
+  return TextKey(*this, text_, pixelSize, wrapWidth);
 }
 
 render::Image Text::Rasterize(int pixelSize, int wrapWidth) const {
-  return render::FontLibrary::Shared().Rasterize(text_, pixelSize, fontStyle, wrapWidth,
-                                                 HorizontalAlign(alignment));
+  return RasterizeText(*this, text_, pixelSize, wrapWidth);
 }
 
 void Text::Draw(render::Renderer& renderer, const RectF& dst, float scale, float alpha) {
@@ -227,8 +276,12 @@ void Text::Draw(render::Renderer& renderer, const RectF& dst, float scale, float
   if (text_.empty() || tint.a <= 0 || dst.Empty()) return;
   int pixelSize = std::max(1, static_cast<int>(std::lround(fontSize * scale)));
   int wrapWidth = wrap ? std::max(1, static_cast<int>(std::floor(dst.width))) : 0;
+  // Wrapping costs more than the square of the text's length: only what the box can show
+  // is laid out.
+  const std::string_view shown = FittingText(*this, text_, dst, pixelSize);
   auto texture = Acquire(
-      renderer, Key(pixelSize, wrapWidth), [&] { return Rasterize(pixelSize, wrapWidth); }, true);
+      renderer, TextKey(*this, shown, pixelSize, wrapWidth),
+      [&] { return RasterizeText(*this, shown, pixelSize, wrapWidth); }, true);
   if (!texture) return;
   float w = static_cast<float>(texture->Width()), h = static_cast<float>(texture->Height());
   Vec2 frac = AlignmentFraction(alignment);  // y measured from the top
@@ -243,8 +296,8 @@ Vec2 Text::PreferredSize(float scale) {
   int pixelSize = std::max(1, static_cast<int>(std::lround(fontSize * scale)));
   std::string key = Key(pixelSize, 0);
   if (key != measuredKey_) {
-    render::Image image = Rasterize(pixelSize, 0);
-    measured_ = {image.width / scale, image.height / scale};
+    // Measured, not drawn: a long text on one line would be a picture of gigabytes.
+    measured_ = MeasureText(*this, text_, pixelSize) / scale;
     measuredKey_ = key;
   }
   return measured_;

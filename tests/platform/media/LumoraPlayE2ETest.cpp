@@ -63,6 +63,19 @@ TEST(LumoraPlay, ReportsErrorsAndUsageThroughTheExitCode) {
   EXPECT_EQ(lines[0]["event"], "error");
   EXPECT_EQ(lines[0]["code"], "not_found");
 
+  // A video larger than 3840x2160 is refused, headless or drawn, before it is decoded.
+  for (bool window : {false, true}) {
+    SCOPED_TRACE(window ? "window" : "headless");
+    std::vector<std::string> args = {Play(), Fixture("oversize_4096x2160.mp4")};
+    if (window) args.insert(args.begin() + 1, "--window");
+    auto oversize = test::RunProcess(args, 20);
+    EXPECT_EQ(oversize.exitCode, 1) << oversize.err;
+    auto refused = Lines(oversize.out);
+    ASSERT_EQ(refused.size(), 1u) << oversize.out;
+    EXPECT_EQ(refused[0]["event"], "error");
+    EXPECT_EQ(refused[0]["code"], "frame_too_large");
+  }
+
   auto firstFrame = test::RunProcess({Play(), "--first-frame", Fixture("clip_6s.mp4")}, 20);
   EXPECT_EQ(firstFrame.exitCode, 0);
   EXPECT_EQ(Lines(firstFrame.out).back()["event"], "first_frame");

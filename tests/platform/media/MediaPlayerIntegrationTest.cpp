@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -250,7 +251,8 @@ TEST(MediaPlayerEvents, FramesRenderIntoTheBufferWithRisingSerial) {
   const VideoFrame& frame = player->Frame();
   EXPECT_GT(frame.serial, 0u);
 
-  // With no box to fit, frames take the video's own size once libmpv has told it.
+  // With no box to fit, frames take the video's own size (up to 1280x720) once libmpv has
+  // told it.
   ASSERT_TRUE(player.RunUntil([&] { return frame.width == 640; }, 3));
   EXPECT_EQ(frame.height, 360);
   EXPECT_GE(frame.stride, 640 * 4);
@@ -317,6 +319,74 @@ TEST(MediaPlayerEvents, FramesAreRenderedToFitTheSurfaceBox) {
       },
       4));
   EXPECT_LE(buffers.size(), 3u) << "frames are allocated anew instead of reused";
+}
+
+TEST(MediaPlayerEvents, WithoutABoxALargeVideoIsRenderedNoLargerThanTheFallbackBox) {
+  MediaPlayerOptions options = Harness::Quick();
+  options.video = VideoOutput::Frames;
+  options.maxVideoWidth = 0;  // no limit: the 4096x2160 clip plays
+  Harness player(options);
+  player->Open(Fixture("oversize_4096x2160.mp4"));
+  ASSERT_TRUE(player.RunUntilEvent(MediaEventType::FirstFrameReady, 10));
+  const VideoFrame& frame = player->Frame();
+  // The first frame may fill the fallback box; the next ones fit the video into it.
+  EXPECT_TRUE(player.RunUntil([&] { return frame.height == 675; }, 3)) << frame.height;
+  EXPECT_EQ(frame.width, 1280);
+  EXPECT_LE(frame.pixels.size(), static_cast<size_t>(frame.stride) * 720);
+}
+
+struct SizeLimitCase {
+  const char* name;
+  int maxWidth, maxHeight;
+  const char* clip;
+  bool plays;
+};
+
+// The limit on a video's frame size, against the 640x360 clip and the 4096x2160 one.
+TEST(MediaPlayerSizeLimit, AVideoLargerThanAllowedFailsBeforeAnythingIsDecoded) {
+  const SizeLimitCase cases[] = {
+      {"exactly the limit", 640, 360, "clip_2s.mp4", true},
+      {"either way round", 360, 640, "clip_2s.mp4", true},
+      {"one pixel too wide", 639, 360, "clip_2s.mp4", false},
+      {"one pixel too tall", 640, 359, "clip_2s.mp4", false},
+      {"no limit", 0, 0, "oversize_4096x2160.mp4", true},
+      {"the default limit", MediaPlayerOptions{}.maxVideoWidth,
+       MediaPlayerOptions{}.maxVideoHeight, "oversize_4096x2160.mp4", false},
+  };
+  for (const SizeLimitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    MediaPlayerOptions options = Harness::Quick();
+    options.video = VideoOutput::Frames;
+    options.maxVideoWidth = c.maxWidth;
+    options.maxVideoHeight = c.maxHeight;
+    Harness player(options);
+    player->Open(Fixture(c.clip));
+    ASSERT_TRUE(player.RunUntilEnded(10));
+    if (c.plays) {
+      EXPECT_EQ(player.Types(), (std::vector{MediaEventType::Started,
+                                             MediaEventType::FirstFrameReady,
+                                             MediaEventType::FinishedPlaying}));
+      continue;
+    }
+    ASSERT_EQ(player.Types(), std::vector{MediaEventType::Error});
+    EXPECT_EQ(player.Events().back().event.code, MediaErrorCode::FrameTooLarge);
+    EXPECT_FALSE(player->IsOpen());
+    EXPECT_EQ(player->Frame().serial, 0u);
+    EXPECT_FALSE(IoActivity::Busy());
+    // Nothing more comes for the refused source, and the player takes the next one.
+    player.RunFor(0.3);
+    EXPECT_EQ(player.Events().size(), 1u);
+    if (std::string_view(c.clip) == "clip_2s.mp4") continue;
+    player->Open(Fixture("clip_2s.mp4"));
+    const auto ended = [&] {
+      const MediaEventType last = player.Events().back().event.type;
+      return player.Events().size() > 1 &&
+             (last == MediaEventType::FinishedPlaying || last == MediaEventType::Error);
+    };
+    ASSERT_TRUE(player.RunUntil(ended, 10));
+    EXPECT_EQ(player.Events().back().event.type, MediaEventType::FinishedPlaying)
+        << player.Events().back().event.message;
+  }
 }
 
 TEST(MediaPlayerControls, ReportsLoadingPausedAndSoundStates) {

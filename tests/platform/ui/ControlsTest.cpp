@@ -3,6 +3,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "platform/render/DrawList.h"
+#include "platform/render/FontLibrary.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Graphic.h"
@@ -273,6 +275,49 @@ TEST(TextureSharing, ImagesShareASpriteTextureAndReleaseUnusedAssetsDropsOrphans
   bench.Frame();
   bench.engine().ReleaseUnusedAssets();
   EXPECT_EQ(cache.Size(), 1u) << "only the new text is held";
+}
+
+// The size of the one text drawn in the last frame.
+Vec2 DrawnTextSize(UiBench& bench) {
+  for (const render::DrawCommand& c : bench.ui().Renderer().LastFrame().Commands()) {
+    if (c.kind == render::DrawCommand::Kind::Copy) return {c.dst.width, c.dst.height};
+  }
+  return {0, 0};
+}
+
+TEST(TextLayout, OnlyWhatTheBoxCanShowIsLaidOut) {
+  UiBench bench;
+  auto* label = bench.Box("Label", nullptr, {0, 0}, {400, 100})->AddComponent<Text>();
+  label->fontSize = 36;
+  const int line = render::FontLibrary::Shared().LineHeight(36, render::FontStyle::Normal);
+
+  // A text that fits is drawn whole, as the font lays it out.
+  label->SetText("Twinkle twinkle");
+  bench.Frame();
+  const render::Image whole =
+      render::FontLibrary::Shared().Rasterize("Twinkle twinkle", 36, render::FontStyle::Normal,
+                                              400, render::TextAlign::Center);
+  EXPECT_EQ(DrawnTextSize(bench),
+            (Vec2{static_cast<float>(whole.width), static_cast<float>(whole.height)}));
+
+  // 64 KB of words would wrap onto some 2,000 lines; the box shows two and a half. What is
+  // laid out is what fits the box's lines end to end and one line more, with what wrapping
+  // wastes at the lines' ends.
+  std::string words;
+  while (words.size() < 64 * 1024) words += "sing along ";
+  label->SetText(words);
+  bench.Frame();
+  const Vec2 drawn = DrawnTextSize(bench);
+  EXPECT_GT(drawn.y, 0);
+  EXPECT_LE(drawn.x, 400);
+  EXPECT_LE(drawn.y, 100 + 3 * line) << "laid out far beyond the box";
+  EXPECT_EQ(label->GetText(), words) << "the text itself is kept";
+  // The preferred size is measured, the same as drawn on one line.
+  label->SetText("Twinkle twinkle");
+  const render::Image one =
+      render::FontLibrary::Shared().Rasterize("Twinkle twinkle", 36, render::FontStyle::Normal);
+  EXPECT_EQ(label->PreferredSize(1),
+            (Vec2{static_cast<float>(one.width), static_cast<float>(one.height)}));
 }
 
 TEST(RawImagePixels, NewPixelsGetTheirOwnTextureAndClearedOnesLetTheOldGo) {

@@ -57,6 +57,7 @@ enum class MediaErrorCode {
   NothingToPlay = 5,   // no audio or video track
   EndedEarly = 6,      // the stream ended before its duration: truncated or dropped
   PlaybackFailed = 7,  // any other libmpv failure
+  FrameTooLarge = 8,   // a video frame larger than the player allows; nothing was decoded
 };
 
 const char* MediaErrorName(MediaErrorCode code);
@@ -84,8 +85,8 @@ struct VideoFrame {
 struct VideoSurface {
   VideoFrame frame;
   // The pixel size the frame is shown in. The player renders each frame to fit it, aspect
-  // kept, so that nothing is converted at a size nobody sees; 0 x 0 means the video's own
-  // size.
+  // kept, so that nothing is converted at a size nobody sees; 0 x 0 means no box yet, and
+  // the video's own size up to 1280 x 720.
   std::atomic<int> boxWidth{0};
   std::atomic<int> boxHeight{0};
 
@@ -119,6 +120,11 @@ struct MediaPlayerOptions {
   std::string mpvLogLevel = "warn";
   // Certificates that https sources are checked against; empty for the system's.
   std::string tlsCaFile;
+  // The largest video frame a source may have, either way round (a portrait video may be
+  // maxVideoHeight wide and maxVideoWidth tall). A larger one fails with FrameTooLarge
+  // before a frame is decoded: decoding takes memory with the frame's area. 0 for no limit.
+  int maxVideoWidth = 3840;
+  int maxVideoHeight = 2160;
 };
 
 

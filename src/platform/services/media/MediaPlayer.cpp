@@ -43,8 +43,11 @@ enum PropertyId : uint64_t {
   kDisplayHeight,
 };
 
-// The size a frame is rendered at when neither the video's size nor a box is known yet.
+// The box a frame is fitted into when nobody has said where it is shown: never enlarged.
 constexpr int64_t kFallbackSize[2] = {1280, 720};
+
+// The hook that runs once a source is opened and before its decoders are made.
+constexpr uint64_t kPreloadedHook = 1;
 
 // Frames are never made larger than this on a side, whatever the video or the box says.
 constexpr int64_t kMaxFrameSide = 16384;
@@ -96,6 +99,8 @@ const char* MediaErrorName(MediaErrorCode code) {
       return "ended_early";
     case MediaErrorCode::PlaybackFailed:
       return "playback_failed";
+    case MediaErrorCode::FrameTooLarge:
+      return "frame_too_large";
   }
   return "unknown";
 }
@@ -109,6 +114,11 @@ MediaPlayerOptions MediaOptionsFromSettings(bool appAudioHasDevice) {
   const std::string audio = settings.GetString("MEDIA_AUDIO_OUTPUT");
   const bool device = audio == "device" || (audio == "auto" && appAudioHasDevice);
   options.audio = device ? AudioOutput::Device : AudioOutput::None;
+  const auto side = [&](const char* name) {
+    return static_cast<int>(std::clamp<int64_t>(settings.GetInt(name), 0, kMaxFrameSide * 4));
+  };
+  options.maxVideoWidth = side("MEDIA_MAX_VIDEO_WIDTH");
+  options.maxVideoHeight = side("MEDIA_MAX_VIDEO_HEIGHT");
   return options;
 }
 
@@ -226,19 +236,19 @@ class MediaPlayer::RenderThread {
     }
     const int boxW = surface_->boxWidth.load(std::memory_order_relaxed);
     const int boxH = surface_->boxHeight.load(std::memory_order_relaxed);
-    const bool known = w > 0 && h > 0 && w <= kMaxFrameSide && h <= kMaxFrameSide;
+    const bool known = w > 0 && h > 0;
     const bool box = boxW > 0 && boxH > 0;
-    if (known && box) {
-      const double scale = std::min(static_cast<double>(boxW) / static_cast<double>(w),
-                                    static_cast<double>(boxH) / static_cast<double>(h));
+    const int64_t fitW = box ? boxW : kFallbackSize[0];
+    const int64_t fitH = box ? boxH : kFallbackSize[1];
+    if (known) {
+      double scale = std::min(static_cast<double>(fitW) / static_cast<double>(w),
+                              static_cast<double>(fitH) / static_cast<double>(h));
+      if (!box) scale = std::min(scale, 1.0);
       w = std::llround(static_cast<double>(w) * scale);
       h = std::llround(static_cast<double>(h) * scale);
-    } else if (box) {
-      w = boxW;
-      h = boxH;
-    } else if (!known) {
-      w = kFallbackSize[0];
-      h = kFallbackSize[1];
+    } else {
+      w = fitW;
+      h = fitH;
     }
     width = static_cast<int>(std::clamp<int64_t>(w, 1, kMaxFrameSide));
     height = static_cast<int>(std::clamp<int64_t>(h, 1, kMaxFrameSide));
@@ -380,6 +390,9 @@ Status MediaPlayer::Init() {
   mpv_observe_property(mpv_, kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
   mpv_observe_property(mpv_, kDisplayWidth, "dwidth", MPV_FORMAT_INT64);
   mpv_observe_property(mpv_, kDisplayHeight, "dheight", MPV_FORMAT_INT64);
+  if (int err = mpv_hook_add(mpv_, kPreloadedHook, "on_preloaded", 0); err < 0) {
+    return Error{std::string("libmpv cannot check a video's size: ") + mpv_error_string(err)};
+  }
   mpv_set_wakeup_callback(mpv_, &Wakeup::OnEvents, wakeup_.get());
 
   if (options_.video == VideoOutput::Frames) {
@@ -609,6 +622,9 @@ void MediaPlayer::HandleEvent(const mpv_event& event) {
     case MPV_EVENT_END_FILE:
       HandleEndFile(event);
       break;
+    case MPV_EVENT_HOOK:
+      HandlePreloaded(event);
+      break;
     case MPV_EVENT_LOG_MESSAGE:
       HandleLogMessage(event);
       break;
@@ -640,6 +656,45 @@ void MediaPlayer::HandleEndFile(const mpv_event& event) {
     eofReached_ = true;
     CheckEnd();
   }
+}
+
+void MediaPlayer::HandlePreloaded(const mpv_event& event) {
+  const auto* hook = static_cast<const mpv_event_hook*>(event.data);
+  std::optional<std::string> refusal;
+  if (IsCurrent() && state_ == State::Loading) refusal = OversizedVideo();
+  // Stopped before libmpv goes on to make the decoders.
+  if (refusal) {
+    Command({"stop"});
+    state_ = State::Closed;
+  }
+  mpv_hook_continue(mpv_, hook->id);
+  if (!refusal) return;
+  UpdateActivity();
+  RaiseError(MediaErrorCode::FrameTooLarge, *refusal);
+}
+
+std::optional<std::string> MediaPlayer::OversizedVideo() const {
+  const int64_t limitLong = std::max(options_.maxVideoWidth, options_.maxVideoHeight);
+  const int64_t limitShort = std::min(options_.maxVideoWidth, options_.maxVideoHeight);
+  if (limitShort <= 0) return std::nullopt;
+  int64_t count = 0;
+  mpv_get_property(mpv_, "track-list/count", MPV_FORMAT_INT64, &count);
+  for (int64_t i = 0; i < count; ++i) {
+    const std::string track = "track-list/" + std::to_string(i) + "/";
+    char* type = mpv_get_property_string(mpv_, (track + "type").c_str());
+    const bool video = type && std::string_view(type) == "video";
+    mpv_free(type);
+    if (!video) continue;
+    int64_t w = 0;
+    int64_t h = 0;
+    mpv_get_property(mpv_, (track + "demux-w").c_str(), MPV_FORMAT_INT64, &w);
+    mpv_get_property(mpv_, (track + "demux-h").c_str(), MPV_FORMAT_INT64, &h);
+    if (std::max(w, h) <= limitLong && std::min(w, h) <= limitShort) continue;
+    return "the video's frames are " + std::to_string(w) + "x" + std::to_string(h) +
+           ", larger than " + std::to_string(options_.maxVideoWidth) + "x" +
+           std::to_string(options_.maxVideoHeight) + ": " + source_;
+  }
+  return std::nullopt;
 }
 
 void MediaPlayer::HandleLogMessage(const mpv_event& event) {

@@ -18,10 +18,12 @@
 // unreachable server or a stalled stream time out after the network time-out.
 //
 // Frames: with VideoOutput::Frames a render thread of the player converts each new frame
-// to "bgr0" at the size it is shown (the video fitted into the surface's box), off the
-// frame loop, and Poll() swaps the finished one into the surface; no frame is allocated
-// while the size stays. The first frame of a source comes before libmpv has said the
-// video's size: it fills the box (1280x720 without one), letterboxed by libmpv.
+// to "bgr0" at the size it is shown (the video fitted into the surface's box; without a
+// box, its own size up to 1280x720), off the frame loop, and Poll() swaps the finished one
+// into the surface; no frame is allocated while the size stays. The first frame of a
+// source comes before libmpv has said the video's size: it fills the box (1280x720 without
+// one), letterboxed by libmpv. A source whose video frames are larger than the options allow
+// raises Error (FrameTooLarge) instead of Started, before anything is decoded.
 //
 // Ownership: Frame() refers into the surface and stays valid until the next Poll().
 // Errors: Create() returns an error when libmpv cannot start; every later failure arrives
@@ -113,6 +115,10 @@ class MediaPlayer : public MediaPlayback {
   Status Init();
   void HandleEvent(const mpv_event& event);
   void HandleEndFile(const mpv_event& event);
+  // The check of a source's video size, once it is open and before anything is decoded.
+  void HandlePreloaded(const mpv_event& event);
+  // Why the open source's video is refused, or absent when it may play.
+  std::optional<std::string> OversizedVideo() const;
   void HandleLogMessage(const mpv_event& event);
   void HandleProperty(const mpv_event& event);
   void CheckEnd();

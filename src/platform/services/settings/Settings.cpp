@@ -150,6 +150,11 @@ std::vector<SettingSpec> BuiltInSettings() {
        "questions, for tests)"},
       // --- Media ---
       {"MEDIA_NETWORK_TIMEOUT", S::Float, 10.0, "seconds a video stream may stall before it fails"},
+      {"MEDIA_MAX_VIDEO_WIDTH", S::Int, std::int64_t{3840},
+       "widest video frame, in pixels, that is played (either way round); larger videos are "
+       "refused as bad; 0 no limit"},
+      {"MEDIA_MAX_VIDEO_HEIGHT", S::Int, std::int64_t{2160},
+       "tallest video frame, in pixels, that is played (either way round); 0 no limit"},
       {"MEDIA_VIDEO_OUTPUT",
        S::String,
        std::string("frames"),
