@@ -1,6 +1,8 @@
 #include "audio/SoundLibrary.h"
 
 #include "audio/ClipSynth.h"
+#include "platform/core/Log.h"
+#include "platform/core/ThreadName.h"
 
 namespace {
 SoundLibrary* gCurrent = nullptr;
@@ -8,13 +10,32 @@ SoundLibrary* gCurrent = nullptr;
 
 lumora::Result<std::unique_ptr<SoundLibrary>> SoundLibrary::Load(lumora::Audio& audio) {
   std::unique_ptr<SoundLibrary> library(new SoundLibrary());
-  for (const synth::SynthClip& clip : synth::MakeAppClips()) {
-    const std::vector<std::uint8_t> wav = synth::EncodeWav(clip.samples);
-    auto loaded = audio.LoadClip(wav.data(), wav.size(), clip.name);
-    if (!loaded) return lumora::Error{loaded.message()};
-    library->clips_[clip.name] = std::move(*loaded);
-  }
+  library->audio_ = &audio;
+  library->synthesis_ = std::async(std::launch::async, [] {
+    lumora::NameThisThread("sound-synth");
+    std::vector<Wav> wavs;
+    for (const synth::SynthClip& clip : synth::MakeAppClips())
+      wavs.push_back({clip.name, synth::EncodeWav(clip.samples)});
+    return wavs;
+  });
   return library;
+}
+
+void SoundLibrary::Ready() const {
+  if (!synthesis_.valid()) return;
+  for (const Wav& wav : synthesis_.get()) {
+    auto loaded = audio_->LoadClip(wav.bytes.data(), wav.bytes.size(), wav.name);
+    if (!loaded) {
+      lumora::Log::Error("the sound " + wav.name + " cannot be decoded: " + loaded.message());
+      continue;
+    }
+    clips_[wav.name] = std::move(*loaded);
+  }
+}
+
+size_t SoundLibrary::Size() const {
+  Ready();
+  return clips_.size();
 }
 
 SoundLibrary::~SoundLibrary() {
@@ -30,6 +51,7 @@ void SoundLibrary::MakeCurrent() {
 }
 
 std::shared_ptr<lumora::AudioClip> SoundLibrary::Find(const std::string& name) const {
+  Ready();
   auto found = clips_.find(name);
   return found == clips_.end() ? nullptr : found->second;
 }

@@ -2,13 +2,19 @@
 // the app's Audio. The app makes one per run and makes it current; scenes fill their
 // sound lists and the music manager from it.
 //
-// Thread: main thread only. Ownership: the library holds its clips; Find() shares them.
-// Errors: Load() fails only when the mixer cannot decode a clip.
+// Thread: main thread only. The synthesis runs on a thread of its own ("sound-synth")
+// from Load() on, so that the first frame does not wait for it; the first Find() or
+// Size() waits for it if it is still running, then has the mixer decode the clips.
+// Ownership: the library holds its clips; Find() shares them; `audio` must outlive it.
+// Errors: a clip the mixer cannot decode is logged and left out.
 #pragma once
 
+#include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/Result.h"
 #include "platform/services/audio/Audio.h"
@@ -26,9 +32,18 @@ class SoundLibrary {
 
   // The clip named `name` (SoundNames), or null.
   std::shared_ptr<lumora::AudioClip> Find(const std::string& name) const;
-  size_t Size() const { return clips_.size(); }
+  size_t Size() const;
 
  private:
+  struct Wav {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+  };
   SoundLibrary() = default;
-  std::map<std::string, std::shared_ptr<lumora::AudioClip>> clips_;
+  // Decodes the synthesised clips the first time they are asked for.
+  void Ready() const;
+
+  lumora::Audio* audio_ = nullptr;
+  mutable std::future<std::vector<Wav>> synthesis_;
+  mutable std::map<std::string, std::shared_ptr<lumora::AudioClip>> clips_;
 };

@@ -1,5 +1,6 @@
 #include "browsing/VideoSystemPanel.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "audio/AudioController.h"
@@ -95,6 +96,8 @@ void VideoSystemPanel::GetGalleryDetails() {
 // The batches only fill the cache; the images that show the pictures decode their own,
 // when they come near the screen. Decoding every group picture here held them all at once.
 constexpr bool kDecodeInBatch = false;
+// Groups whose pictures the first screen of the gallery shows.
+constexpr size_t kNearScreenGroups = 4;
 
 void VideoSystemPanel::GetVideoCollections(const std::vector<VideoGroup>& groups,
                                            const std::vector<std::string>& groupThumbs,
@@ -106,22 +109,37 @@ void VideoSystemPanel::GetVideoCollections(const std::vector<VideoGroup>& groups
     *built = true;
     self->AddVideosToGallery(groups);
   };
+  // The pictures of the first screen's groups come first and the gallery is built when
+  // they are in; the other groups' pictures are fetched after them, so that a long
+  // catalogue never holds the first screen up nor takes its bandwidth.
+  const size_t near = std::min(groupThumbs.size(), kNearScreenGroups);
+  std::vector<std::string> nearThumbs(groupThumbs.begin(), groupThumbs.begin() + near);
+  std::vector<std::string> laterThumbs(groupThumbs.begin() + near, groupThumbs.end());
+  auto fetchOnly = [](FileManager* cache, VideoSystemPanel* owner,
+                      const std::vector<std::string>& urls) {
+    cache->GetImage(
+        [](const std::optional<ImageList>&) { lumora::Log::Info("All Images Downloaded"); }, owner,
+        [](EFailureReason, const std::string&) { lumora::Log::Info("Batch Download Failed"); },
+        nullptr, kDecodeInBatch, urls);
+  };
+  auto rest = [self, laterThumbs, fetchOnly] {
+    if (self && !laterThumbs.empty()) fetchOnly(FileManager::Instance(), self.Get(), laterThumbs);
+  };
   FileManager* cache = FileManager::Instance();
   cache->GetImage(
-      [build](const std::optional<ImageList>&) {
+      [build, rest](const std::optional<ImageList>&) {
         lumora::Log::Info("All Images Downloaded");
         build();
+        rest();
       },
       this,
-      [build](EFailureReason, const std::string&) {
+      [build, rest](EFailureReason, const std::string&) {
         lumora::Log::Info("Batch Download Failed");
         build();
+        rest();
       },
-      nullptr, kDecodeInBatch, groupThumbs);
-  cache->GetImage(
-      [](const std::optional<ImageList>&) { lumora::Log::Info("All Images Downloaded"); }, this,
-      [](EFailureReason, const std::string&) { lumora::Log::Info("Batch Download Failed"); },
-      nullptr, kDecodeInBatch, groupIcons);
+      nullptr, kDecodeInBatch, nearThumbs);
+  fetchOnly(cache, this, groupIcons);
 }
 
 void VideoSystemPanel::AddVideosToGallery(const std::vector<VideoGroup>& inVideoGroups) {

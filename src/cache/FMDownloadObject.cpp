@@ -6,7 +6,7 @@
 #include <random>
 #include <set>
 
-#include "cache/FileManager.h"
+#include "cache/CacheStore.h"
 #include "platform/core/Ascii.h"
 #include "platform/core/Log.h"
 #include "platform/services/files/FileSystem.h"
@@ -36,10 +36,15 @@ double Jitter() {
 
 }  // namespace
 
+std::string FMRequester::KeyOf(const lumora::Object* owner) {
+  return owner ? std::to_string(owner->InstanceId()) : std::string();
+}
+
 std::shared_ptr<FMDownloadObject> FMDownloadObject::CreateRequest(
-    const std::vector<CacheUrl>& urls, CompletionHandler onComplete, lumora::Object* owner,
+    Host& host, const std::vector<CacheUrl>& urls, CompletionHandler onComplete, lumora::Object* owner,
     std::string id, ProgressHandler onProgress, FailureHandler onFail, bool needDataOnComplete) {
   auto batch = std::make_shared<FMDownloadObject>();
+  batch->host_ = &host;
   batch->Urls = urls;
   if (!batch->Urls.empty()) batch->Kind = batch->Urls.back().kind;
 
@@ -47,7 +52,7 @@ std::shared_ptr<FMDownloadObject> FMDownloadObject::CreateRequest(
   const std::string breaker = Utilities::GetMD5CheckSum(Guid::NewGuid());
   size_t position = 0;
   for (const CacheUrl& url : batch->Urls) {
-    if (FileManager::IsCached(url)) continue;
+    if (CacheStore::IsCached(url)) continue;
     FMRequest request;
     request.source = url;
     request.url = WithCacheBreaker(url.normalised, breaker[position % breaker.size()]);
@@ -55,7 +60,7 @@ std::shared_ptr<FMDownloadObject> FMDownloadObject::CreateRequest(
     batch->Requests.push_back(std::move(request));
   }
 
-  batch->Requesters.push_back(FMRequester{FileManager::OwnerKey(owner), owner,
+  batch->Requesters.push_back(FMRequester{FMRequester::KeyOf(owner), owner,
                                           std::move(onComplete), std::move(onFail),
                                           std::move(onProgress)});
   batch->Id = std::move(id);
@@ -87,18 +92,28 @@ FMDownloadObject& FMDownloadObject::StartDownload() {
     }
   }
 
+  if (!Requests.empty()) {
+    if (auto ready = CacheStore::PrepareIndex(); !ready) {
+      lumora::Log::Error(ready.message());
+      Fail(MentionsDiskFull(ready.message()) ? EFailureReason::STORAGEFULL
+                                             : EFailureReason::TECHNICAL,
+           MentionsDiskFull(ready.message())
+               ? std::string(FailureMessages::DiskFull)
+               : std::string(FailureMessages::StorageFailed) + ": " + ready.message());
+      return *this;
+    }
+  }
   for (FMRequest& request : Requests)
     Send(request);
-  FileManager* host = FileManager::Instance();
   for (size_t i = 0; i < Requests.size(); ++i)
-    RunningTasks.push_back(host->StartTask(Transfer(self, i)));
-  if (Requests.empty()) RunningTasks.push_back(host->StartTask(CompleteWithoutRequests(self)));
-  RunningTasks.push_back(host->StartTask(ReportProgress(self)));
+    RunningTasks.push_back(host_->RunTask(Transfer(self, i)));
+  if (Requests.empty()) RunningTasks.push_back(host_->RunTask(CompleteWithoutRequests(self)));
+  RunningTasks.push_back(host_->RunTask(ReportProgress(self)));
   return *this;
 }
 
 void FMDownloadObject::Send(FMRequest& request) {
-  lumora::HttpClient& http = FileManager::Http();
+  lumora::HttpClient& http = host_->Client();
   // Data is read as text and stored by the save-file layer.
   if (request.source.kind == EFileType::Data) {
     request.http = http.Get(request.url, lumora::DownloadKind::Text);
@@ -107,6 +122,8 @@ void FMDownloadObject::Send(FMRequest& request) {
   // Videos are long enough to be worth continuing where a failed attempt stopped.
   lumora::HttpOptions options;
   options.resumable = request.source.kind == EFileType::Video;
+  // The cache index records the file's digest instead (CacheIndex.h).
+  options.durability = lumora::FileDurability::Unsynced;
   request.http = http.Download(request.url, request.source.path, options);
 }
 
@@ -115,7 +132,7 @@ FMDownloadObject& FMDownloadObject::AppendDownload(const CacheUrl& url,
                                                    ProgressHandler onProgress,
                                                    FailureHandler onFail, lumora::Object* owner) {
   if (url.kind == EFileType::Invalid) return *this;
-  Requesters.push_back(FMRequester{FileManager::OwnerKey(owner), owner, std::move(onComplete),
+  Requesters.push_back(FMRequester{FMRequester::KeyOf(owner), owner, std::move(onComplete),
                                    std::move(onFail), std::move(onProgress)});
   return *this;
 }
@@ -230,7 +247,7 @@ lumora::Task FMDownloadObject::Transfer(std::shared_ptr<FMDownloadObject> self, 
   // An error page served with 200, or an empty answer, is no video: it never enters the
   // cache as one.
   if (const lumora::HttpRequest& http = *self->Requests[index].http;
-      FileManager::GetFileType(http.Url()) == EFileType::Video) {
+      self->Requests[index].source.kind == EFileType::Video) {
     if (std::string why = WhyNotAVideo(http); !why.empty()) {
       lumora::Log::Error("download failed: " + http.Url() + ": " + why);
       (void)lumora::files::DeleteFile(http.FilePath());
@@ -238,7 +255,8 @@ lumora::Task FMDownloadObject::Transfer(std::shared_ptr<FMDownloadObject> self, 
       co_return;
     }
   }
-  if (auto stored = FileManager::SaveToCache(self->Requests[index]); !stored) {
+  if (auto stored = CacheStore::Store(self->Requests[index].source, *self->Requests[index].http);
+      !stored) {
     lumora::Log::Error("cannot store " + self->Requests[index].source.normalised + ": " +
                        stored.message());
     if (MentionsDiskFull(stored.message())) {
@@ -311,9 +329,8 @@ void FMDownloadObject::LoadClipsThenDeliver() {
     RaiseDownloadComplete();
     return;
   }
-  FileManager* host = FileManager::Instance();
   for (const CacheUrl& url : Urls) {
-    host->StartTask(FileManager::LoadAudioFromCache(
+    host_->RunTask(CacheStore::LoadClip(
         url.path,
         [self, clips, failed, wanted](std::shared_ptr<lumora::AudioClip> clip) {
           if (*failed) return;
@@ -354,7 +371,7 @@ void FMDownloadObject::Deliver(const ClipList* clips) {
       images.emplace();
       if (NeedDataOnComplete) {
         for (const CacheUrl& url : Urls) {
-          auto image = FileManager::LoadImageFromCache(url);
+          auto image = CacheStore::LoadImage(url);
           if (!image) lumora::Log::Error(image.message());
           images->push_back(image ? *image : nullptr);
         }
@@ -367,7 +384,7 @@ void FMDownloadObject::Deliver(const ClipList* clips) {
       texts.emplace();
       if (NeedDataOnComplete) {
         for (const CacheUrl& url : Urls) {
-          auto text = FileManager::LoadDataFromCache(url);
+          auto text = CacheStore::LoadData(url);
           lumora::Log::Info("Json type data " + text.value_or(""));
           texts->push_back(std::move(text));
         }

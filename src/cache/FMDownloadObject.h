@@ -13,7 +13,9 @@
 // earlier run) already holds. The progress figure never goes backwards.
 //
 // Only FileManager makes, starts, joins and cancels batches; it keeps them by id in
-// CurrentDownloads and forgets them when OnDownloadComplete is raised.
+// CurrentDownloads and forgets them when OnDownloadComplete is raised. A batch reaches
+// back to it only through Host (its tasks and its HTTP client); the files themselves are
+// CacheStore's.
 #pragma once
 
 #include <cstdint>
@@ -49,10 +51,23 @@ struct FMRequester {
   ProgressHandler onProgress;
 
   bool Live() const { return ownerKey.empty() || owner != nullptr; }
+  // An owner's key: its instance id in decimal; empty for no owner.
+  static std::string KeyOf(const lumora::Object* owner);
 };
 
 class FMDownloadObject : public std::enable_shared_from_this<FMDownloadObject> {
  public:
+  // What a batch needs from the cache that runs it, which outlives every batch.
+  class Host {
+   public:
+    // Runs a task of the batch, owned by the host.
+    virtual lumora::TaskHandle RunTask(lumora::Task task) = 0;
+    virtual lumora::HttpClient& Client() = 0;
+
+   protected:
+    ~Host() = default;
+  };
+
   // Every requester, in joining order; their handlers are called in this order.
   std::vector<FMRequester> Requesters;
   std::vector<FMRequest> Requests;
@@ -68,7 +83,7 @@ class FMDownloadObject : public std::enable_shared_from_this<FMDownloadObject> {
   EFileType Kind = EFileType::Invalid;
 
   static std::shared_ptr<FMDownloadObject> CreateRequest(
-      const std::vector<CacheUrl>& urls, CompletionHandler onComplete, lumora::Object* owner,
+      Host& host, const std::vector<CacheUrl>& urls, CompletionHandler onComplete, lumora::Object* owner,
       std::string id, ProgressHandler onProgress, FailureHandler onFail, bool needDataOnComplete);
 
   FMDownloadObject& StartDownload();
@@ -104,6 +119,7 @@ class FMDownloadObject : public std::enable_shared_from_this<FMDownloadObject> {
   void RaiseDownloadComplete();
   std::vector<FMRequester> LiveRequesters();
 
+  Host* host_ = nullptr;
   // Set once the outcome is decided (delivery begun or failure), so a batch reports once.
   bool over_ = false;
   int lastFigure_ = 0;

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "cache/CacheIndex.h"
+#include "cache/CacheStore.h"
 #include "cache/UrlForm.h"
 #include "common/SingletonSupport.h"
 #include "platform/core/Log.h"
@@ -20,7 +22,6 @@ struct CacheState {
   std::map<std::string, std::shared_ptr<FMDownloadObject>> currentDownloads;
   std::map<std::string, std::vector<std::string>> downloadReferences;
   lumora::HttpClient* client = nullptr;
-  lumora::Audio* audio = nullptr;
   bool swept = false;
 };
 
@@ -163,8 +164,8 @@ bool FileManager::GetFile(const CompletionHandler& onComplete, lumora::Object* o
     running->second->AppendDownload(entries.front(), onComplete, onProgress, onFail, owner);
     return false;
   }
-  auto batch = FMDownloadObject::CreateRequest(entries, onComplete, owner, *id, onProgress, onFail,
-                                               needDataOnComplete);
+  auto batch = FMDownloadObject::CreateRequest(*this, entries, onComplete, owner, *id, onProgress,
+                                               onFail, needDataOnComplete);
   // In the map before it starts, so that a batch ending inside StartDownload is forgotten.
   current[*id] = batch;
   batch->OnDownloadComplete.Add([](FMDownloadObject& done) { FileManager::OnComplete(done); });
@@ -205,7 +206,7 @@ std::map<std::string, std::vector<std::string>>& FileManager::DownloadReferences
 }
 
 std::string FileManager::OwnerKey(const lumora::Object* owner) {
-  return owner ? std::to_string(owner->InstanceId()) : std::string();
+  return FMRequester::KeyOf(owner);
 }
 
 bool FileManager::IsFileDownloaded(const std::string& url) {
@@ -213,7 +214,7 @@ bool FileManager::IsFileDownloaded(const std::string& url) {
 }
 
 bool FileManager::IsCached(const CacheUrl& entry) {
-  return !entry.path.empty() && files::Exists(entry.path) && !files::IsDirectory(entry.path);
+  return CacheStore::IsCached(entry);
 }
 
 bool FileManager::IsDownloadInitiated(const std::vector<std::string>& urls) {
@@ -288,12 +289,15 @@ void FileManager::RemoveFile(const std::string& url) {
   const CacheUrl entry = CacheUrl::Of(url);
   const std::string& path = entry.path;
   if (entry.local || path.empty() || !files::Exists(path)) return;
+  CacheStore::Forget(path);
   if (auto s = files::DeleteFile(path); !s) lumora::Log::Error(s.message());
 }
 
 void FileManager::RemoveSingleFile(const std::string& path) {
   lumora::Log::Info("DELETING CURRENT FILE");
-  if (auto s = files::DeleteFile(files::PathFromFileUrl(path)); !s) lumora::Log::Error(s.message());
+  const std::string plain = files::PathFromFileUrl(path);
+  CacheStore::Forget(plain);
+  if (auto s = files::DeleteFile(plain); !s) lumora::Log::Error(s.message());
 }
 
 bool FileManager::IsCacheFile(const std::string& path, EFileType kind) {
@@ -347,9 +351,7 @@ std::string FileManager::GetFileFormat(const std::string& url) {
 }
 
 std::string FileManager::GetFileName(const std::string& url) {
-  auto segment = UrlLastSegment(url);
-  if (!segment) return {};
-  return lumora::http::PercentDecode(std::string_view(*segment).substr(0, segment->find('.')));
+  return CacheStore::NameOf(url);
 }
 
 lumora::Result<std::shared_ptr<const CachedImage>> FileManager::LoadImageFromCache(
@@ -359,49 +361,17 @@ lumora::Result<std::shared_ptr<const CachedImage>> FileManager::LoadImageFromCac
 
 lumora::Result<std::shared_ptr<const CachedImage>> FileManager::LoadImageFromCache(
     const CacheUrl& entry) {
-  if (entry.path.empty() || !files::Exists(entry.path)) {
-    return lumora::Error{"no cached image for " + entry.normalised};
-  }
-  auto decoded = lumora::DecodeImageFile(entry.path);
-  if (!decoded) return lumora::Error{decoded.message()};
-  auto image = std::make_shared<CachedImage>();
-  image->name = GetFileName(entry.normalised);
-  image->pixels = std::move(*decoded);
-  return std::shared_ptr<const CachedImage>(std::move(image));
+  return CacheStore::LoadImage(entry);
 }
 
 lumora::Task FileManager::LoadAudioFromCache(
     std::string path, std::function<void(std::shared_ptr<lumora::AudioClip>)> onLoad,
     std::function<void(EFailureReason, const std::string&)> onFail) {
-  auto fail = [&](const std::string& message) {
-    lumora::Log::Error(message);
-    if (onFail) onFail(EFailureReason::TECHNICAL, message);
-  };
-  auto audio = AudioForClips();
-  if (!audio) {
-    fail(audio.message());
-    co_return;
-  }
-  auto bytes = files::ReadFile(path);
-  if (!bytes) {
-    fail(bytes.message());
-    co_return;
-  }
-  // The clip is named after the file's base name, like the file's own URL.
-  std::string name = path.substr(path.rfind('/') + 1);
-  name = name.substr(0, name.find('.'));
-  auto clip = (*audio)->LoadClip(bytes->data(), bytes->size(), name);
-  if (!clip) {
-    fail(clip.message());
-    co_return;
-  }
-  if (onLoad) onLoad(std::move(*clip));
+  return CacheStore::LoadClip(std::move(path), std::move(onLoad), std::move(onFail));
 }
 
 std::optional<std::string> FileManager::LoadDataFromCache(const CacheUrl& entry) {
-  if (!entry.data) return std::nullopt;
-  return Utilities::LoadJsonData(entry.data->key, DataSaveType, entry.data->directory,
-                                 entry.data->extension);
+  return CacheStore::LoadData(entry);
 }
 
 void FileManager::GetLocalImage(const std::function<void(const ImageList&)>& onComplete,
@@ -422,24 +392,8 @@ void FileManager::GetLocalImage(const std::function<void(const ImageList&)>& onC
 }
 
 lumora::Status FileManager::SaveToCache(const FMRequest& request) {
-  const CacheUrl& entry = request.source;
-  if (entry.kind == EFileType::Invalid || !request.http) return lumora::Success();
-  const lumora::HttpRequest& http = *request.http;
-  const std::string folder = files::Join(Utilities::SavePath(), FileTypeName(entry.kind));
-  if (auto s = files::CreateDirectories(folder); !s) return s;
-
-  if (entry.kind == EFileType::Data) {
-    if (!entry.data) return lumora::Error{"no data file name for " + entry.normalised};
-    auto saved = Utilities::SaveJson(http.Text(), entry.data->key, DataSaveType,
-                                     entry.data->directory, entry.data->extension);
-    if (!saved) return lumora::Error{saved.message()};
-    return lumora::Success();
-  }
-  // A streamed download was renamed into place by the client when it completed.
-  if (http.Kind() == lumora::DownloadKind::File && http.FilePath() == entry.path) {
-    return lumora::Success();
-  }
-  return files::WriteFileAtomic(entry.path, http.Body());
+  if (!request.http) return lumora::Success();
+  return CacheStore::Store(request.source, *request.http);
 }
 
 void FileManager::OnComplete(FMDownloadObject& batch) {
@@ -456,6 +410,32 @@ void FileManager::OnComplete(FMDownloadObject& batch) {
       found != current.end() && found->second.get() == &batch) {
     current.erase(found);
   }
+  // The last running batch has ended: its files' rows go to the device now.
+  if (current.empty()) CommitIndex();
+}
+
+void FileManager::CommitIndex() {
+  if (!CacheIndex::AnyPending()) return;
+  if (auto s = CacheIndex::Current().Commit(); !s) lumora::Log::Error(s.message());
+}
+
+void FileManager::OnUpdate() {
+  if (!CacheIndex::AnyPending()) return;
+  if (CacheIndex::Current().PendingSeconds() >= CacheIndex::kCommitSeconds) CommitIndex();
+}
+
+void FileManager::OnAppPause(bool paused) {
+  if (paused) CommitIndex();
+}
+
+void FileManager::OnAppQuit() {
+  CommitIndex();
+  GenericSingleton<FileManager>::OnAppQuit();
+}
+
+void FileManager::OnDestroyed() {
+  CommitIndex();
+  GenericSingleton<FileManager>::OnDestroyed();
 }
 
 void FileManager::OnCreated() {
@@ -469,6 +449,7 @@ void FileManager::OnCreated() {
     if (!files::IsDirectory(folder)) continue;
     files::AtomicFileWriter::RemoveLeftoversIn(folder);
     lumora::http::RemoveOrphanedPartials(folder);
+    if (CacheStore::IsRecordedKind(kind)) CacheIndex::Current().SweepUnrecorded(folder);
   }
 }
 
@@ -484,11 +465,13 @@ lumora::HttpClient& FileManager::Http() {
 }
 
 void FileManager::SetAudio(lumora::Audio* audio) {
-  CacheBook().audio = audio;
+  CacheStore::SetAudio(audio);
 }
 
-lumora::Result<lumora::Audio*> FileManager::AudioForClips() {
-  // The app's one Audio decodes clips; opening a mixer here would take the device from it.
-  if (lumora::Audio* audio = CacheBook().audio) return audio;
-  return lumora::Error{"cannot decode sounds: no audio service was handed to the file cache"};
+lumora::TaskHandle FileManager::RunTask(lumora::Task task) {
+  return StartTask(std::move(task));
+}
+
+lumora::HttpClient& FileManager::Client() {
+  return Http();
 }

@@ -8,7 +8,9 @@
 // files named by the unique id of the normalised URL plus its extension; "Data" holds data
 // files in the save-file layer's wrapped form, named through the shared data-file naming
 // (storage/DataFileNaming.h), so IsFileDownloaded never finds them and every data request
-// goes to the network while online.
+// goes to the network while online. "CacheIndex" records the length and checksum of every
+// finished file of the first three: files are not synced one by one, and the index is what
+// tells, after a kill or a power cut, which of them are whole (CacheIndex.h has the model).
 //
 // A persistent singleton component; its instance runs the batches' tasks. Main thread
 // only. The bookkeeping is static and starts empty with every engine.
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "cache/CacheHandlers.h"
+#include "cache/CacheStore.h"
 #include "cache/CacheUrl.h"
 #include "cache/EFileType.h"
 #include "cache/FMDownloadObject.h"
@@ -30,9 +33,9 @@
 #include "platform/services/http/HttpClient.h"
 #include "storage/Utilities.h"
 
-class FileManager : public GenericSingleton<FileManager> {
+class FileManager : public GenericSingleton<FileManager>, private FMDownloadObject::Host {
  public:
-  static constexpr ESaveTypes DataSaveType = ESaveTypes::Unreadable;
+  static constexpr ESaveTypes DataSaveType = CacheStore::DataSaveType;
 
   // --- Requests (true when everything was cached and has been delivered) ---
   bool GetVideo(OnVideoComplete onComplete, lumora::Object* owner, FailureHandler onFail,
@@ -120,9 +123,16 @@ class FileManager : public GenericSingleton<FileManager> {
 
  protected:
   bool IsPersistant() const override { return true; }
-  // The first cache of a run removes what killed downloads left: temporary files, and
-  // partial files that cannot be resumed. Resumable partial videos stay.
+  // The first cache of a run removes what killed downloads left: temporary files, partial
+  // files that cannot be resumed, and finished files that the cache index never recorded
+  // (CacheIndex.h). Resumable partial videos stay.
   void OnCreated() override;
+  // The index's rows are committed when the last running batch ends, every
+  // CacheIndex::kCommitSeconds while batches run, and when the app pauses or quits.
+  void OnUpdate() override;
+  void OnAppPause(bool paused) override;
+  void OnAppQuit() override;
+  void OnDestroyed() override;
 
  private:
   enum class Delivery { Pending, Done, Content };
@@ -138,5 +148,8 @@ class FileManager : public GenericSingleton<FileManager> {
                const FailureHandler& onFail, const ProgressHandler& onProgress,
                bool needDataOnComplete, std::vector<std::string>& urls,
                std::vector<CacheUrl>& entries);
-  static lumora::Result<lumora::Audio*> AudioForClips();
+  static void CommitIndex();
+  // FMDownloadObject::Host
+  lumora::TaskHandle RunTask(lumora::Task task) override;
+  lumora::HttpClient& Client() override;
 };

@@ -1,5 +1,5 @@
-// lumora-fetch as a parent runs it: a finished prefetch, a failing one, and one killed
-// in the middle of its transfer.
+// lumora-fetch as a parent runs it: a finished prefetch, a failing one, one killed in
+// the middle of its transfer, and one killed while a batch has finished some files.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "cache/CacheIndex.h"
 #include "cache/FileManager.h"
 #include "contentserver/ContentServer.h"
 #include "platform/services/files/FileSystem.h"
@@ -75,6 +76,89 @@ TEST_F(FetchTool, ExitsWithTheFailureReason) {
             std::string::npos)
       << invalid.err;
   EXPECT_EQ(RunProcess({LUMORA_FETCH_BINARY, server_.Url("/v/a.mp4")}).exitCode, 2);
+}
+
+pid_t SpawnQuietly(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& arg : args)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, argv[0], &quiet, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&quiet);
+  return spawned == 0 ? child : -1;
+}
+
+std::string SmallBody(int i) {
+  return std::string(3000 + static_cast<size_t>(i) * 97, static_cast<char>('a' + i % 26));
+}
+
+TEST_F(FetchTool, KillDuringABatchLeavesOnlyWholeRecordedFilesAndTheNextRunCompletesIt) {
+  // Small files that finish at once, and a long throttled one that holds the batch open.
+  std::vector<std::string> urls;
+  for (int i = 0; i < 30; ++i) {
+    const std::string path = "/k/" + std::to_string(i) + ".mp4";
+    server_.SetBody(path, SmallBody(i));
+    urls.push_back(server_.Url(path));
+  }
+  const std::string longBody(2 << 20, 'L');
+  server_.SetBody("/k/long.mp4", longBody);
+  lumora::test::RouteFaults slow;
+  slow.bytesPerSecond = 256 * 1024;
+  server_.SetFaults("/k/long.mp4", slow);
+  urls.push_back(server_.Url("/k/long.mp4"));
+
+  const pid_t child = SpawnQuietly(Command(urls));
+  ASSERT_GT(child, 0);
+  // Wait until every small file is in place under its own name, then kill the tool.
+  const std::string folder = files::Join(files::Join(dir_.Path(), "Save"), "Video");
+  auto placed = [&] {
+    auto names = files::ListDirectory(folder);
+    if (!names) return 0;
+    return static_cast<int>(std::count_if(names->begin(), names->end(),
+                                          [](const std::string& n) { return n[0] != '.'; }));
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (placed() < 30 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_EQ(placed(), 30) << "the small files never arrived";
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the batch ended before the kill";
+
+  // Whatever counts as cached is whole; the long file does not count.
+  for (int i = 0; i < 30; ++i) {
+    if (!FileManager::IsFileDownloaded(urls[static_cast<size_t>(i)])) continue;
+    EXPECT_EQ(files::ReadFile(FileManager::GetFilePath(urls[static_cast<size_t>(i)])).value_or(""),
+              SmallBody(i));
+  }
+  EXPECT_FALSE(FileManager::IsFileDownloaded(urls.back()));
+  // A line the kill tore, as a kill in the middle of a commit would leave it.
+  {
+    const std::string index = CacheIndex::PathFor(files::Join(dir_.Path(), "Save"));
+    ASSERT_TRUE(files::Exists(index));
+    const std::string torn = files::ReadFile(index).value() + "+ Video/x.mp4 12";
+    ASSERT_TRUE(files::WriteFileAtomic(index, torn));
+  }
+
+  server_.SetFaults("/k/long.mp4", {});
+  auto again = RunProcess(Command(urls), 60);
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  std::vector<std::string> expected;
+  for (size_t i = 0; i < urls.size(); ++i) {
+    const std::string path = FileManager::GetFilePath(urls[i]);
+    expected.push_back(path.substr(folder.size() + 1));
+    EXPECT_EQ(files::ReadFile(path).value_or("") == (i < 30 ? SmallBody(static_cast<int>(i))
+                                                             : longBody),
+              true)
+        << urls[i];
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(files::ListDirectory(folder).value(), expected);
 }
 
 TEST_F(FetchTool, KillMidTransferLeavesNoLeftoversAndTheNextRunResumes) {

@@ -15,9 +15,23 @@ ServiceHarness::ServiceHarness()
   static_cast<void>(files::SetAppDirectories({dataDir_, configDir_}));
   server_.Start();
   MainThreadQueue::Shared().Clear();
+  Attach();
+}
+
+void ServiceHarness::Attach() {
   HttpClient* client = client_.get();
   engine_->InputPhase().Add([client] { client->Poll(); });
   queue_ = MainThreadQueue::Shared().AttachTo(*engine_);
+}
+
+void ServiceHarness::Restart() {
+  queue_.Detach();
+  engine_.reset();
+  client_.reset();
+  MainThreadQueue::Shared().Clear();
+  client_ = std::make_unique<HttpClient>();
+  engine_ = std::make_unique<Engine>(ClockKind::Virtual);
+  Attach();
 }
 
 ServiceHarness::~ServiceHarness() {

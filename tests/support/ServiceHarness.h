@@ -28,11 +28,17 @@ class ServiceHarness {
   const std::string& ConfigDir() const { return configDir_; }
   const std::string& DataDir() const { return dataDir_; }
 
+  // A new start of the app over the same directories and server: a new engine (so every
+  // per-run state starts again) and a new HTTP client.
+  void Restart();
+
   // Runs frames until `done` holds or `seconds` of real time pass; true when it held.
   // Frames sleep a millisecond when nothing else slows them, so worker threads get on.
   bool RunUntil(const std::function<bool()>& done, double seconds = 10);
 
  private:
+  void Attach();
+
   TempDir dir_;
   std::string dataDir_, configDir_;
   LoopbackServer server_;

@@ -9,6 +9,7 @@ namespace lumora {
 
 // Names the calling thread.
 void NameThisThread(const char* name);
+inline void NameThisThread(const std::string& name) { NameThisThread(name.c_str()); }
 // The calling thread's name ("" when the system does not say).
 std::string ThisThreadName();
 

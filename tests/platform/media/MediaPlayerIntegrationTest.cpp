@@ -230,6 +230,32 @@ TEST(MediaPlayerEvents, LocalClipRaisesStartedFirstFrameThenFinishedAtItsEnd) {
   EXPECT_FALSE(IoActivity::Busy()) << "a finished playback still holds back the clock";
 }
 
+int ProcessThreads() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  }
+  return -1;
+}
+
+TEST(MediaPlayerStart, LibmpvStartsWithTheFirstSourceNotWithThePlayer) {
+  MediaPlayerOptions options = Harness::Quick();
+  options.video = VideoOutput::Frames;
+  const int before = ProcessThreads();
+  Harness player(options);
+  player->SetMuted(true);
+  player->SetVolume(0.5);
+  EXPECT_EQ(ProcessThreads(), before) << "a player that has not played started threads";
+  EXPECT_NE(player->Surface(), nullptr);
+  player->Poll();
+  EXPECT_TRUE(player.Events().empty());
+
+  player->Open(Fixture("clip_2s.mp4"));
+  EXPECT_GT(ProcessThreads(), before);
+  ASSERT_TRUE(player.RunUntil([&] { return player.Saw(MediaEventType::FirstFrameReady); }, 10));
+  EXPECT_GT(player->Frame().serial, 0u);
+}
+
 TEST(MediaPlayerEvents, AFrameLoopHeldUpPastTheEndStillHearsTheClipFinish) {
   // A long frame (a slow device, a screenshot) while the clip plays out: the positions it
   // missed are not taken for a clip that stopped early.

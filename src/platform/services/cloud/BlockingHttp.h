@@ -1,5 +1,6 @@
 // BlockingHttp: GET and POST that block the calling thread, for the cloud services' worker
-// threads (never the frame loop). The same policy as the frame-driven client: http and
+// threads (never the frame loop). One call of the HTTP layer's blocking GET/POST
+// (http/HttpPolicy.h), so the same policy as the frame-driven client: http and
 // https only (redirects included, at most 5), TLS verification on, the connect and stall
 // time-outs of the settings HTTP_CONNECT_TIMEOUT and HTTP_STALL_TIMEOUT, and the app's
 // User-Agent. A body larger than kMaxBody fails rather than filling memory.

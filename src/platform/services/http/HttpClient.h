@@ -2,13 +2,15 @@
 // blocking connectivity check.
 //
 // Threads: the calls of this header are main-thread calls. Transfers run on the client's
-// own network thread, which drives curl from its socket events, so how fast transfers
-// complete never depends on the frame rate. Finished file downloads go to sync workers:
-// several at once sync one file each (so the file system joins their syncs into shared
-// commits) and rename it into place, and one more syncs each folder once per group of
-// renames before the group is delivered; pictures are decoded there too. `Poll()` runs in
-// the input phase of every frame and delivers what finished since the last one: result
-// fields, flags and completion callbacks are set and called on the main thread only.
+// own network thread ("http-net"), which drives curl from its socket events, so how fast
+// transfers complete never depends on the frame rate. Finished file downloads go to sync
+// workers ("http-sync-N"), started when work comes and ended after kSyncIdleSeconds (or
+// the constructor's time) without any: several at once finish one file each (so the file system joins their syncs into
+// shared commits) and rename it into place, and one more ("http-sync-dir") syncs each
+// folder once per group of synced renames before the group is delivered; pictures are
+// decoded there too. `Poll()` runs in the input phase of every frame and delivers what
+// finished since the last one: result fields, flags and completion callbacks are set and
+// called on the main thread only.
 //
 // Lifecycle and ownership: `Get` returns a `std::shared_ptr<HttpRequest>`. The client
 // keeps running requests alive until they are delivered, so a caller may keep only a
@@ -38,8 +40,12 @@
 // counts whole seconds (rounded up) in which nothing arrives, waiting for the response
 // included; a request still waiting for a connection is not stalled. A file download streams to a
 // temporary file beside its target and appears under the target's name only after a complete,
-// successful transfer whose data is on the device. A 206 to a file download that asked for
-// no range fails (not worth a retry) unless its Content-Range is the whole file.
+// successful transfer; with FileDurability::Synced (the default) only once its data and its
+// name are on the device, with FileDurability::Unsynced at once, unsynced, with its
+// FileDigest (length and checksum) handed over so that the caller can record it and check
+// the file on its next use (what a power cut can leave behind is the caller's to find).
+// A 206 to a file download that asked for no range fails (not worth a retry) unless its
+// Content-Range is the whole file.
 //
 // Resumable file downloads (HttpOptions::resumable; bodies of 256 KB and more) write to the
 // temporary file
@@ -61,6 +67,7 @@
 
 #include "platform/core/IoActivity.h"
 #include "platform/core/Result.h"
+#include "platform/services/files/FileDigest.h"
 #include "platform/services/files/FileSystem.h"
 #include "platform/services/image/Image.h"
 
@@ -83,9 +90,13 @@ struct HttpLimits {
   static HttpLimits For(DownloadKind kind);
 };
 
+// Whether a finished file download waits for the device before it is delivered.
+enum class FileDurability { Synced, Unsynced };
+
 struct HttpOptions {
   // File downloads: keep a partial file across failures and resume it (see above).
   bool resumable = false;
+  FileDurability durability = FileDurability::Synced;
   // Absent: the settings' limits for the request's kind.
   std::optional<HttpLimits> limits;
 };
@@ -138,6 +149,8 @@ class HttpRequest {
   std::optional<lumora::Image> TakeImage();
   // The target path, for File downloads; the file exists only when Succeeded().
   const std::string& FilePath() const { return filePath_; }
+  // The stored file's length and checksum, for File downloads that succeeded.
+  const std::optional<files::FileDigest>& FileDigest() const { return fileDigest_; }
 
   // Called once on the main thread inside Poll() (or Abort()) when the request is done.
   // Setting it on a finished request calls it at once.
@@ -170,6 +183,7 @@ class HttpRequest {
   std::string error_;
   std::string body_;
   std::optional<lumora::Image> image_;
+  std::optional<files::FileDigest> fileDigest_;
   std::function<void(HttpRequest&)> onDone_;
   std::optional<IoActivity::Scope> activity_;
   long status_ = 0;
@@ -199,8 +213,12 @@ class HttpClient {
  public:
   // Transfers that hold a curl handle and a file at once; later ones wait in the client.
   static constexpr int kMaxActiveTransfers = 32;
+  // Sync workers at most, and how long one waits for work before it ends.
+  static constexpr int kMaxSyncWorkers = 32;
+  static constexpr double kSyncIdleSeconds = 5;
 
-  HttpClient();
+  // `syncIdleSeconds`: how long a sync worker waits for work before it ends (tests shorten it).
+  explicit HttpClient(double syncIdleSeconds = kSyncIdleSeconds);
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
@@ -233,6 +251,8 @@ class HttpClient {
   int RunningCount() const { return static_cast<int>(running_.size()); }
   // Body bytes received over the network by every request of this client so far.
   std::uint64_t TotalBytesReceived() const;
+  // Threads the client runs now: the network thread and the sync workers alive.
+  int ThreadCount() const;
 
   // The connectivity check: a blocking GET that returns as soon as the final response's
   // headers are in and never reads the body. Redirects are followed. Fails on any

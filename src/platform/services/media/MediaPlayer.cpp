@@ -146,7 +146,10 @@ class MediaPlayer::RenderThread {
   RenderThread(mpv_handle* mpv, mpv_render_context* render, std::shared_ptr<VideoSurface> surface,
                std::shared_ptr<Wakeup> wakeup)
       : mpv_(mpv), render_(render), surface_(std::move(surface)), wakeup_(std::move(wakeup)) {
-    thread_ = std::thread([this] { Run(); });
+    thread_ = std::thread([this] {
+      NameThisThread("media-render");
+      Run();
+    });
   }
   ~RenderThread() { Stop(); }
 
@@ -322,6 +325,11 @@ MediaPlayer::~MediaPlayer() {
 }
 
 Status MediaPlayer::Init() {
+  if (options_.video == VideoOutput::Frames) surface_ = std::make_shared<VideoSurface>();
+  return Success();
+}
+
+Status MediaPlayer::Start() {
   // libmpv refuses to start under a locale whose decimal separator is not a dot.
   std::setlocale(LC_NUMERIC, "C");
   mpv_ = mpv_create();
@@ -355,6 +363,13 @@ Status MediaPlayer::Init() {
       {"audio-fallback-to-null", "yes"},
       {"audio-client-name", "lumora"},
       {"hwdec", "no"},
+      // A few decoder threads are enough for the app's videos; libmpv's default is one
+      // per core, each with its own frame buffers.
+      {"vd-lavc-threads", std::to_string(DecoderThreads())},
+      // The read-ahead of a stream is bounded by bytes as well as by seconds: libmpv's
+      // default keeps up to 150 MB ahead and 50 MB behind.
+      {"demuxer-max-bytes", "32MiB"},
+      {"demuxer-max-back-bytes", "8MiB"},
       {"vo", options_.video == VideoOutput::Frames ? "libmpv" : "null"},
   };
   for (const auto& [name, value] : settings) {
@@ -406,11 +421,17 @@ Status MediaPlayer::Init() {
       return Error{std::string("libmpv could not make a software renderer: ") +
                    mpv_error_string(err)};
     }
-    surface_ = std::make_shared<VideoSurface>();
     renderThread_ = std::make_unique<RenderThread>(mpv_, render_, surface_, wakeup_);
     mpv_render_context_set_update_callback(render_, &RenderThread::OnUpdate, renderThread_.get());
   }
+  SetMuted(muted_);
+  SetVolume(volume_);
   return Success();
+}
+
+int MediaPlayer::DecoderThreads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return static_cast<int>(std::clamp(cores / 2, 1u, 4u));
 }
 
 // --- Commands ---
@@ -453,6 +474,18 @@ void MediaPlayer::Open(std::string_view source) {
     return;
   }
 
+  // libmpv starts with the first source, not with the player: an app that is only browsing
+  // holds none of its threads and buffers.
+  if (!mpv_) {
+    if (Status started = Start(); !started) {
+      if (mpv_) mpv_terminate_destroy(mpv_);
+      mpv_ = nullptr;
+      renderThread_.reset();
+      deferredError_ =
+          MediaEvent{MediaEventType::Error, MediaErrorCode::PlaybackFailed, started.message()};
+      return;
+    }
+  }
   int no = 0;
   mpv_set_property(mpv_, "pause", MPV_FORMAT_FLAG, &no);
   state_ = State::Loading;
@@ -503,7 +536,7 @@ void MediaPlayer::ClearFrame() {
   if (!surface_) return;
   // The buffers stay for the next source; only the picture goes.
   surface_->frame.serial = 0;
-  renderThread_->Discard();
+  if (renderThread_) renderThread_->Discard();
 }
 
 void MediaPlayer::Seek(double seconds) {
@@ -546,12 +579,14 @@ bool MediaPlayer::IsBuffering() const {
 
 void MediaPlayer::SetMuted(bool muted) {
   muted_ = muted;
+  if (!mpv_) return;  // applied when libmpv starts
   int flag = muted ? 1 : 0;
   mpv_set_property(mpv_, "mute", MPV_FORMAT_FLAG, &flag);
 }
 
 void MediaPlayer::SetVolume(double volume) {
   volume_ = std::isfinite(volume) ? std::clamp(volume, 0.0, 1.0) : 1.0;
+  if (!mpv_) return;
   double percent = volume_ * 100;
   mpv_set_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &percent);
 }

@@ -6,8 +6,10 @@
 // PollEachFrame() hook it into the engine; between
 // calls the playing flag, time and duration are cached values, so reading them is free.
 //
-// Lifecycle: Create() makes the libmpv handle; Open() loads a source with automatic start
-// and replaces any open one; Close() unloads it. The handle lives until the object dies.
+// Lifecycle: Create() makes the player; the first Open() starts libmpv (its handle, its
+// threads, at most a few decoder threads), so a player that never plays costs nothing.
+// Open() loads a source with automatic start and replaces any open one; Close() unloads
+// it. The handle lives until the object dies.
 //
 // Events, in order for a good source: Started (the source was opened), FirstFrameReady
 // (the first frame is decoded, or rendered into the surface when frames are rendered),
@@ -26,8 +28,8 @@
 // raises Error (FrameTooLarge) instead of Started, before anything is decoded.
 //
 // Ownership: Frame() refers into the surface and stays valid until the next Poll().
-// Errors: Create() returns an error when libmpv cannot start; every later failure arrives
-// as an Error event.
+// Errors: every failure arrives as an Error event, libmpv failing to start included
+// (PlaybackFailed, raised by the next Poll() after the Open()).
 #pragma once
 
 #include <cstdint>
@@ -113,6 +115,9 @@ class MediaPlayer : public MediaPlayback {
 
   explicit MediaPlayer(const MediaPlayerOptions& options);
   Status Init();
+  // Starts libmpv (the first Open).
+  Status Start();
+  static int DecoderThreads();
   void HandleEvent(const mpv_event& event);
   void HandleEndFile(const mpv_event& event);
   // The check of a source's video size, once it is open and before anything is decoded.
