@@ -25,6 +25,7 @@
 #include "scenes/VideoPanelView.h"
 #include "scenes/SceneAudio.h"
 #include "scenes/SceneBuilding.h"
+#include "scenes/ScreenLayout.h"
 #include "scenes/ScreenTimeScene.h"
 #include "scenes/VideoArt.h"
 #include "services/KestoInternet.h"
@@ -396,6 +397,7 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   top.heart->onClick.Add([gridPanel] {
     if (gridPanel) UIViewController::Instance()->Activate(gridPanel.Get(), UIType::StackedView);
   });
+  ArrangeVideoScene(canvas);
 }
 
 }  // namespace scenes
