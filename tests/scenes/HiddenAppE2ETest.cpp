@@ -52,7 +52,7 @@ class HiddenAppRun : public ::testing::Test, protected lumora::test::SampleLibra
     return player && player->value("playing", false);
   }
   static double Watched(const nlohmann::json& dump) {
-    const nlohmann::json* counter = At(dump, "ScreenTime");
+    const nlohmann::json* counter = At(dump, "NonPersistantSingletons/ScreenTime");
     return counter ? counter->value("watchedSeconds", -1.0) : -1.0;
   }
 };

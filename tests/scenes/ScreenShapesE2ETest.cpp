@@ -135,7 +135,7 @@ std::vector<Screen> BrowsingScreens() {
       {"favourites grid", "favourites.json", kGrid,
        {std::string(kGrid) + "/Bar/Tabs/New", std::string(kGrid) + "/Bar/Tabs/All",
         std::string(kGrid) + "/Bar/Close"}},
-      {"settings card", "settings.json", kSettings,
+      {"settings card", "settings-card.json", kSettings,
        {std::string(kSettings) + "/RateUsButton", std::string(kSettings) + "/CloseButton",
         std::string(kSettings) + "/OfflineButton"}},
       {"parent gate", "gate.json", kGate,
@@ -179,6 +179,7 @@ TEST_F(ScreenShapes, EveryControlOfEveryScreenIsOnTheScreenAndUnderNoOtherContro
       "7 dump " + dir + "gallery.json\n" +                                        //
       "7.5 tap " + kItems + "Video_0\n" +                                         //
       "10 tap " + kItems + "Video_0\n" +                                          //
+      "11.5 swipe 500 300 500 800 0.3\n" +  // the filmstrip slides up             //
       "12.5 dump " + dir + "playing.json\n" +                                     //
       "13 tap " + bar + "/BackButton\n" +                                         //
       "14 tap VideoCanvas/TopBar/Heart\n" +                                       //
@@ -186,7 +187,7 @@ TEST_F(ScreenShapes, EveryControlOfEveryScreenIsOnTheScreenAndUnderNoOtherContro
       "16 dump " + dir + "favourites.json\n" +                                    //
       "16.5 tap " + kGrid + "/Bar/Close\n" +                                      //
       "17.5 hold VideoCanvas/TopBar/Left/SettingsButton 2.2\n" +                  //
-      "20.5 dump " + dir + "settings.json\n" +                                    //
+      "20.5 dump " + dir + "settings-card.json\n" +                                    //
       "21 tap " + kSettings + "/RateUsButton\n" +                                 //
       "21.6 dump " + dir + "gate.json\n" +                                        //
       "22 tap " + kGate + "/CloseButton\n" +                                      //

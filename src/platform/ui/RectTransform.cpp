@@ -183,17 +183,18 @@ bool RectTransform::ReachableNow() const {
     if (RectTransform* rt = Find(n); rt && rt->GetMask()) visible = visible.Intersect(rt->WorldRect());
   }
   if (visible.Empty()) return false;
-  // What a press at the centre meets, and the node that would take it.
-  const Node* taker = ui->HitTest(visible.Center());
-  while (taker && !TakesInput(taker)) taker = taker->Parent();
-  if (!taker) return false;
-  for (const Node* n = taker; n; n = n->Parent()) {
-    if (n == self) return true;  // this node or one of its own parts
+  // Presses at nine points spread over the visible part: one that this node (or a part of
+  // it) takes is enough, so a control half under another still counts.
+  for (float fy : {0.5f, 0.2f, 0.8f}) {
+    for (float fx : {0.5f, 0.2f, 0.8f}) {
+      const Node* taker = ui->HitTest({visible.x + visible.width * fx, visible.y + visible.height * fy});
+      while (taker && !TakesInput(taker)) taker = taker->Parent();
+      for (const Node* n = taker; n; n = n->Parent()) {
+        if (n == self) return true;
+      }
+    }
   }
-  for (const Node* n = self->Parent(); n; n = n->Parent()) {
-    if (n == taker) return false;  // covered by a part of its container that takes no input
-  }
-  return true;
+  return false;
 }
 
 void RectTransform::DumpFields(nlohmann::json& node) const {

@@ -81,10 +81,11 @@ class RectTransform : public Component {
 
   // True when the node has an enabled component that takes presses, clicks or drags.
   static bool TakesInput(const Node* node);
-  // Whether a press at the centre of this node's visible part would reach it now: active,
-  // let through by its opacity groups, a control that is interactable, inside the masks that
-  // clip it and the screen, and not under something that takes no input (a modal backdrop).
-  // A control under another control counts as reachable, so layout checks see the overlap.
+  // Whether a press on this node's visible part would reach it now: active, let through by
+  // its opacity groups, a control that is interactable, inside the masks that clip it and
+  // the screen, and at one of nine points spread over it not under anything else (a modal
+  // backdrop, a card, another control). A control partly under another still counts, so
+  // layout checks see the overlap.
   bool ReachableNow() const;
   void DumpFields(nlohmann::json& node) const override;
 

@@ -92,7 +92,9 @@ TEST(HitTesting, TheTreeDumpGivesScreenRectanglesAndWhetherAPressWouldReachEachC
   MakeButton(bench, "Plain", nullptr, {-600, 300}, {200, 100}, &clicks);
   MakeButton(bench, "HalfOff", nullptr, {960, 0}, {200, 100}, &clicks);
   MakeButton(bench, "Under", nullptr, {0, 300}, {200, 100}, &clicks);
-  MakeButton(bench, "Over", nullptr, {50, 300}, {200, 100}, &clicks);
+  MakeButton(bench, "Over", nullptr, {100, 300}, {200, 100}, &clicks);
+  MakeButton(bench, "Hidden", nullptr, {600, -100}, {100, 50}, &clicks);
+  MakeButton(bench, "Cover", nullptr, {600, -100}, {200, 100}, &clicks);
   Node* locked = MakeButton(bench, "Locked", nullptr, {600, 300}, {200, 100}, &clicks)->GetNode();
   locked->AddComponent<CanvasGroup>()->interactable = false;
   MakeButton(bench, "Covered", nullptr, {0, -300}, {200, 100}, &clicks);
@@ -111,7 +113,8 @@ TEST(HitTesting, TheTreeDumpGivesScreenRectanglesAndWhetherAPressWouldReachEachC
   EXPECT_EQ(node("Plain")["interactable"], true);
   EXPECT_EQ(node("HalfOff")["rect"], nlohmann::json({1820, 490, 200, 100}));
   EXPECT_EQ(node("HalfOff")["interactable"], true) << "its part on the screen takes presses";
-  EXPECT_EQ(node("Under")["interactable"], true) << "under another control: left to layout checks";
+  EXPECT_EQ(node("Under")["interactable"], true) << "half under another: left to layout checks";
+  EXPECT_EQ(node("Hidden")["interactable"], false) << "wholly under another";
   EXPECT_EQ(node("Locked")["interactable"], false);
   EXPECT_EQ(node("Covered")["interactable"], false);
   EXPECT_FALSE(node("Backdrop").contains("interactable")) << "takes no input";
