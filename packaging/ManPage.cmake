@@ -9,7 +9,8 @@ foreach(var LUMORA VERSION OUT)
 endforeach()
 
 function(run_lumora flag out_var)
-  execute_process(COMMAND ${LUMORA} ${flag} OUTPUT_VARIABLE text RESULT_VARIABLE rc)
+  # EMULATOR: how to run a cross-built program (qemu-aarch64), empty for a native build.
+  execute_process(COMMAND ${EMULATOR} ${LUMORA} ${flag} OUTPUT_VARIABLE text RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${LUMORA} ${flag} failed: ${rc}")
   endif()

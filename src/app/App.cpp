@@ -82,6 +82,7 @@ int RunApp(const Options& options) {
   });
 
   std::unique_ptr<ui::UiSystem> ui = ui::UiSystem::Start(engine, options.headless, ScreenSize());
+  ui->pauseWhenHidden = Settings::Global().GetInt("PLAY_WHILE_HIDDEN") == 0;
   // F11 switches the window between full screen and its own size.
   engine.InputPhase().Add([&ui] {
     if (ui->GetInput().GetKeyDown(ui::Key::F11)) ui->Renderer().ToggleFullscreen();

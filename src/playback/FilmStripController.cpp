@@ -146,12 +146,17 @@ void FilmStripController::OnUpdate() {
   const ui::Input& input = system->GetInput();
   if (input.GetButtonDown("Fire1")) {
     firstPressPos = input.PointerPosition();
+    pressTime_ = GetEngine().UnscaledTime();
     pressed_ = true;
   }
   if (input.GetButtonUp("Fire1") && pressed_) {
     pressed_ = false;
     secondPressPos = input.PointerPosition();
-    OnSwipe(firstPressPos, secondPressPos);
+    const double seconds = GetEngine().UnscaledTime() - pressTime_;
+    if (!input.PointerCanceled() &&
+        swipeJudge.IsSwipe(firstPressPos, secondPressPos, seconds, system->PixelsPerMillimetre())) {
+      OnSwipe(firstPressPos, secondPressPos);
+    }
   }
 }
 

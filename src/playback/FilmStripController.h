@@ -5,7 +5,8 @@
 //
 // Swipes are read from the primary pointer ("Fire1": the left button or the first touch),
 // so a mouse, a finger and scripted swipes behave alike; they count only while the video
-// panel is visible.
+// panel is visible, and only when long and quick enough on the screen (`swipeJudge`, in
+// millimetres): a tap that wobbles does not move the bar.
 //
 // NOTE: the rest position of the container (`OldPos`) is its anchored position when the
 // bar first becomes active, and the slides move the anchored height, so the bar returns to
@@ -20,6 +21,7 @@
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/Swipe.h"
 #include "ui/UIPanel.h"
 
 class FilmStripController : public lumora::Component {
@@ -42,6 +44,7 @@ class FilmStripController : public lumora::Component {
   lumora::Ref<UIPanel> videoPanel;
   lumora::Vec2 OldPos;
   lumora::Vec2 firstPressPos, secondPressPos, currentSwipe, currentNonNormalizedSwipe;
+  lumora::ui::SwipeJudge swipeJudge;
 
   void SetControlBar(bool active);
   void SetControlBarUp(bool active);
@@ -65,4 +68,5 @@ class FilmStripController : public lumora::Component {
   static void SetTouchTarget(lumora::Node* node, bool target);
 
   bool pressed_ = false;
+  double pressTime_ = 0;
 };

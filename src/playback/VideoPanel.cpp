@@ -384,6 +384,10 @@ void VideoPanel::PressBack() {
 
 // --- Keys and pointer ---
 
+void VideoPanel::OnAppPause(bool paused) {
+  if (!paused && videoOpen_ && _controls) _controls->SetControlBar(true);
+}
+
 void VideoPanel::OnUpdate() {
   if (IsVisible && IsOnTop()) ReadKeysAndPointer();
 }

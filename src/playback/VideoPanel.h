@@ -140,6 +140,8 @@ class VideoPanel : public UIPanel {
   void OnEnabled() override;
   void OnDisabled() override;
   void OnUpdate() override;
+  // Back from hidden with a video open: the control bar comes up over the paused video.
+  void OnAppPause(bool paused) override;
 
  private:
   lumora::Task PopulateFilmstrip(std::vector<VideoData> relatedVideos);

@@ -109,6 +109,10 @@ void VideoPlayerManager::OnDestroyed() {
   mediaPlayer->SetEventHandler(nullptr);
 }
 
+void VideoPlayerManager::OnAppPause(bool paused) {
+  if (paused && mediaPlayer->IsOpen() && !mediaPlayer->IsPaused()) Pause();
+}
+
 // --- IPlayer ---
 
 bool VideoPlayerManager::IsPlayableSource(const std::string& source) {

@@ -126,6 +126,9 @@ class VideoPlayerManager : public lumora::Component, public IPlayer {
   void OnCreated() override;
   void OnFirstActive() override;
   void OnDestroyed() override;
+  // Hidden, a playing video pauses; it stays paused when the app comes back, so the child
+  // sees where they were and the play button.
+  void OnAppPause(bool paused) override;
 
  private:
   void OnEndReached();

@@ -29,6 +29,7 @@
 #include "playback/VideoPlayerDataManager.h"
 #include "playback/VideoPlayerManager.h"
 #include "promotion/LinkOpener.h"
+#include "scenes/ScreenLayout.h"
 #include "scenes/ScreenTimeScene.h"
 #include "scenes/VideoPanelView.h"
 #include "services/KestoInternet.h"
@@ -410,6 +411,7 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   top.heart->onClick.Add([gridPanel] {
     if (gridPanel) UIViewController::Instance()->Activate(gridPanel.Get(), UIType::StackedView);
   });
+  ArrangeVideoScene(canvas);
 }
 
 }  // namespace scenes

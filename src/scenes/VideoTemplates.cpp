@@ -9,6 +9,7 @@
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/Toggle.h"
 #include "playback/ThumbnailHelper.h"
+#include "scenes/ScreenLayout.h"
 #include "scenes/VideoScene.h"
 #include "ui/SceneBuilding.h"
 #include "ui/UIRemoteImage.h"
@@ -31,7 +32,6 @@ namespace ui = lumora::ui;
 constexpr Color kWhite{1, 1, 1, 1};
 constexpr Color kTitleInk = Rgb8(49, 36, 110);
 constexpr Vec2 kCardSize{360, 330};
-constexpr float kBlockHeight = 860;
 
 // A UI node that shows a placeholder until its remote picture (drawn by a child) arrives.
 Node* RemotePicture(const char* name, Node* parent, Vec2 anchor, Vec2 position, Vec2 size,
@@ -128,8 +128,9 @@ Node* VideoItem(Node* parent, bool filmstrip) {
 }
 
 Node* GroupBlock(Node* parent) {
-  Node* block =
-      Rect("RhymesGroup", parent, {0, 1}, {0, 1}, {0, 0}, {1200, kBlockHeight}, {0, 0.5f});
+  const int rows = ScreenLayout::GalleryRows();
+  Node* block = Rect("RhymesGroup", parent, {0, 1}, {0, 1}, {0, 0},
+                     {1200, ScreenLayout::GalleryBlockHeight(rows)}, {0, 0.5f});
   auto* background = AddImage(block, art::kBlockPattern, kWhite);
   background->type = ui::Image::Type::Sliced;
   background->raycastTarget = false;
@@ -157,7 +158,7 @@ Node* GroupBlock(Node* parent) {
   grid->cellSize = kCardSize;
   grid->spacing = {28, 28};
   grid->constraint = ui::GridConstraint::FixedRowCount;
-  grid->constraintCount = 2;
+  grid->constraintCount = rows;
   grid->startAxis = ui::Axis::Vertical;
   auto* gridFitter = videos->AddComponent<ui::ContentSizeFitter>();
   gridFitter->horizontalFit = ui::ContentSizeFitter::FitMode::PreferredSize;

@@ -20,12 +20,15 @@ void HardwareInputManager::CheckInput() {
   const lumora::ui::Input& input = ui->GetInput();
   if (input.GetButtonDown("Fire1")) {
     m_MouseDownPosition = input.PointerPosition();
+    m_MouseDownTime = GetEngine().UnscaledTime();
     OnDown.Invoke(m_MouseDownPosition);
   }
-  const bool released = input.GetButtonUp("Fire1");
+  // A press called off (a second finger came) neither swipes nor clicks.
+  const bool released = input.GetButtonUp("Fire1") && !input.PointerCanceled();
   SwipeDirection d = SwipeDirection::NONE;
   if (released) {
     m_MouseUpPosition = input.PointerPosition();
+    m_MouseUpTime = GetEngine().UnscaledTime();
     d = DetectSwipe();
   }
   if (!released || d == SwipeDirection::NONE) d = DetectKeyboardEmulatedSwipe();
@@ -51,6 +54,11 @@ void HardwareInputManager::CheckInput() {
 }
 
 SwipeDirection HardwareInputManager::DetectSwipe() {
+  lumora::ui::UiSystem* ui = lumora::ui::UiSystem::Current();
+  if (!ui || !m_SwipeJudge.IsSwipe(m_MouseDownPosition, m_MouseUpPosition,
+                                   m_MouseUpTime - m_MouseDownTime, ui->PixelsPerMillimetre())) {
+    return SwipeDirection::NONE;
+  }
   lumora::Vec2 v = m_MouseUpPosition - m_MouseDownPosition;
   float length = v.Length();
   v = length > 0.00001f ? v / length : lumora::Vec2{0, 0};

@@ -6,6 +6,7 @@
 #include "common/GenericSingleton.h"
 #include "platform/runtime/Event.h"
 #include "platform/runtime/Math.h"
+#include "platform/ui/Swipe.h"
 
 enum class SwipeDirection { NONE = 0, UP = 1, DOWN = 2, LEFT = 3, RIGHT = 4 };
 
@@ -21,8 +22,12 @@ class HardwareInputManager : public GenericManager<HardwareInputManager> {
 
   float m_DoubleClickTime = 0.3f;
   float m_SwipeWidth = 0.3f;
+  // How long and fast a press must move to swipe, in millimetres of the screen.
+  lumora::ui::SwipeJudge m_SwipeJudge;
   lumora::Vec2 m_MouseDownPosition;
   lumora::Vec2 m_MouseUpPosition;
+  double m_MouseDownTime = 0;
+  double m_MouseUpTime = 0;
   float m_LastMouseUpTime = 0;
   float m_LastHorizontalValue = 0;
   float m_LastVerticalValue = 0;

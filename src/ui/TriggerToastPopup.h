@@ -23,7 +23,8 @@ class TriggerToastPopup : public lumora::Component {
 
   static constexpr float kShowSeconds = 2.f;
   static constexpr float kRetryDelay = 0.5f;
-  static constexpr float kHiddenY = 1000.f;
+  // Above the top of any canvas: a portrait one is over 4000 units high.
+  static constexpr float kHiddenY = 100000.f;
 
   void SendToastMessage(const std::string& msg);
   lumora::Task ShowToaster(std::string msg);

@@ -2,6 +2,8 @@
 // virtual clock, driven by input scripts; what they leave is read from the tree dump and
 // from screenshots (looked at by eye while writing these, checked here at known points).
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <unistd.h>
 
 #include <filesystem>
@@ -202,13 +204,20 @@ TEST_P(VideoSceneScreens, TheGalleryHoldsItsLayoutAtEveryShape) {
   ASSERT_TRUE(shot) << shot.message();
   ASSERT_EQ(shot->width, s.width);
   ASSERT_EQ(shot->height, s.height);
-  const float scale = s.height / 1080.f;
+  // The whole 1920 x 1080 reference fits; the gallery's blocks grow with the height left
+  // under the 200 px top bar, up to 1.4 times, about the middle of that room.
+  const float scale = std::min(s.width / 1920.f, s.height / 1080.f);
+  const float room = s.height / scale - 200;
+  const float grow = std::clamp(room / 1000, 1.f, 1.4f);
+  auto gallery = [&](float xRef, float yFromTopRef) {
+    return Pixel(*shot, xRef * grow, 200 + room / 2 + (yFromTopRef - 640) * grow, scale);
+  };
   // The heart button's glyph, right of the icon bar.
   EXPECT_TRUE(Near(Pixel(*shot, 270, 100, scale, true), render::Rgb8(255, 64, 129)));
   // Its white circle, just inside its edge.
   EXPECT_TRUE(Near(Pixel(*shot, 270, 44, scale, true), render::Rgb8(255, 255, 255)));
   // The first block's background in its left padding, one of the block colours.
-  const render::Color block = Pixel(*shot, 20, 640, scale);
+  const render::Color block = gallery(20, 640);
   const render::Color colours[] = {render::Rgb8(255, 138, 101), render::Rgb8(244, 143, 177),
                                    render::Rgb8(129, 212, 120), render::Rgb8(186, 135, 238)};
   bool known = false;
@@ -217,7 +226,7 @@ TEST_P(VideoSceneScreens, TheGalleryHoldsItsLayoutAtEveryShape) {
   EXPECT_TRUE(known) << block.r << " " << block.g << " " << block.b;
   // The first item's card, right of the group picture (40 + 220 + 36 + 518 + 36): its white
   // margin left of the thumbnail, half way down the card.
-  EXPECT_TRUE(Near(Pixel(*shot, 850 + 9, 296 + 165, scale), render::Rgb8(255, 255, 255)));
+  EXPECT_TRUE(Near(gallery(850 + 9, 296 + 165), render::Rgb8(255, 255, 255)));
   // The first icon is highlighted: its yellow ring, left of the icon's middle.
   EXPECT_TRUE(Near(Pixel(*shot, ::scenes::kIconBarLeft + 30 + 75 - 90, 100, scale),
                    render::Rgb8(255, 213, 79), 0.15f));

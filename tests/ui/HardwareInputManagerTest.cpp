@@ -57,29 +57,43 @@ TEST_F(HardwareInput, ReleasesCloserThanTheDoubleClickTimeMakeADoubleClick) {
   }
 }
 
-TEST_F(HardwareInput, PointerSwipesFollowTheUnitVectorAndTheSwipeWidth) {
+TEST_F(HardwareInput, PointerSwipesFollowTheUnitVectorTheSwipeWidthAndThePhysicalSize) {
+  // The headless screen has 96 dots per inch: 3.78 pixels a millimetre.
   struct Case {
     Vec2 move;
+    double seconds;
     SwipeDirection expected;
   };
   const Case cases[] = {
-      {{0, 0}, SwipeDirection::NONE},     {{1, 0}, SwipeDirection::RIGHT},
-      {{-300, 20}, SwipeDirection::LEFT}, {{10, 200}, SwipeDirection::UP},
-      {{0, -5}, SwipeDirection::DOWN},    {{1, 1}, SwipeDirection::NONE},
-      {{100, 40}, SwipeDirection::NONE},  // 21.8 degrees off the axis
+      {{0, 0}, 0.1, SwipeDirection::NONE},
+      {{1, 0}, 0.1, SwipeDirection::NONE},  // a tap that wobbled
+      {{-300, 20}, 0.1, SwipeDirection::LEFT},
+      {{10, 200}, 0.1, SwipeDirection::UP},
+      {{0, -5}, 0.1, SwipeDirection::NONE},      // 1.3 mm
+      {{0, -40}, 0.1, SwipeDirection::DOWN},     // 10.6 mm
+      {{100, 40}, 0.1, SwipeDirection::NONE},    // 21.8 degrees off the axis
+      {{0, 200}, 10, SwipeDirection::NONE},      // 53 mm in 10 s: a slow drag
+      {{0, 200}, 1, SwipeDirection::UP},         // 53 mm a second
   };
   for (const Case& c : cases) {
     swipes_.clear();
     manager_->m_MouseDownPosition = {500, 500};
     manager_->m_MouseUpPosition = Vec2{500, 500} + c.move;
+    manager_->m_MouseDownTime = 1;
+    manager_->m_MouseUpTime = 1 + c.seconds;
     EXPECT_EQ(manager_->DetectSwipe(), c.expected) << c.move.x << "," << c.move.y;
   }
-  // Through the input layer: a press and a release one pixel to the right.
+  // Through the input layer: a quick press and release 60 pixels to the right, then one
+  // pixel.
+  swipes_.clear();
+  bench_.Press({300, 300});
+  bench_.Release({360, 300});
+  EXPECT_EQ(swipes_, std::vector<SwipeDirection>{SwipeDirection::RIGHT});
+  EXPECT_EQ(manager_->m_MouseUpPosition, (Vec2{360, 300}));
   swipes_.clear();
   bench_.Press({300, 300});
   bench_.Release({301, 300});
-  EXPECT_EQ(swipes_, std::vector<SwipeDirection>{SwipeDirection::RIGHT});
-  EXPECT_EQ(manager_->m_MouseUpPosition, (Vec2{301, 300}));
+  EXPECT_TRUE(swipes_.empty());
   int before = swipeEvents_;
   bench_.Frame(3);
   EXPECT_EQ(swipeEvents_, before + 3) << "OnSwipe is raised every frame, NONE included";

@@ -13,6 +13,12 @@ class NullRenderer : public Renderer {
 
   Vec2 OutputSize() const override { return size_; }
   void SetOutputSize(Vec2 size) { size_ = size; }
+  void Resize(Vec2 size) override { size_ = size; }
+  // Hidden and shown like a window, so headless runs and tests see what a hidden app does.
+  bool Visible() const override { return !hidden_; }
+  void SetWindow(WindowAction action) override {
+    hidden_ = action == WindowAction::Hide || action == WindowAction::Minimize;
+  }
   bool HasPixels() const override { return false; }
   Result<Image> ReadPixels() override {
     return Error{"the null renderer has no pixels (headless run)"};
@@ -30,6 +36,7 @@ class NullRenderer : public Renderer {
 
  private:
   Vec2 size_;
+  bool hidden_ = false;
 };
 
 }  // namespace lumora::render

@@ -123,6 +123,10 @@ class Renderer {
   // Hides, shows, minimises or restores the window; renderers without one ignore it.
   enum class WindowAction { Hide, Show, Minimize, Restore };
   virtual void SetWindow(WindowAction) {}
+  // Sets the window's size (the null renderer's surface; offscreen surfaces keep theirs).
+  virtual void Resize(Vec2) {}
+  // Output pixels per inch of the display shown on; 96, a desktop screen's, when unknown.
+  virtual float DotsPerInch() const { return 96; }
 
   // Draws `src` of the texture into `dst`, keeping the corners given by `border` unscaled.
   void DrawNineSlice(Texture& texture, const Border& border, const RectF& src, const RectF& dst,

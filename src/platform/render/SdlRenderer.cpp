@@ -137,6 +137,23 @@ void SdlRenderer::SetWindow(WindowAction action) {
   }
 }
 
+void SdlRenderer::Resize(Vec2 size) {
+  if (!window_) return;
+  SDL_SetWindowSize(window_, static_cast<int>(size.x), static_cast<int>(size.y));
+}
+
+float SdlRenderer::DotsPerInch() const {
+  float dpi = 0;
+  if (!window_ || SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window_), nullptr, &dpi, nullptr) != 0 ||
+      dpi <= 0) {
+    return Renderer::DotsPerInch();
+  }
+  // SDL tells the display's points; a high-density output has more pixels than points.
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  return w > 0 ? dpi * OutputSize().x / static_cast<float>(w) : dpi;
+}
+
 Vec2 SdlRenderer::OutputSize() const {
   int w = 0, h = 0;
   if (surface_) {

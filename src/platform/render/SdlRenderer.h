@@ -48,6 +48,8 @@ class SdlRenderer : public Renderer {
   uint32_t WindowId() const;
   void ToggleFullscreen() override;
   void SetWindow(WindowAction action) override;
+  void Resize(Vec2 size) override;
+  float DotsPerInch() const override;
 
  protected:
   std::shared_ptr<Texture> CreateTexture(const Image& image) override;

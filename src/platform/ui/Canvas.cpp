@@ -104,6 +104,7 @@ float CanvasScaler::ScaleFor(Vec2 screen) const {
   // Blending in log space keeps the scale symmetric: half way between 2x and 0.5x is 1x.
   float logW = std::log2(screen.x / referenceResolution.x);
   float logH = std::log2(screen.y / referenceResolution.y);
+  if (mode == Mode::Expand) return std::exp2(std::min(logW, logH));
   float m = std::clamp(matchWidthOrHeight, 0.f, 1.f);
   return std::exp2(logW + (logH - logW) * m);
 }

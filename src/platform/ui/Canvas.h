@@ -6,7 +6,10 @@
 // conversions that name one; screen-space drawing does not use it.
 //
 // CanvasScaler: scales with the screen size against a reference resolution (1920x1080),
-// blending the width and height ratios by `matchWidthOrHeight` (1 = match height).
+// blending the width and height ratios by `matchWidthOrHeight` (1 = match height), or, in
+// `Expand` mode, taking the smaller ratio, so the whole reference rectangle fits on any
+// screen shape and the canvas grows along the longer side (taller in portrait, wider at 21:9);
+// `Expand` is the default, so every canvas of the app fits whatever the window's shape.
 //
 // Thread: main only. Root canvases register themselves with the UI system while enabled.
 // Rect() is the canvas node's own rect transform (valid as long as the canvas);
@@ -68,7 +71,10 @@ class Canvas : public Component {
 
 class CanvasScaler : public Component {
  public:
+  enum class Mode { MatchWidthOrHeight, Expand };
+
   Vec2 referenceResolution{1920, 1080};
+  Mode mode = Mode::Expand;
   float matchWidthOrHeight = 1;  // 0 = width, 1 = height
 
   // The scale for a screen of this size.

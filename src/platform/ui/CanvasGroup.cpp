@@ -56,7 +56,7 @@ bool CanvasGroup::EffectiveBlocksRaycasts(const Node* node) {
 
 void CanvasGroup::DumpFields(nlohmann::json& node) const {
   node["opacity"] = alpha;
-  node["interactable"] = interactable;
+  node["groupInteractable"] = interactable;
 }
 
 }  // namespace lumora::ui

@@ -16,6 +16,12 @@ void EventSystem::Process(const std::vector<PointerEvent>& events, double now) {
         break;
       case PointerEvent::Kind::Up:
         Move(e.position);
+        // A finger held past the long press has pressed, not tapped.
+        if (e.touch && now - pressTime_ >= longPressSeconds) data_.eligibleForClick = false;
+        Up(e.position);
+        break;
+      case PointerEvent::Kind::Cancel:
+        data_.eligibleForClick = false;
         Up(e.position);
         break;
     }
@@ -85,6 +91,7 @@ void EventSystem::Down(Vec2 position, double now) {
     data_.clickCount = 1;
   }
   data_.clickTime = now;
+  pressTime_ = now;
   data_.pointerPress = press;
   Deliver<PointerDownHandler>(press, [&](PointerDownHandler& h) { h.OnPointerDown(data_); });
   data_.pointerDrag = HandlerNode<DragHandler>(hit);

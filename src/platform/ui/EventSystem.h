@@ -6,6 +6,8 @@
 // A press that moves `dragThreshold` pixels or more begins a drag on the nearest drag
 // handler; when that is not the node that took the press, the press is released and no
 // click follows (a scroll list dragged from one of its buttons does not click the button).
+// A touch held `longPressSeconds` or more is a long press, and no click follows it either;
+// a cancelled press (see Input) is released without a click and ends its drag.
 //
 // Thread: main only. Owned by the UI system; hit-testing uses the touch targets collected
 // by the UI system's last layout or draw pass.
@@ -26,7 +28,8 @@ class EventSystem {
 
   explicit EventSystem(HitTest hitTest) : hitTest_(std::move(hitTest)) {}
 
-  float dragThreshold = 10;  // screen pixels
+  float dragThreshold = 10;  // screen pixels; the UI system sets it from the dots per inch
+  double longPressSeconds = 0.6;
 
   // Delivers the events of this frame; `now` is the unscaled time in seconds.
   void Process(const std::vector<PointerEvent>& events, double now);
@@ -50,6 +53,7 @@ class EventSystem {
   HitTest hitTest_;
   PointerEventData data_;
   bool pressed_ = false;
+  double pressTime_ = 0;
 };
 
 template <typename H>

@@ -8,6 +8,7 @@ void Input::BeginFrame() {
   for (Edge& key : keys_)
     key.down = key.up = false;
   fire1_.down = fire1_.up = false;
+  canceled_ = false;
   scroll_ = {};
   pointerEvents_.clear();
   std::erase_if(touches_, [](const Touch& t) {
@@ -19,16 +20,58 @@ void Input::BeginFrame() {
   }
 }
 
-void Input::PointerTo(PointerEvent::Kind kind, Vec2 position) {
+void Input::PointerTo(PointerEvent::Kind kind, Vec2 position, bool touch) {
   pointer_ = position;
   if (kind == PointerEvent::Kind::Down) {
     if (fire1_.held) return;  // a second source pressing the same button adds nothing
     fire1_.Press();
-  } else if (kind == PointerEvent::Kind::Up) {
+  } else if (kind == PointerEvent::Kind::Up || kind == PointerEvent::Kind::Cancel) {
     if (!fire1_.held) return;
     fire1_.Release();
+    if (kind == PointerEvent::Kind::Cancel) canceled_ = true;
   }
-  pointerEvents_.push_back({kind, position});
+  pointerEvents_.push_back({kind, position, touch});
+}
+
+void Input::SetTouchGeometry(Vec2 screen, float edgeMargin, float slop) {
+  screen_ = screen;
+  edgeMargin_ = edgeMargin;
+  slop_ = slop;
+}
+
+bool Input::AtEdge(Vec2 p) const {
+  return p.x < edgeMargin_ || p.y < edgeMargin_ || p.x > screen_.x - edgeMargin_ ||
+         p.y > screen_.y - edgeMargin_;
+}
+
+bool Input::IsResting(const Touch& t) const {
+  return AtEdge(t.startPosition) && (t.position - t.startPosition).Length() <= slop_;
+}
+
+bool Input::AnyTouchActive() const {
+  return std::any_of(touches_.begin(), touches_.end(), [](const Touch& t) {
+    return t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled;
+  });
+}
+
+void Input::TouchDown(const InputEvent& e) {
+  if (AnyTouchActive() && !multiTouch_) return;
+  if (FindTouch(e.fingerId)) return;
+  touches_.push_back({e.fingerId, e.position, {}, TouchPhase::Began, e.position});
+  if (severalFingers_) return;
+  const Touch* primary = primaryFinger_ < 0 ? nullptr : FindTouch(primaryFinger_);
+  // A thumb settling on the edge while another finger presses leaves that press alone.
+  if (primary && AtEdge(e.position)) return;
+  if (primary && !IsResting(*primary)) {
+    PointerTo(PointerEvent::Kind::Cancel, primary->position, true);
+    primaryFinger_ = -1;
+    severalFingers_ = true;
+    return;
+  }
+  // Nothing pressed, or only a thumb resting at the edge: this finger takes the pointer.
+  if (primary) PointerTo(PointerEvent::Kind::Cancel, primary->position, true);
+  primaryFinger_ = e.fingerId;
+  PointerTo(PointerEvent::Kind::Down, e.position, true);
 }
 
 Touch* Input::FindTouch(int64_t finger) {
@@ -56,26 +99,16 @@ void Input::Feed(const InputEvent& e) {
     case T::KeyUp:
       keys_[Index(e.key)].Release();
       break;
-    case T::TouchDown: {
-      bool anyActive = std::any_of(touches_.begin(), touches_.end(), [](const Touch& t) {
-        return t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled;
-      });
-      if (anyActive && !multiTouch_) break;
-      if (FindTouch(e.fingerId)) break;
-      touches_.push_back({e.fingerId, e.position, {}, TouchPhase::Began});
-      if (primaryFinger_ < 0) {
-        primaryFinger_ = e.fingerId;
-        PointerTo(PointerEvent::Kind::Down, e.position);
-      }
+    case T::TouchDown:
+      TouchDown(e);
       break;
-    }
     case T::TouchMove: {
       Touch* t = FindTouch(e.fingerId);
       if (!t) break;
       t->deltaPosition += e.position - t->position;
       t->position = e.position;
       if (t->phase != TouchPhase::Began) t->phase = TouchPhase::Moved;
-      if (e.fingerId == primaryFinger_) PointerTo(PointerEvent::Kind::Move, e.position);
+      if (e.fingerId == primaryFinger_) PointerTo(PointerEvent::Kind::Move, e.position, true);
       break;
     }
     case T::TouchUp:
@@ -87,8 +120,10 @@ void Input::Feed(const InputEvent& e) {
       t->phase = e.type == T::TouchUp ? TouchPhase::Ended : TouchPhase::Canceled;
       if (e.fingerId == primaryFinger_) {
         primaryFinger_ = -1;
-        PointerTo(PointerEvent::Kind::Up, e.position);
+        PointerTo(e.type == T::TouchUp ? PointerEvent::Kind::Up : PointerEvent::Kind::Cancel,
+                  e.position, true);
       }
+      if (!AnyTouchActive()) severalFingers_ = false;
       break;
     }
     case T::Scroll:

@@ -6,6 +6,14 @@
 // "Fire1" is the left mouse button or the first touch. With multi-touch switched off only
 // the first finger is seen. Positions are screen pixels, origin bottom-left, y up.
 //
+// Touches as a tablet gives them: the pointer follows one finger. A second finger landing
+// while it is down makes a gesture of several fingers: the press is called off (a Cancel
+// pointer event: no click, the drag ends) and no finger drives the pointer until all have
+// lifted, so two fingers never make two taps or a tap and a drag. A finger that rests at
+// the screen's edge (a thumb holding the tablet: it began within the edge margin and has not
+// moved past the slop) is the exception: the new finger takes the pointer from it; and a
+// finger that lands at the edge while another presses is left out of it.
+//
 // Thread: main only. Lifecycle: BeginFrame() at the start of each frame's input phase, then
 // every event of the frame through Feed(), real and scripted alike.
 #pragma once
@@ -29,6 +37,7 @@ struct Touch {
   Vec2 position;
   Vec2 deltaPosition;
   TouchPhase phase = TouchPhase::Began;
+  Vec2 startPosition;
 };
 
 struct InputEvent {
@@ -64,9 +73,10 @@ struct InputEvent {
 // One pointer transition of this frame, in arrival order; the event system replays them so
 // that a press and a release inside one frame still make a click.
 struct PointerEvent {
-  enum class Kind { Down, Move, Up };
+  enum class Kind { Down, Move, Up, Cancel };
   Kind kind;
   Vec2 position;
+  bool touch = false;  // from a finger rather than a mouse or a script's pointer
 };
 
 class Input {
@@ -94,6 +104,11 @@ class Input {
   bool MultiTouchEnabled() const { return multiTouch_; }
 
   bool QuitRequested() const { return quit_; }
+  // The screen, and in pixels the edge margin where a finger may rest and how far a
+  // resting finger may move; the UI system sets them from the screen's dots per inch.
+  void SetTouchGeometry(Vec2 screen, float edgeMargin, float slop);
+  // A press was called off in this frame (see above): no click and no swipe come of it.
+  bool PointerCanceled() const { return canceled_; }
 
  private:
   struct Edge {
@@ -110,8 +125,12 @@ class Input {
     }
   };
   static size_t Index(Key key) { return static_cast<size_t>(key); }
-  void PointerTo(PointerEvent::Kind kind, Vec2 position);
+  void PointerTo(PointerEvent::Kind kind, Vec2 position, bool touch = false);
   Touch* FindTouch(int64_t finger);
+  void TouchDown(const InputEvent& e);
+  bool AtEdge(Vec2 p) const;
+  bool IsResting(const Touch& t) const;
+  bool AnyTouchActive() const;
 
   std::array<Edge, static_cast<size_t>(Key::Count)> keys_{};
   Edge fire1_;
@@ -120,6 +139,11 @@ class Input {
   std::vector<PointerEvent> pointerEvents_;
   std::vector<Touch> touches_;
   int64_t primaryFinger_ = -1;  // the finger that drives "Fire1", -1 when none
+  bool severalFingers_ = false;  // a gesture of several fingers, until all have lifted
+  bool canceled_ = false;
+  Vec2 screen_{1920, 1080};
+  float edgeMargin_ = 24;
+  float slop_ = 16;
   bool multiTouch_ = true;
   bool quit_ = false;
 };

@@ -82,11 +82,20 @@ Result<std::vector<ScriptCommand>> ParseInputScript(std::string_view text) {
       if (!needArgs(1)) return fail(name + " takes a file name");
       c.kind = name == "screenshot" ? Kind::Screenshot : Kind::Dump;
       c.file = w[2];
+    } else if (name == "window" && args == 3 && w[2] == "size") {
+      double width = 0, height = 0;
+      if (!ParseNumber(w[3], width) || !ParseNumber(w[4], height) || width < 1 || height < 1 ||
+          width > 16384 || height > 16384) {
+        return fail("window size takes a width and a height in pixels");
+      }
+      c.kind = Kind::Window;
+      c.window = "size";
+      c.to = {static_cast<float>(width), static_cast<float>(height)};
     } else if (name == "window") {
       static const char* kActions[] = {"hide", "show", "minimize", "restore"};
       if (!needArgs(1) ||
           std::find(std::begin(kActions), std::end(kActions), w[2]) == std::end(kActions)) {
-        return fail("window takes hide, show, minimize or restore");
+        return fail("window takes hide, show, minimize, restore or size WIDTH HEIGHT");
       }
       c.kind = Kind::Window;
       c.window = w[2];

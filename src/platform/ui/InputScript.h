@@ -29,7 +29,7 @@ struct ScriptCommand {
   render::Vec2 to;      // swipe
   std::string key;      // back, cancel, left, right, up, down
   std::string file;     // screenshot, dump
-  std::string window;   // hide, show, minimize, restore
+  std::string window;   // hide, show, minimize, restore, size (to: the new size)
   int line = 0;
 };
 

@@ -1,8 +1,15 @@
 #include "platform/ui/RectTransform.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/PointerEvents.h"
+#include "platform/ui/Selectable.h"
+#include "platform/ui/UiSystem.h"
 
 namespace lumora::ui {
 
@@ -141,6 +148,62 @@ void RectTransform::Sync() {
 void RectTransform::Sync(const RectF& parentRect) {
   FoldDirectMove();
   WritePosition(g_.PivotInParent(parentRect));
+}
+
+// --- Input and the tree dump ---
+
+bool RectTransform::TakesInput(const Node* node) {
+  for (const auto& c : node->Components()) {
+    if (!c->Enabled()) continue;
+    Component* p = c.get();
+    if (dynamic_cast<PointerClickHandler*>(p) || dynamic_cast<PointerDownHandler*>(p) ||
+        dynamic_cast<BeginDragHandler*>(p)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool RectTransform::ReachableNow() const {
+  const Node* self = GetNode();
+  if (!self->ActiveInHierarchy() || self->IsDestroying()) return false;
+  if (!CanvasGroup::EffectiveInteractable(self) || !CanvasGroup::EffectiveBlocksRaycasts(self)) {
+    return false;
+  }
+  for (const auto& c : self->Components()) {
+    if (auto* s = dynamic_cast<Selectable*>(c.get()); s && c->Enabled() && !s->interactable) {
+      return false;
+    }
+  }
+  UiSystem* ui = UiSystem::Current();
+  if (!ui) return false;
+  Vec2 screen = ui->ScreenSize();
+  RectF visible = WorldRect().Intersect({0, 0, screen.x, screen.y});
+  for (const Node* n = self->Parent(); n; n = n->Parent()) {
+    if (RectTransform* rt = Find(n); rt && rt->GetMask()) visible = visible.Intersect(rt->WorldRect());
+  }
+  if (visible.Empty()) return false;
+  // Presses at nine points spread over the visible part: one that this node (or a part of
+  // it) takes is enough, so a control half under another still counts.
+  for (float fy : {0.5f, 0.2f, 0.8f}) {
+    for (float fx : {0.5f, 0.2f, 0.8f}) {
+      const Node* taker = ui->HitTest({visible.x + visible.width * fx, visible.y + visible.height * fy});
+      while (taker && !TakesInput(taker)) taker = taker->Parent();
+      for (const Node* n = taker; n; n = n->Parent()) {
+        if (n == self) return true;
+      }
+    }
+  }
+  return false;
+}
+
+void RectTransform::DumpFields(nlohmann::json& node) const {
+  UiSystem* ui = UiSystem::Current();
+  float screenHeight = ui ? ui->ScreenSize().y : 0;
+  RectF r = WorldRect();
+  auto round = [](float v) { return std::round(v * 100) / 100; };
+  node["rect"] = {round(r.x), round(screenHeight - r.YMax()), round(r.width), round(r.height)};
+  if (TakesInput(GetNode())) node["interactable"] = ReachableNow();
 }
 
 void RectMask::OnCreated() {

@@ -8,6 +8,10 @@
 // positions of all rectangles from their parents. A direct move of the node's local
 // position (a tween, ChangeX) is folded into the anchored position at the next sync.
 //
+// The tree dump shows every rectangle as `"rect": [x, y, width, height]` in screen pixels
+// (origin top-left, y down, as in a screenshot), and on a node that takes input (a control,
+// a click or drag handler) `"interactable"`: whether a press on it would reach it now.
+//
 // The parts' getters (GetGraphic(), GetCanvas(), ...) return components of this same node,
 // which deregister when they are destroyed: null or alive, never dangling, and valid until
 // that part goes. ParentRect() is the parent node's rect transform: valid while the node
@@ -74,6 +78,16 @@ class RectTransform : public Component {
   Vec2 ScreenToLocal(Vec2 screen) const;
   Vec2 LocalToScreen(Vec2 local) const;
   bool ContainsScreenPoint(Vec2 screen) const;
+
+  // True when the node has an enabled component that takes presses, clicks or drags.
+  static bool TakesInput(const Node* node);
+  // Whether a press on this node's visible part would reach it now: active, let through by
+  // its opacity groups, a control that is interactable, inside the masks that clip it and
+  // the screen, and at one of nine points spread over it not under anything else (a modal
+  // backdrop, a card, another control). A control partly under another still counts, so
+  // layout checks see the overlap.
+  bool ReachableNow() const;
+  void DumpFields(nlohmann::json& node) const override;
 
   // Writes the node's local position from the anchors, after folding in direct moves.
   void Sync();

@@ -118,7 +118,11 @@ void ScriptPlayer::Start(const ScriptCommand& c, double now, Input& input, Scrip
       host.Dump(c.file);
       return;
     case K::Window:
-      host.Window(c.window);
+      if (c.window == "size") {
+        host.Resize(c.to);
+      } else {
+        host.Window(c.window);
+      }
       return;
     case K::Quit:
       host.Quit();

@@ -26,6 +26,8 @@ class ScriptHost {
   virtual void Dump(const std::string& file) = 0;
   // hide, show, minimize or restore the window; headless runs ignore it.
   virtual void Window(const std::string& action) = 0;
+  // Gives the window (the screen, headless) this size in pixels, as a resize or a rotation.
+  virtual void Resize(Vec2 size) = 0;
   virtual void Quit() = 0;
   // One line for standard error, e.g. a path that names no node.
   virtual void Report(const std::string& line) = 0;

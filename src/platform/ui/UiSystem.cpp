@@ -50,6 +50,7 @@ class UiSystem::Host : public ScriptHost {
                                        : A::Restore;
     ui_.Renderer().SetWindow(a);
   }
+  void Resize(Vec2 size) override { ui_.Renderer().Resize(size); }
   void Quit() override { ui_.engine_.Quit(); }
   void Report(const std::string& line) override { std::fprintf(stderr, "%s\n", line.c_str()); }
 
@@ -133,7 +134,18 @@ void UiSystem::PlayScript(std::vector<ScriptCommand> commands) {
   script_ = std::make_unique<ScriptPlayer>(std::move(commands));
 }
 
+void UiSystem::MeasureScreen() {
+  const Vec2 screen = ScreenSize();
+  if (screen == measuredScreen_) return;
+  measuredScreen_ = screen;
+  pixelsPerMm_ = renderer_->DotsPerInch() / 25.4f;
+  // A finger's wobble before a press becomes a drag; where a thumb holding a tablet rests.
+  events_.dragThreshold = 2.6f * pixelsPerMm_;
+  input_.SetTouchGeometry(screen, 4 * pixelsPerMm_, 2.6f * pixelsPerMm_);
+}
+
 void UiSystem::InputPhase() {
+  MeasureScreen();
   input_.BeginFrame();
   inputThisFrame_ = !queued_.empty();
   for (const InputEvent& e : queued_)
@@ -142,6 +154,10 @@ void UiSystem::InputPhase() {
   if (pollSdl_ && PollSdlEvents(input_, ScreenSize()) > 0) inputThisFrame_ = true;
   if (script_) script_->Update(engine_.UnscaledTime(), input_, *host_);
   if (input_.QuitRequested()) engine_.Quit();
+  if (const bool hide = pauseWhenHidden && !renderer_->Visible(); hide != pausedHidden_) {
+    pausedHidden_ = hide;
+    engine_.SetAppPaused(hide);
+  }
   if (!input_.PointerEvents().empty()) {
     // Overlays (a full-screen ad, a banner) take their events before the canvases.
     std::vector<PointerEvent> forCanvases;
@@ -191,6 +207,7 @@ Status UiSystem::Screenshot(const std::string& path) {
     return renderer_->Screenshot(path);
   }
   Vec2 size = ScreenSize();
+  if (offscreen_ && !(offscreen_->OutputSize() == size)) offscreen_.reset();  // resized
   if (!offscreen_) {
     auto made =
         render::SdlRenderer::CreateOffscreen(static_cast<int>(size.x), static_cast<int>(size.y));

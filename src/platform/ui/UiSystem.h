@@ -55,6 +55,9 @@ class UiSystem : public FrameWaiter {
   render::Renderer& Renderer() { return *renderer_; }
   Vec2 ScreenSize() const { return renderer_->OutputSize(); }
   render::Color clearColor = render::Rgb8(40, 44, 68);
+  // While the screen cannot be seen (the window hidden or minimised) the engine's app pause
+  // is on, so the video, the sounds and screen time stop; off, everything plays on.
+  bool pauseWhenHidden = true;
 
   // Events fed at the start of the next input phase, as if a device had sent them.
   void Queue(const InputEvent& event) { queued_.push_back(event); }
@@ -84,6 +87,9 @@ class UiSystem : public FrameWaiter {
   Node* ResolvePath(const std::string& path) const;
   // Screen pixels per canvas reference unit (the scaler's factor on this screen).
   float ReferenceScale() const;
+  // Screen pixels per millimetre of the display, for sizes a finger feels (set each time the
+  // screen changes size).
+  float PixelsPerMillimetre() const { return pixelsPerMm_; }
 
  private:
   struct State {
@@ -101,6 +107,7 @@ class UiSystem : public FrameWaiter {
   class Host;
 
   void InputPhase();
+  void MeasureScreen();
   void Walk(render::Renderer* draw, bool cull);
   void Visit(Node* node, const RectF& parentRect, const State& parent, render::Renderer* draw,
              bool cull);
@@ -119,6 +126,9 @@ class UiSystem : public FrameWaiter {
   bool inputThisFrame_ = false;
   int quietFrames_ = 0;  // frames in a row that presented nothing
   bool wasHidden_ = false;
+  bool pausedHidden_ = false;  // the app pause is on because the screen is hidden
+  Vec2 measuredScreen_{0, 0};
+  float pixelsPerMm_ = 96 / 25.4f;
   EventToken inputToken_ = 0, renderToken_ = 0, purgeToken_ = 0;
   UiSystem* previous_ = nullptr;
 };

@@ -7,13 +7,14 @@
 
 namespace lumora::ui {
 
-RectF VideoImage::Letterbox(const RectF& box, int frameWidth, int frameHeight) {
+RectF VideoImage::Letterbox(const RectF& box, int frameWidth, int frameHeight, Vec2 alignment) {
   if (frameWidth <= 0 || frameHeight <= 0 || box.Empty()) return box;
   const float scale = std::min(box.width / static_cast<float>(frameWidth),
                                box.height / static_cast<float>(frameHeight));
   const float w = std::round(static_cast<float>(frameWidth) * scale);
   const float h = std::round(static_cast<float>(frameHeight) * scale);
-  return {std::round(box.x + (box.width - w) / 2), std::round(box.y + (box.height - h) / 2), w, h};
+  return {std::round(box.x + (box.width - w) * alignment.x),
+          std::round(box.y + (box.height - h) * alignment.y), w, h};
 }
 
 render::Texture* VideoImage::TextureFor(render::Renderer& renderer, const VideoFrame& frame) {
@@ -57,7 +58,7 @@ void VideoImage::Draw(render::Renderer& renderer, const RectF& box, float, float
     renderer.FillRect(box, bars);
     return;
   }
-  const RectF at = Letterbox(box, frame->width, frame->height);
+  const RectF at = Letterbox(box, frame->width, frame->height, alignment);
   // The bars beside or above and below the frame; never under it, so a fade stays even.
   if (at.x > box.x) {
     renderer.FillRect({box.x, box.y, at.x - box.x, box.height}, bars);

@@ -1,6 +1,6 @@
 // VideoImage: a graphic that shows a media player's frames inside its rectangle,
-// letterboxed: the whole frame, aspect kept, centred, and bars of `barColor` on the two
-// sides it does not fill. Nothing but bars until a frame has come.
+// letterboxed: the whole frame, aspect kept, placed by `alignment` (centred by default; a
+// portrait screen puts it at the top), and bars of `barColor` where it does not fill. Nothing but bars until a frame has come.
 //
 // It keeps one streaming texture per renderer it draws with (the window's, and the
 // offscreen one of a headless screenshot), made once per frame size and refilled only when
@@ -25,6 +25,8 @@ class VideoImage : public Graphic {
   VideoImage() { raycastTarget = false; }
 
   Color barColor = Color{0, 0, 0, 1};
+  // Where the frame sits in the room it leaves, per axis: 0 left or bottom, 1 right or top.
+  Vec2 alignment{0.5f, 0.5f};
 
   void SetSurface(std::shared_ptr<VideoSurface> surface) { surface_ = std::move(surface); }
   const std::shared_ptr<VideoSurface>& Surface() const { return surface_; }
@@ -34,8 +36,10 @@ class VideoImage : public Graphic {
   Vec2 PreferredSize(float scale) override;
 
   // Where a frame of `frameWidth` x `frameHeight` goes inside `box`: as large as fits with
-  // its aspect kept, centred, on whole pixels. The box itself when the frame is empty.
-  static RectF Letterbox(const RectF& box, int frameWidth, int frameHeight);
+  // its aspect kept, placed by `alignment`, on whole pixels. The box itself when the frame is
+  // empty.
+  static RectF Letterbox(const RectF& box, int frameWidth, int frameHeight,
+                         Vec2 alignment = {0.5f, 0.5f});
 
  protected:
   void OnDisabled() override { textures_.clear(); }

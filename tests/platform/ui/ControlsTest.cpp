@@ -84,8 +84,44 @@ TEST(HitTesting, OpacityCascadesIntoTheTreeDump) {
   text->SetText("Hello");
   auto dump = bench.engine().DumpTree().dump();
   EXPECT_NE(dump.find("\"opacity\":0.5"), std::string::npos) << dump;
-  EXPECT_NE(dump.find("\"interactable\":false"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("\"groupInteractable\":false"), std::string::npos) << dump;
   EXPECT_NE(dump.find("\"text\":\"Hello\""), std::string::npos) << dump;
+}
+
+TEST(HitTesting, TheTreeDumpGivesScreenRectanglesAndWhetherAPressWouldReachEachControl) {
+  UiBench bench;  // 1920 x 1080, canvas units = pixels
+  int clicks = 0;
+  MakeButton(bench, "Plain", nullptr, {-600, 300}, {200, 100}, &clicks);
+  MakeButton(bench, "HalfOff", nullptr, {960, 0}, {200, 100}, &clicks);
+  MakeButton(bench, "Under", nullptr, {0, 300}, {200, 100}, &clicks);
+  MakeButton(bench, "Over", nullptr, {100, 300}, {200, 100}, &clicks);
+  MakeButton(bench, "Hidden", nullptr, {600, -100}, {100, 50}, &clicks);
+  MakeButton(bench, "Cover", nullptr, {600, -100}, {200, 100}, &clicks);
+  Node* locked = MakeButton(bench, "Locked", nullptr, {600, 300}, {200, 100}, &clicks)->GetNode();
+  locked->AddComponent<CanvasGroup>()->interactable = false;
+  MakeButton(bench, "Covered", nullptr, {0, -300}, {200, 100}, &clicks);
+  // A backdrop that takes no input of its own, as under a modal card.
+  bench.Box("Backdrop", nullptr, {0, -300}, {400, 300})->AddComponent<Image>();
+  bench.Box("Label", nullptr, {-600, -300}, {200, 100})->AddComponent<Text>()->SetText("x");
+  bench.Frame();
+  const auto dump = bench.engine().DumpTree();
+  auto node = [&](const std::string& name) {
+    for (const auto& n : dump["roots"][0]["children"])
+      if (n["name"] == name) return n;
+    ADD_FAILURE() << "no " << name;
+    return nlohmann::json::object();
+  };
+  EXPECT_EQ(node("Plain")["rect"], nlohmann::json({260, 190, 200, 100})) << "origin top-left";
+  EXPECT_EQ(node("Plain")["interactable"], true);
+  EXPECT_EQ(node("HalfOff")["rect"], nlohmann::json({1820, 490, 200, 100}));
+  EXPECT_EQ(node("HalfOff")["interactable"], true) << "its part on the screen takes presses";
+  EXPECT_EQ(node("Under")["interactable"], true) << "half under another: left to layout checks";
+  EXPECT_EQ(node("Hidden")["interactable"], false) << "wholly under another";
+  EXPECT_EQ(node("Locked")["interactable"], false);
+  EXPECT_EQ(node("Covered")["interactable"], false);
+  EXPECT_FALSE(node("Backdrop").contains("interactable")) << "takes no input";
+  EXPECT_FALSE(node("Label").contains("interactable"));
+  EXPECT_TRUE(node("Label").contains("rect"));
 }
 
 TEST(ClickAndDrag, SmallMovesStillClickButADragOfAScrollListDoesNot) {

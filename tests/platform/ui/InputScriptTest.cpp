@@ -24,10 +24,11 @@ TEST(InputScript, ParsesEveryCommandSortedByTimeWithComments) {
       "4 press A\n"
       "4.1 release A\n"
       "4.5 window minimize\n"
+      "4.6 window size 1080 2340\n"
       "5 quit");
   ASSERT_TRUE(parsed) << parsed.message();
   const auto& c = *parsed;
-  ASSERT_EQ(c.size(), 10u);
+  ASSERT_EQ(c.size(), 11u);
   EXPECT_EQ(c[0].kind, Kind::Key);
   EXPECT_EQ(c[0].key, "back");
   EXPECT_EQ(c[1].kind, Kind::Swipe);
@@ -45,7 +46,10 @@ TEST(InputScript, ParsesEveryCommandSortedByTimeWithComments) {
   EXPECT_EQ(c[7].kind, Kind::Release);
   EXPECT_EQ(c[8].kind, Kind::Window);
   EXPECT_EQ(c[8].window, "minimize");
-  EXPECT_EQ(c[9].kind, Kind::Quit);
+  EXPECT_EQ(c[9].kind, Kind::Window);
+  EXPECT_EQ(c[9].window, "size");
+  EXPECT_EQ(c[9].to, (render::Vec2{1080, 2340}));
+  EXPECT_EQ(c[10].kind, Kind::Quit);
 }
 
 TEST(InputScript, MalformedLinesFailWithTheirLineNumber) {
@@ -66,6 +70,9 @@ TEST(InputScript, MalformedLinesFailWithTheirLineNumber) {
                                          {"1 screenshot", "file name"},
                                          {"1 window", "window takes"},
                                          {"1 window close", "window takes"},
+                                         {"1 window size 800", "window takes"},
+                                         {"1 window size 0 600", "window size takes"},
+                                         {"1 window size 800 x", "window size takes"},
                                          {"1 quit now", "no arguments"}}) {
     auto parsed = ParseInputScript(c.text);
     ASSERT_FALSE(parsed) << c.text;
@@ -88,6 +95,9 @@ class FakeHost : public ScriptHost {
   void Screenshot(const std::string& f) override { log.push_back("screenshot " + f); }
   void Dump(const std::string& f) override { log.push_back("dump " + f); }
   void Window(const std::string& a) override { log.push_back("window " + a); }
+  void Resize(Vec2 s) override {
+    log.push_back("resize " + std::to_string(int(s.x)) + "x" + std::to_string(int(s.y)));
+  }
   void Quit() override { log.push_back("quit"); }
   void Report(const std::string& line) override { log.push_back(line); }
 };
@@ -108,6 +118,7 @@ TEST(ScriptPlayer, TapHoldKeyAndSwipeFeedInputFrameByFrame) {
       "1.5 tap Canvas/Missing\n"
       "1.6 screenshot a.png\n"
       "1.6 window hide\n"
+      "1.6 window size 800 600\n"
       "1.6 quit\n");
   ASSERT_TRUE(script) << script.message();
   ScriptPlayer player(*script);
@@ -134,11 +145,12 @@ TEST(ScriptPlayer, TapHoldKeyAndSwipeFeedInputFrameByFrame) {
   EXPECT_EQ(swipePoints[0], (Vec2{0, 0}));
   EXPECT_NEAR(swipePoints[1].x, 100, 0.01) << "halfway, in screen pixels";
   EXPECT_EQ(swipePoints[2], (Vec2{200, 0}));
-  ASSERT_EQ(host.log.size(), 4u);
+  ASSERT_EQ(host.log.size(), 5u);
   EXPECT_NE(host.log[0].find("no node Canvas/Missing"), std::string::npos) << host.log[0];
   EXPECT_EQ(host.log[1], "screenshot a.png");
   EXPECT_EQ(host.log[2], "window hide");
-  EXPECT_EQ(host.log[3], "quit");
+  EXPECT_EQ(host.log[3], "resize 800x600");
+  EXPECT_EQ(host.log[4], "quit");
   EXPECT_TRUE(player.Finished());
   // What a sleeping loop must wake for: the next command, or the next frame while a
   // follow-up (a tap's release, a swipe's steps) is under way.

@@ -59,7 +59,8 @@ TEST(Input, TouchPhasesAndTheFirstFingerAsFire1) {
   Input in;
   in.BeginFrame();
   in.Feed(InputEvent::TouchEvent(T::TouchDown, 7, {100, 100}));
-  in.Feed(InputEvent::TouchEvent(T::TouchDown, 8, {300, 300}));
+  // A thumb settling on the screen's edge: seen as a touch, but the press stays finger 7's.
+  in.Feed(InputEvent::TouchEvent(T::TouchDown, 8, {5, 300}));
   ASSERT_EQ(in.TouchCount(), 2);
   EXPECT_EQ(in.Touches()[0].phase, TouchPhase::Began);
   EXPECT_TRUE(in.GetButtonDown("Fire1"));
@@ -70,7 +71,7 @@ TEST(Input, TouchPhasesAndTheFirstFingerAsFire1) {
   EXPECT_EQ(in.Touches()[0].phase, TouchPhase::Moved);
   EXPECT_EQ(in.Touches()[0].deltaPosition, (Vec2{10, -5}));
   EXPECT_EQ(in.PointerPosition(), (Vec2{110, 95}));
-  in.Feed(InputEvent::TouchEvent(T::TouchUp, 8, {300, 300}));
+  in.Feed(InputEvent::TouchEvent(T::TouchUp, 8, {5, 300}));
   EXPECT_EQ(in.Touches()[1].phase, TouchPhase::Ended);
   EXPECT_FALSE(in.GetButtonUp("Fire1")) << "the second finger does not drive Fire1";
 

@@ -91,16 +91,20 @@ TEST(VideoImageLayout, LetterboxKeepsTheAspectAndCentres) {
     RectF box;
     int w, h;
     RectF expected;
+    Vec2 alignment{0.5f, 0.5f};
   };
   const Case cases[] = {
       {"wide frame in a square: bars above and below", {0, 0, 400, 400}, 1280, 720, {0, 88, 400, 225}},
       {"tall frame in a wide box: bars at the sides", {10, 20, 400, 200}, 100, 200, {160, 20, 100, 200}},
       {"same aspect fills the box", {5, 5, 320, 180}, 640, 360, {5, 5, 320, 180}},
       {"no frame yet: the box", {0, 0, 50, 60}, 0, 0, {0, 0, 50, 60}},
+      {"portrait: the frame at the top (y up)", {0, 0, 1080, 2340}, 1920, 1080, {0, 1732, 1080, 608},
+       {0.5f, 1}},
+      {"aligned left", {10, 20, 400, 200}, 100, 200, {10, 20, 100, 200}, {0, 0.5f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(VideoImage::Letterbox(c.box, c.w, c.h), c.expected);
+    EXPECT_EQ(VideoImage::Letterbox(c.box, c.w, c.h, c.alignment), c.expected);
   }
 }
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <utility>
 
+#include "platform/runtime/Engine.h"
 #include "platform/runtime/Node.h"
 
 namespace lumora {
@@ -32,22 +34,38 @@ void AudioSourceComponent::SetClip(std::shared_ptr<AudioClip> clip) {
 
 void AudioSourceComponent::Play() {
   if (!IsActiveAndEnabled()) return;
+  if (GetEngine().AppPaused()) {
+    playOnReturn_ = loop_;
+    return;
+  }
   if (AudioSource* source = Source()) source->Play();
 }
 
 void AudioSourceComponent::PlayOneShot(const std::shared_ptr<AudioClip>& clip, float scale) {
-  if (!IsActiveAndEnabled()) return;
+  if (!IsActiveAndEnabled() || GetEngine().AppPaused()) return;
   if (AudioSource* source = Source()) source->PlayOneShot(clip, scale);
 }
 
 void AudioSourceComponent::PlayOneShotAtVolume(const std::shared_ptr<AudioClip>& clip,
                                                float volume) {
-  if (!IsActiveAndEnabled()) return;
+  if (!IsActiveAndEnabled() || GetEngine().AppPaused()) return;
   if (AudioSource* source = Source()) source->PlayOneShotAtVolume(clip, volume);
 }
 
 void AudioSourceComponent::Stop() {
+  playOnReturn_ = false;
   if (source_) source_->Stop();
+}
+
+void AudioSourceComponent::OnAppPause(bool paused) {
+  if (paused) {
+    const bool music = loop_ && IsPlaying();
+    Stop();
+    playOnReturn_ = music;
+    return;
+  }
+  if (!std::exchange(playOnReturn_, false)) return;
+  Play();
 }
 
 bool AudioSourceComponent::IsPlaying() {

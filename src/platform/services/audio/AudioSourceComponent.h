@@ -5,6 +5,8 @@
 // attached to the engine (Audio::Current()); while none is attached the component is
 // silent: nothing plays and IsPlaying() is false. Disabling the component (or its node)
 // stops what it plays, and nothing starts while it is disabled; it ends with the node.
+// While the app is paused (its screen hidden) nothing plays either: a pause stops every
+// sound, and a looping main clip (music) that played, or was asked to, starts again after.
 // Timing: IsPlaying() reads the audio clock (the engine's unscaled time once the Audio is
 // attached), so a clip "plays" for its length with or without a device.
 // Ownership: clips are shared (see Audio.h); the component keeps its main clip alive.
@@ -47,6 +49,7 @@ class AudioSourceComponent : public Component {
   void DumpFields(nlohmann::json& node) const override;
 
  protected:
+  void OnAppPause(bool paused) override;
   void OnEnabled() override;
   void OnDisabled() override;
   void OnDestroyed() override;
@@ -59,6 +62,7 @@ class AudioSourceComponent : public Component {
   std::shared_ptr<AudioClip> clip_;
   float volume_ = 1;
   bool loop_ = false;
+  bool playOnReturn_ = false;  // the looping main clip, stopped by the app's pause
 };
 
 }  // namespace lumora

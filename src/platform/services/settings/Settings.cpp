@@ -39,6 +39,9 @@ std::vector<SettingSpec> BuiltInSettings() {
        "width of the window, or of the screen in headless runs; 0: 1280 (headless 1920)"},
       {"WINDOW_HEIGHT", S::Int, std::int64_t{0},
        "height of the window, or of the screen in headless runs; 0: 720 (headless 1080)"},
+      {"PLAY_WHILE_HIDDEN", S::Int, std::int64_t{0},
+       "1: the video and the music play on while the window is hidden or minimised; 0: they "
+       "pause there, and screen time stops counting"},
       // --- Network ---
       {"HTTP_CONNECT_TIMEOUT", S::Float, 10.0, "seconds to establish an HTTP connection"},
       {"HTTP_STALL_TIMEOUT", S::Float, 20.0,

@@ -1,0 +1,223 @@
+// Every screen of the app on every window shape, from a phone held upright to a 21:9
+// monitor: the demo library on loopback, headless, on the virtual clock. From the tree
+// dumps alone (each node's rectangle and whether it takes input), every control a child or a
+// parent can reach lies wholly on the screen and under no other control, and each screen's
+// own controls are there to be reached.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/render/Geometry.h"
+#include "platform/services/prefs/PreferenceStore.h"
+#include "playback/ScreenTime.h"
+#include "storage/GameConstants.h"
+#include "support/SampleLibraryRun.h"
+
+namespace {
+
+using lumora::PreferenceStore;
+using lumora::render::RectF;
+using nlohmann::json;
+
+constexpr const char* kItems = "VideoCanvas/VideoSystem/Gallery/Content/Group_0/Videos/";
+constexpr const char* kPanel = "VideoCanvas/VideoSystem/VideoPanel";
+constexpr const char* kGrid = "VideoCanvas/VideoSystem/VideoGrid";
+constexpr const char* kSettings = "ParentCanvas/SettingsPopup/Card";
+constexpr const char* kGate = "ParentCanvas/ParentGate/Card";
+constexpr const char* kOffline = "ParentCanvas/OfflineVideosPage/Card";
+constexpr const char* kBreak = "BreakCanvas/BreakScreen";
+
+struct Control {
+  std::string path;
+  RectF visible;  // its rectangle inside the masks that clip it
+};
+
+RectF RectOf(const json& node) {
+  const json& r = node["rect"];
+  return {r[0].get<float>(), r[1].get<float>(), r[2].get<float>(), r[3].get<float>()};
+}
+
+bool HasComponent(const json& node, const char* type) {
+  const json& list = node["components"];
+  return std::find(list.begin(), list.end(), type) != list.end();
+}
+
+void Collect(const json& node, const std::string& parent, std::optional<RectF> clip,
+             std::vector<Control>& out) {
+  if (!node.value("activeInHierarchy", false)) return;
+  const std::string path = parent.empty() ? node["name"].get<std::string>()
+                                          : parent + "/" + node["name"].get<std::string>();
+  if (node.contains("rect")) {
+    const RectF r = RectOf(node);
+    if (node.value("interactable", false)) out.push_back({path, clip ? r.Intersect(*clip) : r});
+    if (HasComponent(node, "RectMask")) clip = clip ? r.Intersect(*clip) : r;
+  }
+  for (const json& child : node["children"])
+    Collect(child, path, clip, out);
+}
+
+// The controls that take input now, each with where it can be touched.
+std::vector<Control> Controls(const json& dump) {
+  std::vector<Control> out;
+  for (const json& root : dump["roots"])
+    Collect(root, "", std::nullopt, out);
+  return out;
+}
+
+bool Within(const std::string& path, const std::string& ancestor) {
+  return path.size() > ancestor.size() && path.compare(0, ancestor.size(), ancestor) == 0 &&
+         path[ancestor.size()] == '/';
+}
+
+// Every fault of the layout, one line each: a control off the screen, two that overlap.
+std::vector<std::string> LayoutFaults(const std::vector<Control>& controls, float width,
+                                      float height) {
+  constexpr float kSlack = 0.5f;  // rounding of the dump's pixels
+  std::vector<std::string> faults;
+  for (const Control& c : controls) {
+    const RectF& r = c.visible;
+    if (r.x < -kSlack || r.y < -kSlack || r.XMax() > width + kSlack || r.YMax() > height + kSlack) {
+      faults.push_back(c.path + " leaves the screen: [" + std::to_string(r.x) + ", " +
+                       std::to_string(r.y) + ", " + std::to_string(r.width) + ", " +
+                       std::to_string(r.height) + "]");
+    }
+  }
+  for (size_t i = 0; i < controls.size(); ++i) {
+    for (size_t j = i + 1; j < controls.size(); ++j) {
+      const Control& a = controls[i];
+      const Control& b = controls[j];
+      if (Within(a.path, b.path) || Within(b.path, a.path)) continue;  // a part of the other
+      const RectF both = a.visible.Intersect(b.visible);
+      if (both.width > 1 && both.height > 1) faults.push_back(a.path + " overlaps " + b.path);
+    }
+  }
+  return faults;
+}
+
+bool Reachable(const std::vector<Control>& controls, const std::string& path) {
+  return std::any_of(controls.begin(), controls.end(),
+                     [&](const Control& c) { return c.path == path; });
+}
+
+struct Shape {
+  const char* name;
+  int width, height;
+};
+
+const Shape kShapes[] = {
+    {"9:21 phone upright", 1080, 2520}, {"9:16 phone upright", 720, 1280},
+    {"3:4 tablet upright", 1536, 2048}, {"4:3 at the smallest size", 800, 600},
+    {"4:3", 1024, 768},                 {"16:10", 1280, 800},
+    {"16:9 at 4K", 3840, 2160},         {"21:9", 2560, 1080},
+};
+
+struct Screen {
+  const char* name;
+  const char* dump;
+  std::string shows;                  // the node that must be on screen
+  std::vector<std::string> controls;  // and some of its controls, reachable
+};
+
+std::vector<Screen> BrowsingScreens() {
+  const std::string strip = std::string(kPanel) + "/FilmStrip/Container";
+  const std::string bar = std::string(kPanel) + "/Controls/Bar";
+  return {
+      {"gallery", "gallery.json", "VideoCanvas/VideoSystem/Gallery",
+       {std::string(kItems) + "Video_0", "VideoCanvas/TopBar/Heart",
+        "VideoCanvas/TopBar/Left/SettingsButton"}},
+      {"playing with the filmstrip", "playing.json", strip,
+       {bar + "/BackButton", bar + "/PlayPauseButton", bar + "/NextButton",
+        bar + "/SeekRow/Slider", strip + "/CloseButton"}},
+      {"favourites grid", "favourites.json", kGrid,
+       {std::string(kGrid) + "/Bar/Tabs/New", std::string(kGrid) + "/Bar/Tabs/All",
+        std::string(kGrid) + "/Bar/Close"}},
+      {"settings card", "settings-card.json", kSettings,
+       {std::string(kSettings) + "/RateUsButton", std::string(kSettings) + "/CloseButton",
+        std::string(kSettings) + "/OfflineButton"}},
+      {"parent gate", "gate.json", kGate,
+       {std::string(kGate) + "/Task/Answers/Answer_0", std::string(kGate) + "/Task/Answers/Answer_1",
+        std::string(kGate) + "/Task/Answers/Answer_2", std::string(kGate) + "/Task/Answers/Answer_3",
+        std::string(kGate) + "/CloseButton"}},
+      {"offline page", "offline.json", kOffline,
+       {std::string(kOffline) + "/CloseButton",
+        std::string(kOffline) + "/List/Content/Row_0/DownloadButton"}},
+  };
+}
+
+class ScreenShapes : public ::testing::Test, protected lumora::test::SampleLibraryRun {
+ protected:
+  ScreenShapes() : SampleLibraryRun("shapes-e2e") {}
+  using SampleLibraryRun::Run;
+
+  static std::vector<std::string> Size(const Shape& s) {
+    return {"--set", "WINDOW_WIDTH=" + std::to_string(s.width), "--set",
+            "WINDOW_HEIGHT=" + std::to_string(s.height)};
+  }
+  void Check(const Shape& shape, const Screen& screen) {
+    SCOPED_TRACE(screen.name);
+    const json dump = Dump(screen.dump);
+    ASSERT_FALSE(dump.is_discarded()) << "no dump " << screen.dump;
+    ASSERT_TRUE(Shown(dump, screen.shows)) << screen.shows;
+    const auto controls = Controls(dump);
+    for (const std::string& path : screen.controls)
+      EXPECT_TRUE(Reachable(controls, path)) << path << " cannot be reached";
+    for (const std::string& fault : LayoutFaults(controls, shape.width, shape.height))
+      ADD_FAILURE() << fault;
+  }
+};
+
+TEST_F(ScreenShapes, EveryControlOfEveryScreenIsOnTheScreenAndUnderNoOtherControl) {
+  ASSERT_TRUE(ok());
+  const std::string dir = Dir();
+  const std::string bar = std::string(kPanel) + "/Controls/Bar";
+  // The first tap downloads the clip, the second plays it.
+  const std::string script =
+      "7 dump " + dir + "gallery.json\n" +                                        //
+      "7.5 tap " + kItems + "Video_0\n" +                                         //
+      "10 tap " + kItems + "Video_0\n" +                                          //
+      "11.5 swipe 500 300 500 800 0.3\n" +  // the filmstrip slides up             //
+      "12.5 dump " + dir + "playing.json\n" +                                     //
+      "13 tap " + bar + "/BackButton\n" +                                         //
+      "14 tap VideoCanvas/TopBar/Heart\n" +                                       //
+      "15 tap " + kGrid + "/Bar/Tabs/Favourites\n" +                              //
+      "16 dump " + dir + "favourites.json\n" +                                    //
+      "16.5 tap " + kGrid + "/Bar/Close\n" +                                      //
+      "17.5 hold VideoCanvas/TopBar/Left/SettingsButton 2.2\n" +                  //
+      "20.5 dump " + dir + "settings-card.json\n" +                                    //
+      "21 tap " + kSettings + "/RateUsButton\n" +                                 //
+      "21.6 dump " + dir + "gate.json\n" +                                        //
+      "22 tap " + kGate + "/CloseButton\n" +                                      //
+      "23 tap " + kSettings + "/OfflineButton\n" +                                //
+      "24 dump " + dir + "offline.json\n" +                                       //
+      "24.5 quit\n";
+  for (const Shape& shape : kShapes) {
+    SCOPED_TRACE(shape.name);
+    const auto result = Run(script, 40, Size(shape));
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    for (const Screen& screen : BrowsingScreens())
+      Check(shape, screen);
+  }
+}
+
+TEST_F(ScreenShapes, TheBreakScreenFitsEveryShape) {
+  ASSERT_TRUE(ok());
+  // Today's screen time is used up before the start: the break comes at once.
+  WithStore([](PreferenceStore& store) {
+    ASSERT_TRUE(store.SetInt(GameConstants::SCREEN_TIME_LIMIT, 15));
+    ASSERT_TRUE(store.SetInt(GameConstants::SCREEN_TIME_DAY, LocalDayOf(LocalDateTime::Now())));
+    ASSERT_TRUE(store.SetFloat(GameConstants::SCREEN_TIME_WATCHED, 15 * 60));
+  });
+  const Screen screen{"break screen", "break.json", kBreak, {std::string(kBreak) + "/ParentsButton"}};
+  for (const Shape& shape : kShapes) {
+    SCOPED_TRACE(shape.name);
+    const auto result = Run("8 dump " + Dir() + "break.json\n8.1 quit\n", 15, Size(shape));
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    Check(shape, screen);
+  }
+}
+
+}  // namespace
