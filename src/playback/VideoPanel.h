@@ -52,6 +52,7 @@ class VideoPanel : public UIPanel {
   static constexpr double kHideDelay = 0.5;
   static constexpr float kHideMoveSeconds = 0.3f;
   static constexpr const char* kArrowSound = "OnArrow";
+  static constexpr const char* kLayerName = "video";
 
   struct Links {
     // --- The coordinator ---
@@ -68,6 +69,8 @@ class VideoPanel : public UIPanel {
     std::function<void(lumora::Node* item, const FilmstripItemBinding& binding)> BindItem;
     std::function<void(lumora::Node* item, bool current)> SetItemState;
     std::function<bool(lumora::Node* item)> IsItemReady;
+    // Shows again whether the item's video is downloaded.
+    std::function<void(lumora::Node* item)> RefreshItem;
     // --- The player ---
     std::function<void()> StopPlayer;
     std::function<void()> TogglePause;
@@ -85,6 +88,8 @@ class VideoPanel : public UIPanel {
     std::function<void()> HideBanner;
     std::function<void()> SwitchOnGroupBar;
     std::function<void()> ShowMoreAppsWhenOnline;
+    // The video could not be played: the child hears and sees the no-video cue.
+    std::function<void()> TellUnplayable;
   };
 
   VideoPanel();
@@ -108,6 +113,8 @@ class VideoPanel : public UIPanel {
   void NextVideo();
   void PreviousVideo();
   void JumpToVideoBy(int value);
+  // The player could not play the open video (its cached copy is gone).
+  void OnPlayFailed();
   void RefreshDownloadCache();
   void OrganiseDownloadVideoCache(const VideoData& currentVideoData);
   void Highlight(const std::vector<VideoData>& relatedVideoData, const VideoData& currentVideoData);
@@ -146,6 +153,7 @@ class VideoPanel : public UIPanel {
   void StepWithTheBarsAway(int value);
   void ReadKeysAndPointer();
   void Subscribe(bool on);
+  const DownloadedVideos* StepDownloaded(int value) const;
 
   lumora::Vec2 restPosition_;
   std::vector<std::string> filmstripUrls_;

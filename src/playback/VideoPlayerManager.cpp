@@ -306,4 +306,5 @@ void VideoPlayerManager::OnMediaError(const lumora::MediaEvent& event) {
   // Only the cache's own copy goes, so that the next play downloads or streams it again; a
   // stream has no local file, and no other file is ever touched.
   if (FileManager::IsCacheFile(mediaURL, EFileType::Video)) FileManager::RemoveSingleFile(mediaURL);
+  OnPlayFailed.Invoke();
 }

@@ -16,6 +16,7 @@
 #include "scenes/ParentPalette.h"
 #include "scenes/SceneAudio.h"
 #include "scenes/SceneBuilding.h"
+#include "ui/LayerStack.h"
 #include "ui/UiTemplates.h"
 
 namespace scenes {
@@ -204,6 +205,10 @@ BreakScreen* BuildBreakScreen(BreakScreenHooks hooks) {
   owner->picture = picture->GetNode();
   BuildParentsButton(screen, Ref<BreakScreen>(owner));
   owner->choices = BuildChoices(screen, Ref<BreakScreen>(owner));
+  // The card closes on back; the break itself is the scene's top level while it shows.
+  owner->choices->AddComponent<BackLayer>("break-card", [ref = Ref<BreakScreen>(owner)] {
+    if (ref) ref->CloseChoices();
+  });
   screen->SetActive(false);
   return owner;
 }

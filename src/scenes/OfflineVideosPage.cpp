@@ -10,6 +10,7 @@
 #include "scenes/ParentIcons.h"
 #include "scenes/ParentPalette.h"
 #include "scenes/SceneBuilding.h"
+#include "ui/LayerStack.h"
 #include "ui/UiTemplates.h"
 
 namespace scenes {
@@ -286,6 +287,9 @@ OfflineVideosPage BuildOfflineVideosPage(const ParentArea& area,
   view->Bind(model);
   view->Render();
   root->SetActive(false);
+  root->AddComponent<BackLayer>("offline-videos", [viewRef] {
+    if (viewRef) viewRef->Hide();
+  });
   // Above the settings popup; the hold message stays above everything.
   if (area.holdMessage) area.holdMessage->SetAsLastSibling();
   return page;

@@ -28,6 +28,7 @@
 #include "scenes/PushLinkBadge.h"
 #include "scenes/SceneBuilding.h"
 #include "storage/GameConstants.h"
+#include "ui/LayerStack.h"
 #include "ui/UiTemplates.h"
 
 namespace scenes {
@@ -204,11 +205,6 @@ void ParentGateView::ShowLocked() {
 }
 
 void ParentGateView::OnUpdate() {
-  if (auto* system = ui::UiSystem::Current();
-      system && system->GetInput().GetKeyDown(ui::Key::Escape)) {
-    Close();
-    return;
-  }
   Node* locked = Locked.Get();
   if (!locked || !locked->ActiveSelf()) return;
   const double left = gate_.LockedUntil() - Now();
@@ -288,6 +284,9 @@ ParentGateView* BuildParentGate(Node* canvas) {
   });
   AddText(Stretch("Label", close), "X", 60, kWhite);
   root->SetActive(false);
+  root->AddComponent<BackLayer>("gate", [ref] {
+    if (ref) ref->Close();
+  });
   return view;
 }
 

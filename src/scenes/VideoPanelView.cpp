@@ -5,6 +5,7 @@
 #include "ads/KestoAdsHandler.h"
 #include "audio/AudioController.h"
 #include "audio/BackgroundMusicManager.h"
+#include "audio/DragAudioPlayer.h"
 #include "browsing/SubCategoryScrollView.h"
 #include "browsing/VideoSystemPanel.h"
 #include "platform/core/Log.h"
@@ -263,6 +264,7 @@ void ConnectPlayer(VideoPanelView& view, VideoPlayerManager& player) {
   mark->playIcon = view.playIcon;
   mark->pauseIcon = view.pauseIcon;
   player.OnJumpToVideoBy.Add(view.panel, &VideoPanel::JumpToVideoBy);
+  player.OnPlayFailed.Add(view.panel, &VideoPanel::OnPlayFailed);
   auto* log = view.video->GetNode()->AddComponent<FirstFrameLog>();
   log->player = &player;
   log->video = view.video;
@@ -338,6 +340,9 @@ void ConnectVideoScene(const VideoPanelView& view, VideoSystemPanel& system,
   Ref<AudioController> soundsRef(sounds);
 
   system.VideoPanel = view.panel;
+  if (UIScrollable* strip = view.panel->FilmStripScrollable.Get()) {
+    strip->onDragStarted.Add([soundsRef] { DragAudioPlayer::Feedback(soundsRef.Get()); });
+  }
   system.videoPanel.RefreshDownloadCache = [panel] {
     if (panel) panel->RefreshDownloadCache();
   };
@@ -352,6 +357,9 @@ void ConnectVideoScene(const VideoPanelView& view, VideoSystemPanel& system,
   };
   // Back before the panel opened: the root panel drops the open, the panel leaves the video.
   system.OnPendingOpenCancelled.Add(view.panel, &VideoPanel::PressBack);
+  view.panel->links.CancelPendingOpen = [systemRef] {
+    if (systemRef && systemRef->IsOpenPending()) systemRef->CancelPendingOpen();
+  };
   coordinator.RefreshDownloadCache = system.videoPanel.RefreshDownloadCache;
   coordinator.SeekObjects = view.controls->_togggleSeekObjs;
 
@@ -380,6 +388,12 @@ void ConnectVideoScene(const VideoPanelView& view, VideoSystemPanel& system,
   };
   links.SetItemState = [](Node* item, bool on) {
     if (auto* t = item ? item->GetComponent<ThumbnailHelper>() : nullptr) t->SetFilmstripState(on);
+  };
+  links.RefreshItem = [](Node* item) {
+    if (auto* t = item ? item->GetComponent<ThumbnailHelper>() : nullptr) t->CheckAndChangeState();
+  };
+  links.TellUnplayable = [coordinatorRef] {
+    if (coordinatorRef) coordinatorRef->TellVideoUnavailable();
   };
   links.IsItemReady = [](Node* item) {
     auto* t = item ? item->GetComponent<ThumbnailHelper>() : nullptr;

@@ -3,6 +3,7 @@
 #include "ads/KestoAdsHandler.h"
 #include "audio/AudioController.h"
 #include "audio/BackgroundMusicManager.h"
+#include "audio/DragAudioPlayer.h"
 #include "audio/ParticleController.h"
 #include "browsing/GalleryPanel.h"
 #include "browsing/GroupThumbnailController.h"
@@ -150,6 +151,7 @@ Grid BuildVideoGrid(Node* parent) {
   UIPanel::Settings settings;
   settings.isActiveOnStart = false;
   settings.BackButtons = {close};
+  settings.LayerName = "grid";
   grid.panel = root->AddComponent<UIPanel>(std::move(settings));
   grid.parts.VideoGridPanel = grid.panel;
   return grid;
@@ -297,6 +299,9 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   auto* scroller = galleryNode->AddComponent<ui::ScrollView>();
   scroller->horizontal = true;
   scroller->vertical = false;
+  // A clear touch target behind the blocks: a swipe that starts on a block's picture, its
+  // character or a margin scrolls the gallery as one that starts on a card does.
+  AddImage(galleryNode, "white", Color{1, 1, 1, 0});
   // Not empty at the start, so the layout pass reaches it before its fitter has sized it.
   Node* content = Rect("Content", galleryNode, {0, 0}, {0, 1}, {0, 0}, {1, 0}, {0, 0.5f});
   auto* row = content->AddComponent<ui::HorizontalLayoutGroup>();
@@ -307,6 +312,11 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   scroller->SetViewport(ui::RectTransform::Of(galleryNode));
 
   Grid grid = BuildVideoGrid(systemNode);
+  // A drag of the gallery, the grid or the filmstrip sparkles at the finger and sounds.
+  Ref<AudioController> dragSounds(sounds);
+  galleryNode->AddComponent<DragAudioPlayer>()->audioController = sounds;
+  grid.parts.VideoListScrollable->onDragStarted.Add(
+      [dragSounds] { DragAudioPlayer::Feedback(dragSounds.Get()); });
   Node* videoPanel = Stretch("VideoPanel", systemNode);
   videoPanel->SetActive(false);
 
@@ -384,7 +394,9 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   };
   system->PlaySound = SubCategoryScrollView::PlaySound;
   system->OpenLinkOut = parents.openLinkOut;
-  system->IsParentGateShown = [gate = parents.gate] { return gate && gate->IsShown(); };
+  system->ShowExitWarning = [message = parents.holdMessage](bool shown) {
+    ShowBackAgainMessage(message.Get(), shown);
+  };
 
   // The video panel on its parked node, with the player and the scene around it.
   VideoPanelView panelView = BuildVideoPanelView(videoPanel);

@@ -3,8 +3,11 @@
 #include <cmath>
 #include <limits>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/Log.h"
 #include "platform/ui/UiSystem.h"
+#include "ui/LayerStack.h"
 
 namespace {
 
@@ -43,6 +46,8 @@ void HardwareInputManager::CheckInput() {
   if (input.GetButtonDown("Cancel")) OnCancel.Invoke();
   if (input.GetKeyDown(lumora::ui::Key::Escape)) {
     lumora::Log::Error("ESCAPE BUTTON PRESSED");
+    // One press closes one thing: the topmost open layer, else the scene's top-level rule.
+    if (LayerStack::Shared().Back()) return;
     if (!OnBack.Empty()) {
       OnBack.Invoke();
       lumora::Log::Error("calling times");
@@ -84,4 +89,8 @@ void HardwareInputManager::OnDestroyed() {
   OnDoubleClick.Clear();
   OnDown.Clear();
   OnUp.Clear();
+}
+
+void HardwareInputManager::DumpFields(nlohmann::json& node) const {
+  node["layers"] = LayerStack::Shared().Names();
 }
