@@ -50,9 +50,17 @@ class BackLayers : public ::testing::Test {
     bench_.ui().Queue(ui::InputEvent::KeyEvent(ui::InputEvent::Type::KeyUp, ui::Key::Escape));
     bench_.engine().RunFrame();
   }
+  // The component, also on an inactive node (a closed overlay).
   template <typename T>
   T* Find() {
-    return bench_.engine().FindComponent<T>();
+    T* found = nullptr;
+    bench_.engine().VisitNodes(
+        [&](Node& n) {
+          found = n.GetComponent<T>();
+          return found != nullptr;
+        },
+        true);
+    return found;
   }
   Node* ParentNode(const std::string& path) {
     Node* canvas = bench_.engine().FindNode(scenes::kParentCanvasName);
@@ -161,7 +169,12 @@ TEST_F(BackLayers, OnePressClosesTheTopmostLayerOnlyAndTheAppGoesOn) {
        [&] { return VideoShown(); },
        [&] { return !Find<scenes::ParentGateView>()->IsShown(); }},
       {"the break screen's card",
-       [&] { Find<scenes::BreakScreen>()->choices->SetActive(true); },
+       [&] {
+         // The break is due: the screen shows; a grown-up has passed the gate to its card.
+         Find<scenes::BreakScreen>()->hooks.isDue = [] { return true; };
+         bench_.Run(1);
+         Find<scenes::BreakScreen>()->choices->SetActive(true);
+       },
        {"break-card"},
        {},
        none,
