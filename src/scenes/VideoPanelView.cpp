@@ -217,6 +217,10 @@ VideoPanelView BuildVideoPanelView(Node* root) {
   ring->AddComponent<Spinner>();
   view.buffering->SetActive(false);
 
+  view.clearance = root->AddComponent<BannerClearance>();
+  for (const char* part : {"Controls", "FilmStrip"})
+    view.clearance->lifted.emplace_back(ui::RectTransform::Of(root->Find(part)));
+
   view.panel = root->AddComponent<VideoPanel>();
   view.panel->FilmStripScrollable = view.filmstripList;
   view.panel->_controls = view.controls;

@@ -16,6 +16,7 @@
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Toggle.h"
+#include "platform/ui/UiSystem.h"
 #include "playback/ThumbnailHelper.h"
 #include "playback/VideoPanelSignals.h"
 #include "playback/VideoPlayerDataManager.h"
@@ -254,6 +255,16 @@ void WireVideoCoordinator(VideoPlayerDataManager& coordinator, VideoPlayerManage
   };
 }
 
+// The height of the banner showing along the bottom of the screen, in screen pixels.
+float BottomBannerHeight() {
+  auto* manager = Assets::KestoAds::AdManager::Instance.Get();
+  const auto* banner = manager ? manager->_bannerView.get() : nullptr;
+  const ui::UiSystem* system = ui::UiSystem::Current();
+  if (!banner || !system || !banner->IsVisible() || !banner->IsLoaded()) return 0;
+  const auto rect = banner->ScreenRect(system->ScreenSize());
+  return rect.y <= 0 ? rect.height : 0;
+}
+
 }  // namespace
 
 std::vector<Color> GroupBlockColours() {
@@ -400,6 +411,7 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
 
   // The video panel on its parked node, with the player and the scene around it.
   VideoPanelView panelView = BuildVideoPanelView(videoPanel);
+  panelView.clearance->bannerHeight = BottomBannerHeight;
   ConnectPlayer(panelView, *player);
   ConnectVideoScene(panelView, *system, *coordinator, sounds);
   ConnectScreenTime(*coordinator, *player, panelView.panel, parents.askParent);
