@@ -1,5 +1,7 @@
 #include "scenes/VideoScene.h"
 
+#include <algorithm>
+
 #include "ads/KestoAdsHandler.h"
 #include "audio/AudioController.h"
 #include "audio/BackgroundMusicManager.h"
@@ -31,6 +33,7 @@
 #include "scenes/VideoArt.h"
 #include "services/KestoInternet.h"
 #include "ui/HardwareInputManager.h"
+#include "ui/LayerStack.h"
 #include "ui/UIRemoteImage.h"
 #include "ui/UIScrollable.h"
 #include "ui/UIViewController.h"
@@ -376,7 +379,12 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
     icons->SwitchOff();
   };
   coordinator->ShowInterstitial = [](std::function<void()> done) {
-    if (auto* ads = Assets::KestoAds::KestoAdsHandler::Instance.Get()) {
+    // Never over a grown-up's gate or a dialog: the play goes on without the ad.
+    const auto open = LayerStack::Shared().Names();
+    const bool asking = std::find(open.begin(), open.end(), "gate") != open.end() ||
+                        std::find(open.begin(), open.end(), "dialog") != open.end();
+    auto* ads = Assets::KestoAds::KestoAdsHandler::Instance.Get();
+    if (ads && !asking) {
       ads->ShowInterstitial(std::move(done));
     } else if (done) {
       done();

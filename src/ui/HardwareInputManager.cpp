@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
+#include "platform/services/ads/InterstitialAd.h"
 #include "platform/ui/UiSystem.h"
 #include "ui/LayerStack.h"
 
@@ -46,7 +47,9 @@ void HardwareInputManager::CheckInput() {
   if (input.GetButtonDown("Cancel")) OnCancel.Invoke();
   if (input.GetKeyDown(lumora::ui::Key::Escape)) {
     lumora::Log::Error("ESCAPE BUTTON PRESSED");
-    // One press closes one thing: the topmost open layer, else the scene's top-level rule.
+    // One press closes one thing: a full-screen ad (once it may close), else the topmost
+    // open layer, else the scene's top-level rule.
+    if (lumora::ads::InterstitialAd::BackPressed()) return;
     if (LayerStack::Shared().Back()) return;
     if (!OnBack.Empty()) {
       OnBack.Invoke();
