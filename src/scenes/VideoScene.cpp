@@ -119,7 +119,8 @@ Grid BuildVideoGrid(Node* parent) {
   row->spacing = 30;
   row->childAlignment = ui::ChildAlignment::MiddleCenter;
   auto* group = tabs->AddComponent<ui::ToggleGroup>();
-  group->allowSwitchOff = true;
+  // One tab is always lit: a second tap on the lit one keeps it (opening clears them all).
+  group->allowSwitchOff = false;
   Grid grid{};
   grid.parts.NavGroup = group;
   grid.parts.NewButton = Tab("New", tabs, "New", group);

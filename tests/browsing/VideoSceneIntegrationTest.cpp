@@ -382,6 +382,11 @@ TEST_F(VideoScene, TheHeartOpensTheFavouritesFirstAndTheTabsFilter) {
   EXPECT_TRUE(shown->FavToggle->IsOn());
   bench_.TapPath("VideoCanvas/VideoSystem/VideoGrid/Bar/Tabs/All");
   EXPECT_EQ(gallery->GridVideos().size(), 5u);
+  // A second tap on the lit tab keeps it lit, and the others dark.
+  bench_.TapPath("VideoCanvas/VideoSystem/VideoGrid/Bar/Tabs/All");
+  EXPECT_TRUE(gallery->FreeButton->IsOn());
+  EXPECT_FALSE(gallery->FavButton->IsOn() || gallery->NewButton->IsOn());
+  EXPECT_EQ(gallery->GridVideos().size(), 5u);
   // Switching a favourite off in the grid saves it.
   list = bench_.ui().ResolvePath("VideoCanvas/VideoSystem/VideoGrid/List/Content");
   bench_.Run(0.5);
