@@ -3,8 +3,12 @@
 #include "audio/ParticleController.h"
 
 void DragAudioPlayer::OnDragStarted() {
+  Feedback(audioController.Get());
+}
+
+void DragAudioPlayer::Feedback(AudioController* audio) {
   ParticleController::Instance()->OnDrag();
-  if (!audioController) return;
-  audioController->StopAudio();
-  audioController->PlayAudioByTag("drag");
+  if (!audio) return;
+  audio->StopAudio();
+  audio->PlayAudioByTag("drag");
 }

@@ -10,4 +10,6 @@ class DragAudioPlayer : public UIScrollable {
 
   // The "drag" effect at the finger, then, with a controller, its "drag" sound.
   void OnDragStarted() override;
+  // The same for any scroll view the scene wires to it (the gallery, filmstrip and grid).
+  static void Feedback(AudioController* audio);
 };

@@ -146,7 +146,6 @@ void GalleryPanel::PressBack() {
   const std::string mainMenu = GetDescription(EScenes::MainMenu);
   // This app has no main menu: back at the top is the video system's to decide (it quits).
   if (!GetEngine().HasScene(mainMenu)) return;
-  if (VideoSystem && VideoSystem->BackPressClosedSomething()) return;
   if (UISceneLoader* loader = UISceneLoader::Instance())
     loader->LoadScene(mainMenu, UISceneLoader::ESceneLoad::Load);
 }

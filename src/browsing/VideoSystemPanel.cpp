@@ -10,6 +10,7 @@
 #include "catalogue/VideoJsonManager.h"
 #include "platform/core/Log.h"
 #include "platform/runtime/Engine.h"
+#include "platform/services/settings/Settings.h"
 #include "platform/services/system/SystemActions.h"
 #include "platform/ui/Fitters.h"
 #include "platform/ui/UiSystem.h"
@@ -17,6 +18,7 @@
 #include "playback/VideoPlayerManager.h"
 #include "services/NewRemoteServices.h"
 #include "ui/EScenes.h"
+#include "ui/HardwareInputManager.h"
 #include "ui/UIPopupBox.h"
 #include "ui/UISceneLoader.h"
 #include "ui/UIViewController.h"
@@ -54,6 +56,7 @@ void VideoContentUpdateEvent::Invoke(VideoContentTypes type) {
 void VideoSystemPanel::OnEnabled() {
   lumora::Log::Info(" VIDEO PANEL OPENED ");
   if (BackHomeButton) BackHomeButton->onClick.Add(this, &VideoSystemPanel::GoToMainMenu);
+  HardwareInputManager::OnBack.Add(this, &VideoSystemPanel::TopLevelBack);
   CallBackOnPanelActivate.Add(this, &VideoSystemPanel::GetGalleryDetails);
   if (content && !content->GetComponent<ui::ContentSizeFitter>()) {
     auto* fitter = content->AddComponent<ui::ContentSizeFitter>();
@@ -64,6 +67,7 @@ void VideoSystemPanel::OnEnabled() {
 void VideoSystemPanel::OnDisabled() {
   UIPanel::OnDisabled();
   if (BackHomeButton) BackHomeButton->onClick.Remove(this, &VideoSystemPanel::GoToMainMenu);
+  HardwareInputManager::OnBack.Remove(this, &VideoSystemPanel::TopLevelBack);
   CallBackOnPanelActivate.Remove(this, &VideoSystemPanel::GetGalleryDetails);
   CallBackOnPanelActivate.Clear();
 }
@@ -206,41 +210,25 @@ void VideoSystemPanel::EnableUi() {
 
 // --- Back ---
 
-bool VideoSystemPanel::DialogShown() {
-  if (!UIPopupBox::IsSpawnedAlready()) return false;
-  UIPopupBox* box = lumora::Engine::Get().FindComponent<UIPopupBox>();
-  return box && box->IsPanelActive;
-}
-
-bool VideoSystemPanel::BackPressClosedSomething() const {
-  return videoOpenBefore_ || dialogOpenBefore_ || openPendingBefore_;
-}
-
-void VideoSystemPanel::OnUpdate() {
-  ui::UiSystem* system = ui::UiSystem::Current();
-  if (system && system->GetInput().GetKeyDown(ui::Key::Escape)) HandleBackKey();
-}
-
-void VideoSystemPanel::OnLateUpdate() {
-  videoOpenBefore_ = VideoPanelSignals::isVideoPanelOpened;
-  dialogOpenBefore_ = DialogShown() || (host_ && host_->IsParentGateShown());
-  openPendingBefore_ = IsOpenPending();
-}
-
-void VideoSystemPanel::HandleBackKey() {
-  if (openPendingBefore_) {
-    CancelPendingOpen();
-    if (VideoPanel && VideoPanel->IsPanelActive) VideoPanel->PressBack();
+void VideoSystemPanel::TopLevelBack() {
+  const double now = GetEngine().UnscaledTime();
+  const bool again = warnedAt_ && now - *warnedAt_ <= kSecondBackSeconds;
+  if (again || lumora::Settings::Global().GetBool(kSinglePressSetting)) {
+    lumora::Log::Info("Quiting Application");
+    lumora::system::Quit();
     return;
   }
-  if (videoOpenBefore_) {
-    // The panel's own back handler may have closed it already in this frame.
-    if (VideoPanelSignals::isVideoPanelOpened && VideoPanel) VideoPanel->PressBack();
-    return;
-  }
-  if (dialogOpenBefore_) return;
-  lumora::Log::Info("Quiting Application");
-  lumora::system::Quit();
+  // A toddler's single press on a laptop's escape key does not end the app.
+  warnedAt_ = now;
+  lumora::Log::Info("back at the top level: press back again to leave");
+  if (host_) host_->ShowExitWarning(true);
+  Ref<VideoSystemPanel> self(this);
+  CancelCall(kHideWarningCall);
+  CallAfter(kHideWarningCall, kSecondBackSeconds, [self] {
+    if (!self) return;
+    self->warnedAt_.reset();
+    if (self->host_) self->host_->ShowExitWarning(false);
+  });
 }
 
 void VideoSystemPanel::GoToMainMenu() {

@@ -1,14 +1,16 @@
 // VideoSystemPanel: the root panel of the video scene. When shown it takes the catalogue
 // in memory, fetches the group pictures and icons, opens the gallery as the base view and
 // has it build its blocks. When the coordinator asks for a video it prepares the video
-// panel's filmstrip and opens the panel half a second later. It owns the scene's back key:
-// with a video open back closes it; at the top level back quits the app. One press does
-// one thing: a press that closed a video or a dialog goes no further.
+// panel's filmstrip and opens the panel half a second later. It owns the scene's top-level
+// back rule (HardwareInputManager::OnBack, raised only when no layer is open): the first
+// press shows the exit warning, a second one within kSecondBackSeconds quits (one press
+// quits when the setting BACK_QUITS_AT_ONCE is on).
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,11 +49,14 @@ class VideoSystemPanel : public UIPanel {
     virtual ~Host() = default;
     // Where the more-apps page goes: the parent gate, then the system.
     virtual void OpenLinkOut(const std::string& url) = 0;
-    // True while the parent gate shows: back closes it (it listens itself) and goes no further.
-    virtual bool IsParentGateShown() = 0;
+    // Shows (true) or hides the "press back again to leave" message.
+    virtual void ShowExitWarning(bool shown) = 0;
   };
   static constexpr double kOpenDelay = 0.5;
   static constexpr const char* kDisableUiCall = "DisbaleUi";
+  static constexpr double kSecondBackSeconds = 2;
+  static constexpr const char* kHideWarningCall = "HideExitWarning";
+  static constexpr const char* kSinglePressSetting = "BACK_QUITS_AT_ONCE";
 
   static inline VideoContentUpdateEvent OnVideoContentUpdate;
 
@@ -92,29 +97,22 @@ class VideoSystemPanel : public UIPanel {
   static void SetRight(lumora::ui::RectTransform* rt, float right);
 
   bool IsOpenPending() const { return openSequence_ && openSequence_->IsActive(); }
+  // Back with no layer open.
+  void TopLevelBack();
   // Drops the open on its way: the gallery stays and OnPendingOpenCancelled is raised.
   void CancelPendingOpen();
-  // The back press of this frame closed a video or a dialog (it must go no further).
-  bool BackPressClosedSomething() const;
 
  protected:
   void OnEnabled() override;
   void OnDisabled() override;
-  void OnUpdate() override;
-  void OnLateUpdate() override;
 
  private:
-  void HandleBackKey();
-  static bool DialogShown();
-
   void PlaySound(const std::string& tag);
 
   std::unique_ptr<Host> host_;
   std::shared_ptr<lumora::Sequence> openSequence_;
   lumora::TaskHandle build_;
   bool built_ = false;
-  // The state at the end of the last frame, before any handler saw this frame's press.
-  bool videoOpenBefore_ = false;
-  bool dialogOpenBefore_ = false;
-  bool openPendingBefore_ = false;
+  // When the exit warning showed; empty once it has gone.
+  std::optional<double> warnedAt_;
 };

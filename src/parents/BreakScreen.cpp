@@ -15,6 +15,7 @@
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Graphic.h"
 #include "promotion/PopupManager.h"
+#include "ui/LayerStack.h"
 #include "ui/SceneBuilding.h"
 #include "ui/UiTemplates.h"
 
@@ -202,6 +203,10 @@ BreakScreen* BuildBreakScreen(BreakScreenHooks hooks) {
   owner->picture = picture->GetNode();
   BuildParentsButton(screen, Ref<BreakScreen>(owner));
   owner->choices = BuildChoices(screen, Ref<BreakScreen>(owner));
+  // The card closes on back; the break itself is the scene's top level while it shows.
+  owner->choices->AddComponent<BackLayer>("break-card", [ref = Ref<BreakScreen>(owner)] {
+    if (ref) ref->CloseChoices();
+  });
   screen->SetActive(false);
   return owner;
 }

@@ -9,6 +9,7 @@
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/ScrollView.h"
 #include "promotion/Popup.h"
+#include "ui/LayerStack.h"
 #include "ui/SceneBuilding.h"
 #include "ui/UiTemplates.h"
 
@@ -282,6 +283,9 @@ OfflineVideosPage BuildOfflineVideosPage(const ParentArea& area,
   view->Bind(model);
   view->Render();
   root->SetActive(false);
+  root->AddComponent<BackLayer>("offline-videos", [viewRef] {
+    if (viewRef) viewRef->Hide();
+  });
   // Above the settings popup; the hold message stays above everything.
   if (area.holdMessage) area.holdMessage->SetAsLastSibling();
   return page;

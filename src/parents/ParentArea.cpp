@@ -28,6 +28,7 @@
 #include "promotion/PromoIconManger.h"
 #include "promotion/SettingsButtonHandler.h"
 #include "services/KestoInternet.h"
+#include "ui/LayerStack.h"
 #include "ui/SceneBuilding.h"
 #include "ui/UIAnimator.h"
 #include "ui/UiTemplates.h"
@@ -52,6 +53,8 @@ constexpr Color kTitle = parent_palette::kTitle;
 constexpr Color kStar = Rgb8(255, 193, 7);
 constexpr Color kPink = parent_palette::kPink;
 constexpr Color kDimPanel = Rgb8(20, 16, 48, 150);
+constexpr const char* kKeepHoldingText = "Keep holding\xE2\x80\xA6";
+constexpr const char* kBackAgainText = "Press back again to leave";
 // Hidden wholly off the right edge, so none of it covers the screen: the list is as wide as
 // the canvas, which is 2520 reference units at 21:9 (4000 holds up to 3.7:1).
 constexpr float kListShownX = 0, kListHiddenX = 4000;
@@ -151,7 +154,7 @@ Node* BuildHoldMessage(Node* canvas) {
   ui::RectTransform::Of(message)->SetGeometry(
       {{0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -200}, {820, 150}});
   Paint(message, "rounded_rect", ui_style::kToast);
-  AddText(Stretch("Text", message), "Keep holding\xE2\x80\xA6", 64, kWhite);
+  AddText(Stretch("Text", message), kKeepHoldingText, 64, kWhite);
   message->SetActive(false);
   return message;
 }
@@ -211,6 +214,9 @@ Node* BuildRateUsPanel(Node* canvas, const Ref<PopupManager>& manager) {
              lumora::BindWeak(manager, &PopupManager::OnClickRateUsButton));
   CloseButton(card, {500, 280}, lumora::BindWeak(manager, &PopupManager::CloseRateUsPanel));
   root->SetActive(false);
+  root->AddComponent<BackLayer>("rate-us", [manager] {
+    if (manager) manager->CloseRateUsPanel();
+  });
   return root;
 }
 
@@ -234,6 +240,9 @@ Node* BuildCrossPromoPanel(Node* canvas, const Ref<PopupManager>& manager,
              lumora::BindWeak(crossRef, &CrossPromoManager::OnClickYes));
   CloseButton(card, {500, 330}, lumora::BindWeak(manager, &PopupManager::CloseCrossPromo));
   root->SetActive(false);
+  root->AddComponent<BackLayer>("cross-promo", [manager] {
+    if (manager) manager->CloseCrossPromo();
+  });
   return root;
 }
 
@@ -338,6 +347,16 @@ ParentAreaHooks AppParentHooks() {
   return hooks;
 }
 
+void ShowBackAgainMessage(Node* message, bool shown) {
+  if (!message) return;
+  if (Node* text = message->Find("Text")) {
+    if (auto* label = text->GetComponent<ui::Text>())
+      label->SetText(shown ? kBackAgainText : kKeepHoldingText);
+  }
+  message->SetAsLastSibling();
+  message->SetActive(shown);
+}
+
 ParentArea BuildParentArea(Node* holdSlot, Node* iconSlot, const ParentAreaHooks& hooks) {
   RegisterParentIcons();
   RegisterMoreAppsItem();
@@ -383,6 +402,9 @@ ParentArea BuildParentArea(Node* holdSlot, Node* iconSlot, const ParentAreaHooks
     CloseButton(close, {kSettingsCardSize.x / 2 - 50, kSettingsCardSize.y / 2 - 50},
                 lumora::BindWeak(handler, &SettingsButtonHandler::CloseSettingPanel));
   }
+  settings->GetNode()->AddComponent<BackLayer>("settings", [handler] {
+    if (handler) handler->CloseSettingPanel();
+  });
   GateEveryLinkOut(area);
   // The hold message draws above the popups.
   area.holdMessage->SetAsLastSibling();

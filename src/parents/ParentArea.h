@@ -84,6 +84,10 @@ void OfferTimedPanel();
 // loads when it has not yet in this scene (an offline start, a failed fetch).
 void ShowMoreAppsWhenOnline(lumora::Node* moreAppsSlot, const std::function<bool()>& isOnline);
 
+// The top level's back warning on the exit hold's message: its text says to press back
+// again while `shown`, and goes back to the hold's own text when hidden.
+void ShowBackAgainMessage(lumora::Node* message, bool shown);
+
 // The corner's look, for the parents' other pages: a pill button with a label, the round
 // close button and a bordered card, centred at `position` in `parent`.
 lumora::ui::Button* ParentPillButton(const std::string& name, lumora::Node* parent,

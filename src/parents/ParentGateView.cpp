@@ -27,6 +27,7 @@
 #include "promotion/PopupManager.h"
 #include "promotion/SettingsButtonHandler.h"
 #include "storage/GameConstants.h"
+#include "ui/LayerStack.h"
 #include "ui/SceneBuilding.h"
 #include "ui/UiTemplates.h"
 
@@ -203,11 +204,6 @@ void ParentGateView::ShowLocked() {
 }
 
 void ParentGateView::OnUpdate() {
-  if (auto* system = ui::UiSystem::Current();
-      system && system->GetInput().GetKeyDown(ui::Key::Escape)) {
-    Close();
-    return;
-  }
   Node* locked = Locked.Get();
   if (!locked || !locked->ActiveSelf()) return;
   const double left = gate_.LockedUntil() - Now();
@@ -287,6 +283,9 @@ ParentGateView* BuildParentGate(Node* canvas) {
   });
   AddText(Stretch("Label", close), "X", 60, kWhite);
   root->SetActive(false);
+  root->AddComponent<BackLayer>("gate", [ref] {
+    if (ref) ref->Close();
+  });
   return view;
 }
 

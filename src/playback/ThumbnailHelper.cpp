@@ -189,9 +189,12 @@ void ThumbnailHelper::SetVideoDetails(bool isDownloaded, bool resetFavoriteButto
     badge->sprite = PlaySprites.ActiveSprite;
   Ref<ThumbnailHelper> self(this);
   if (!DownloadsAllowed()) {
+    // NOTE: with downloads off a tap never downloads: the card shows the play badge (lit
+    // when a tap plays, the cached copy or a stream; dim offline, where a tap says so),
+    // never the download icon.
     NetStatusChange(FrameConnectivity::Online());
     CallAfter(kStreamBadgeCall, kStreamBadgeDelay,
-              lumora::BindWeak(self, &ThumbnailHelper::DeactivatePlayPanelUi));
+              lumora::BindWeak(self, &ThumbnailHelper::ActivatePlayPanelUi));
   } else if (isDownloaded) {
     CallAfter(kPlayBadgeCall, kPlayBadgeDelay,
               lumora::BindWeak(self, &ThumbnailHelper::ActivatePlayPanelUi));

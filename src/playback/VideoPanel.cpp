@@ -13,6 +13,7 @@
 #include "platform/ui/UiSystem.h"
 #include "storage/LocalDataManager.h"
 #include "ui/HardwareInputManager.h"
+#include "ui/LayerStack.h"
 #include "ui/UIViewController.h"
 
 using lumora::Node;
@@ -78,8 +79,14 @@ void VideoPanel::OnDisabled() {
 }
 
 void VideoPanel::Subscribe(bool on) {
-  HardwareInputManager::OnBack.Remove(this, &VideoPanel::PressBack);
-  if (on) HardwareInputManager::OnBack.Add(this, &VideoPanel::PressBack);
+  if (!on) {
+    LayerStack::Shared().Leave(this);
+    return;
+  }
+  Ref<VideoPanel> self(this);
+  LayerStack::Shared().Join(this, kLayerName, [self] {
+    if (self) self->PressBack();
+  });
 }
 
 bool VideoPanel::IsOnTop() const {
@@ -111,6 +118,8 @@ lumora::Task VideoPanel::FillFilmstrip(std::string videoUrl, std::vector<VideoDa
   _relatedVideos = relatedVideos;
   _currentVideoIndex = PositionOf(_relatedVideos, _currentVideoData.VideoUrl);
   videoOpen_ = true;
+  // The video is a layer from here on, also in the half second before the panel shows.
+  Subscribe(true);
   if (host_) host_->PlayVideo(videoUrl);
   // The child sees the video from its start: it waits at its first frame for the panel.
   if (!IsVisible && player_) {
@@ -253,8 +262,7 @@ void VideoPanel::OrganiseDownloadVideoCache(const VideoData& currentVideoData) {
 void VideoPanel::JumpToVideoBy(int value) {
   RefreshDownloadCache();
   if (AllowDownload()) {
-    const DownloadedVideos* next =
-        EnumeratorExtensions::TryJumpBy(_downloadedVideos, _downloadVideoIndex, value);
+    const DownloadedVideos* next = StepDownloaded(value);
     if (!next) return;
     const VideoData q = next->DownloadedVideo;
     _currentVideoData = q;
@@ -268,6 +276,28 @@ void VideoPanel::JumpToVideoBy(int value) {
   const VideoData* next =
       EnumeratorExtensions::TryJumpBy(_relatedVideos, _currentVideoIndex, value);
   if (next) PlayStepped(*next);
+}
+
+const DownloadedVideos* VideoPanel::StepDownloaded(int value) const {
+  // NOTE: a current video that is no longer downloaded (its copy failed to play and went)
+  // steps to the first downloaded video, or the last one backwards: never a dead end.
+  if (_downloadVideoIndex < 0 && !_downloadedVideos.empty() && value != 0)
+    return value > 0 ? &_downloadedVideos.front() : &_downloadedVideos.back();
+  return EnumeratorExtensions::TryJumpBy(_downloadedVideos, _downloadVideoIndex, value);
+}
+
+void VideoPanel::OnPlayFailed() {
+  if (!videoOpen_) return;
+  RefreshDownloadCache();
+  // The card shows at once that its copy is gone, and the child can go on from here.
+  if (FilmStripScrollable && host_) {
+    for (const auto& item : FilmStripScrollable->GetContents()) {
+      if (item) host_->RefreshItem(item->GetNode());
+    }
+  }
+  Highlight(_relatedVideos, _currentVideoData);
+  ChangeStateOfVideoControll(true);
+  if (host_) host_->TellUnplayable();
 }
 
 void VideoPanel::PlayStepped(const VideoData& video) {
@@ -359,6 +389,7 @@ void VideoPanel::PressBack() {
   // One press reaches the panel on two routes; it closes the video once.
   if (ClosedThisFrame()) return;
   lastBackFrame_ = GetEngine().FrameCount();
+  Subscribe(false);
   const bool shown = IsOnTop();
   videoOpen_ = false;
   holding_ = false;

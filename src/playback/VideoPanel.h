@@ -51,6 +51,7 @@ class VideoPanel : public UIPanel {
   static constexpr double kHideDelay = 0.5;
   static constexpr float kHideMoveSeconds = 0.3f;
   static constexpr const char* kArrowSound = "OnArrow";
+  static constexpr const char* kLayerName = "video";
 
   // What the panel asks of the scene around it: the coordinator's plays and favourites,
   // the filmstrip items (the scene's item template), the music, the sounds and the gallery
@@ -68,6 +69,8 @@ class VideoPanel : public UIPanel {
     virtual void BindItem(lumora::Node* item, const FilmstripItemBinding& binding) = 0;
     virtual void SetItemState(lumora::Node* item, bool current) = 0;
     virtual bool IsItemReady(lumora::Node* item) = 0;
+    // Shows again whether the item's video is downloaded.
+    virtual void RefreshItem(lumora::Node* item) = 0;
     // --- Around the panel ---
     virtual void StopMusic() = 0;
     virtual void ResumeMusic() = 0;
@@ -79,6 +82,8 @@ class VideoPanel : public UIPanel {
     virtual void HideBanner() = 0;
     virtual void SwitchOnGroupBar() = 0;
     virtual void ShowMoreAppsWhenOnline() = 0;
+    // The video could not be played: the child hears and sees the no-video cue.
+    virtual void TellUnplayable() = 0;
   };
   // The player the panel drives (implemented with the scene's player and its resume).
   class Player {
@@ -114,6 +119,8 @@ class VideoPanel : public UIPanel {
   void NextVideo();
   void PreviousVideo();
   void JumpToVideoBy(int value);
+  // The player could not play the open video (its cached copy is gone).
+  void OnPlayFailed();
   void RefreshDownloadCache();
   void OrganiseDownloadVideoCache(const VideoData& currentVideoData);
   void Highlight(const std::vector<VideoData>& relatedVideoData, const VideoData& currentVideoData);
@@ -154,6 +161,7 @@ class VideoPanel : public UIPanel {
   void StepWithTheBarsAway(int value);
   void ReadKeysAndPointer();
   void Subscribe(bool on);
+  const DownloadedVideos* StepDownloaded(int value) const;
 
   std::unique_ptr<Host> host_;
   std::unique_ptr<Player> player_;

@@ -233,6 +233,11 @@ void VideoPlayerDataManager::OnLocalDataNotAllowed(ThumbnailHelper* thumbnail, b
   UIToastNotification::Instance()->TriggerToast(kOfflineToast, kOfflineToastSeconds);
 }
 
+void VideoPlayerDataManager::TellVideoUnavailable() {
+  PlayAudio("OnNoInternetConnection");
+  UIToastNotification::Instance()->TriggerToast(kUnplayableToast, kOfflineToastSeconds);
+}
+
 // --- Playing ---
 
 void VideoPlayerDataManager::PlayOfflineVideo(const VideoData& videoData,

@@ -70,6 +70,7 @@ class VideoPlayerDataManager : public GenericSingleton<VideoPlayerDataManager> {
   static constexpr float kOfflineToastSeconds = 4;
   static constexpr const char* kOfflineToast =
       "Seems you are Offline!!\nPlease check your Internet Connection to continue.";
+  static constexpr const char* kUnplayableToast = "This video cannot play now.\nTry another one!";
 
   // Plays of this run; raised after each interstitial request of a play returns.
   static inline std::int32_t videoPlayCount = 0;
@@ -92,6 +93,8 @@ class VideoPlayerDataManager : public GenericSingleton<VideoPlayerDataManager> {
                         std::function<void()> extrActionOnPlay, bool autoplayOnDownload,
                         bool sameWindow);
   void PlayVideo(const std::string& videoUrl);
+  // The open video cannot play: the offline cue's sound and a toast, not a silent black panel.
+  void TellVideoUnavailable();
   void PlayOfflineVideo(const VideoData& videoData, ThumbnailHelper* thumbnail,
                         const std::vector<VideoData>& containingVideoDatas, bool sameWindow);
   void AddFavoriteTag(const VideoData& vData);

@@ -310,7 +310,9 @@ void VideoPlayerManager::OnMediaError(const lumora::MediaEvent& event) {
   ToggleBuffer(false);
   // Only the cache's own copy goes, so that the next play downloads or streams it again; a
   // stream has no local file, and no other file is ever touched.
-  if (!FileManager::IsCacheFile(mediaURL, EFileType::Video)) return;
-  FileManager::RemoveSingleFile(mediaURL);
-  OfflineVideoSignals::OnCopyDeleted.Invoke(mediaURL);
+  if (FileManager::IsCacheFile(mediaURL, EFileType::Video)) {
+    FileManager::RemoveSingleFile(mediaURL);
+    OfflineVideoSignals::OnCopyDeleted.Invoke(mediaURL);
+  }
+  OnPlayFailed.Invoke();
 }

@@ -77,6 +77,8 @@ class VideoPlayerManager : public lumora::Component, public IPlayer {
   lumora::Event<VideoLeave> OnVideoLeaving;
   // A video has been opened and started; mediaURL names it.
   lumora::Event<> OnVideoOpened;
+  // The open video failed to play (after its cached copy, if any, has been removed).
+  lumora::Event<> OnPlayFailed;
 
   // --- IPlayer ---
   void SetVideoPath(const std::string& caller) override;

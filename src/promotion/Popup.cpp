@@ -103,6 +103,7 @@ void Popup::Close() {
 }
 
 void Popup::QuitApplication() {
+  lumora::Log::Info("Quit from the parents' corner");
   Close();
   lumora::system::Quit();
 }

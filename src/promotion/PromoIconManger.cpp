@@ -2,6 +2,7 @@
 
 #include "platform/runtime/Node.h"
 #include "promotion/PopupManager.h"
+#include "ui/LayerStack.h"
 
 void PromoIconManger::OnCreated() {
   instance = this;
@@ -18,6 +19,7 @@ void PromoIconManger::OnEnabled() {
 }
 
 void PromoIconManger::OnDisabled() {
+  LayerStack::Shared().Leave(this);
   showMoreApps.Remove(this, &PromoIconManger::ShowIcon);
   hideMoreApps.Remove(this, &PromoIconManger::HideIcon);
   cycle_.Stop();
@@ -35,12 +37,16 @@ void PromoIconManger::ShowPanel() {
   PopupManager::PlayClick();
   if (UIAnimator* panel = MoreAppsPanel.Get()) panel->SetBool(kShowParameter, true);
   promoOpen = true;
+  LayerStack::Shared().Join(this, "more-apps", [self = lumora::Ref<PromoIconManger>(this)] {
+    if (self) self->HidePanel();
+  });
 }
 
 void PromoIconManger::HidePanel() {
   PopupManager::PlayClick();
   if (UIAnimator* panel = MoreAppsPanel.Get()) panel->SetBool(kShowParameter, false);
   promoOpen = false;
+  LayerStack::Shared().Leave(this);
 }
 
 void PromoIconManger::StartShowingThumbnail(std::vector<PromoTexture> thumbnails) {

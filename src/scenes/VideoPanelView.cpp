@@ -7,6 +7,7 @@
 #include "ads/KestoAdsHandler.h"
 #include "audio/AudioController.h"
 #include "audio/BackgroundMusicManager.h"
+#include "audio/DragAudioPlayer.h"
 #include "browsing/SubCategoryScrollView.h"
 #include "browsing/VideoSystemPanel.h"
 #include "parents/ParentArea.h"
@@ -219,6 +220,10 @@ VideoPanelView BuildVideoPanelView(Node* root) {
   ring->AddComponent<Spinner>();
   view.buffering->SetActive(false);
 
+  view.clearance = root->AddComponent<BannerClearance>();
+  for (const char* part : {"Controls", "FilmStrip"})
+    view.clearance->lifted.emplace_back(ui::RectTransform::Of(root->Find(part)));
+
   view.panel = root->AddComponent<VideoPanel>();
   view.panel->FilmStripScrollable = view.filmstripList;
   view.panel->filmstripTemplate = kFilmstripItemTemplate;
@@ -297,6 +302,7 @@ void ConnectPlayer(VideoPanelView& view, VideoPlayerManager& player) {
   mark->playIcon = view.playIcon;
   mark->pauseIcon = view.pauseIcon;
   player.OnJumpToVideoBy.Add(view.panel, &VideoPanel::JumpToVideoBy);
+  player.OnPlayFailed.Add(view.panel, &VideoPanel::OnPlayFailed);
   auto* log = view.video->GetNode()->AddComponent<FirstFrameLog>();
   log->player = &player;
   log->video = view.video;
@@ -367,6 +373,9 @@ class PanelHost final : public VideoPanel::Host {
     auto* t = item ? item->GetComponent<ThumbnailHelper>() : nullptr;
     return !t || t->IsReady();
   }
+  void RefreshItem(Node* item) override {
+    if (auto* t = item ? item->GetComponent<ThumbnailHelper>() : nullptr) t->CheckAndChangeState();
+  }
   void StopMusic() override {
     if (auto* music = lumora::Engine::Get().FindComponent<BackgroundMusicManager>())
       music->StopAudio();
@@ -402,6 +411,9 @@ class PanelHost final : public VideoPanel::Host {
     scenes::ShowMoreAppsWhenOnline(icons->MoreAppsButton.Get(),
                                    [] { return KestoInternet::Instance()->Status(); });
   }
+  void TellUnplayable() override {
+    if (coordinator_) coordinator_->TellVideoUnavailable();
+  }
 
  private:
   Ref<VideoSystemPanel> system_;
@@ -415,6 +427,10 @@ void ConnectVideoScene(const VideoPanelView& view, VideoSystemPanel& system,
                        VideoPlayerDataManager& coordinator, AudioController* sounds) {
   view.panel->GetNode()->SetActive(true);
   system.VideoPanel = view.panel;
+  if (UIScrollable* strip = view.panel->FilmStripScrollable.Get()) {
+    Ref<AudioController> soundsRef(sounds);
+    strip->onDragStarted.Add([soundsRef] { DragAudioPlayer::Feedback(soundsRef.Get()); });
+  }
   // Back before the panel opened: the root panel drops the open, the panel leaves the video.
   system.OnPendingOpenCancelled.Add(view.panel, &VideoPanel::PressBack);
   coordinator.videoPanel = view.panel;

@@ -20,6 +20,7 @@
 #include "playback/VideoPanel.h"
 #include "playback/VideoPlayerManager.h"
 #include "playback/VideoResume.h"
+#include "scenes/BannerClearance.h"
 #include "ui/UIScrollable.h"
 
 class AudioController;
@@ -50,6 +51,8 @@ struct VideoPanelView {
   lumora::ui::Text* currentTime = nullptr;
   lumora::ui::Text* totalTime = nullptr;
   lumora::Node* buffering = nullptr;
+  // Lifts the control bar and the filmstrip above a banner at the bottom of the screen.
+  BannerClearance* clearance = nullptr;
   // Set by ConnectPlayer: where each video was left.
   VideoResume* resume = nullptr;
 };

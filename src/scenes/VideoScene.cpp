@@ -1,5 +1,6 @@
 #include "scenes/VideoScene.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "art/VideoArt.h"
 #include "audio/AudioController.h"
 #include "audio/BackgroundMusicManager.h"
+#include "audio/DragAudioPlayer.h"
 #include "audio/ParticleController.h"
 #include "audio/SceneAudio.h"
 #include "browsing/GalleryPanel.h"
@@ -24,6 +26,7 @@
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Toggle.h"
+#include "platform/ui/UiSystem.h"
 #include "playback/ThumbnailHelper.h"
 #include "playback/VideoPanelSignals.h"
 #include "playback/VideoPlayerDataManager.h"
@@ -34,6 +37,7 @@
 #include "scenes/VideoPanelView.h"
 #include "services/KestoInternet.h"
 #include "ui/HardwareInputManager.h"
+#include "ui/LayerStack.h"
 #include "ui/SceneBuilding.h"
 #include "ui/UIRemoteImage.h"
 #include "ui/UIScrollable.h"
@@ -120,7 +124,8 @@ Grid BuildVideoGrid(Node* parent) {
   row->spacing = 30;
   row->childAlignment = ui::ChildAlignment::MiddleCenter;
   auto* group = tabs->AddComponent<ui::ToggleGroup>();
-  group->allowSwitchOff = true;
+  // One tab is always lit: a second tap on the lit one keeps it (opening clears them all).
+  group->allowSwitchOff = false;
   Grid grid{};
   grid.parts.NavGroup = group;
   grid.parts.NewButton = Tab("New", tabs, "New", group);
@@ -156,6 +161,7 @@ Grid BuildVideoGrid(Node* parent) {
   UIPanel::Settings settings;
   settings.isActiveOnStart = false;
   settings.BackButtons = {close};
+  settings.LayerName = "grid";
   grid.panel = root->AddComponent<UIPanel>(std::move(settings));
   grid.parts.VideoGridPanel = grid.panel;
   return grid;
@@ -254,7 +260,12 @@ class CoordinatorHost final : public VideoPlayerDataManager::Host {
     ParticleController::Instance()->OnClickSubCategory(std::move(play));
   }
   void ShowInterstitial(std::function<void()> done) override {
-    if (auto* ads = Assets::KestoAds::KestoAdsHandler::Instance.Get()) {
+    // Never over a grown-up's gate or a dialog: the play goes on without the ad.
+    const auto open = LayerStack::Shared().Names();
+    const bool asking = std::find(open.begin(), open.end(), "gate") != open.end() ||
+                        std::find(open.begin(), open.end(), "dialog") != open.end();
+    auto* ads = Assets::KestoAds::KestoAdsHandler::Instance.Get();
+    if (ads && !asking) {
       ads->ShowInterstitial(std::move(done));
     } else if (done) {
       done();
@@ -286,16 +297,26 @@ void WirePlayerAround(VideoPlayerManager* player, AudioController* cues) {
 class SystemHost final : public VideoSystemPanel::Host {
  public:
   explicit SystemHost(const ParentArea& parents)
-      : openLinkOut_(parents.openLinkOut), gate_(parents.gate) {}
+      : openLinkOut_(parents.openLinkOut), holdMessage_(parents.holdMessage) {}
   void OpenLinkOut(const std::string& url) override {
     if (openLinkOut_) openLinkOut_(url);
   }
-  bool IsParentGateShown() override { return gate_ && gate_->IsShown(); }
+  void ShowExitWarning(bool shown) override { ShowBackAgainMessage(holdMessage_.Get(), shown); }
 
  private:
   promotion::LinkOut openLinkOut_;
-  Ref<ParentGateView> gate_;
+  Ref<Node> holdMessage_;
 };
+
+// The height of the banner showing along the bottom of the screen, in screen pixels.
+float BottomBannerHeight() {
+  auto* manager = Assets::KestoAds::AdManager::Instance.Get();
+  const auto* banner = manager ? manager->_bannerView.get() : nullptr;
+  const ui::UiSystem* system = ui::UiSystem::Current();
+  if (!banner || !system || !banner->IsVisible() || !banner->IsLoaded()) return 0;
+  const auto rect = banner->ScreenRect(system->ScreenSize());
+  return rect.y <= 0 ? rect.height : 0;
+}
 
 }  // namespace
 
@@ -343,6 +364,9 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   auto* scroller = galleryNode->AddComponent<ui::ScrollView>();
   scroller->horizontal = true;
   scroller->vertical = false;
+  // A clear touch target behind the blocks: a swipe that starts on a block's picture, its
+  // character or a margin scrolls the gallery as one that starts on a card does.
+  AddImage(galleryNode, "white", Color{1, 1, 1, 0});
   // Not empty at the start, so the layout pass reaches it before its fitter has sized it.
   Node* content = Rect("Content", galleryNode, {0, 0}, {0, 1}, {0, 0}, {1, 0}, {0, 0.5f});
   auto* row = content->AddComponent<ui::HorizontalLayoutGroup>();
@@ -353,6 +377,11 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   scroller->SetViewport(ui::RectTransform::Of(galleryNode));
 
   Grid grid = BuildVideoGrid(systemNode);
+  // A drag of the gallery, the grid or the filmstrip sparkles at the finger and sounds.
+  Ref<AudioController> dragSounds(sounds);
+  galleryNode->AddComponent<DragAudioPlayer>()->audioController = sounds;
+  grid.parts.VideoListScrollable->onDragStarted.Add(
+      [dragSounds] { DragAudioPlayer::Feedback(dragSounds.Get()); });
   Node* videoPanel = Stretch("VideoPanel", systemNode);
   videoPanel->SetActive(false);
 
@@ -403,6 +432,7 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
 
   // The video panel on its parked node, with the player and the scene around it.
   VideoPanelView panelView = BuildVideoPanelView(videoPanel);
+  panelView.clearance->bannerHeight = BottomBannerHeight;
   ConnectPlayer(panelView, *player);
   ConnectVideoScene(panelView, *system, *coordinator, sounds);
   ConnectScreenTime(*coordinator, *player, parents.askParent);

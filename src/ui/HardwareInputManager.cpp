@@ -3,8 +3,12 @@
 #include <cmath>
 #include <limits>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/Log.h"
+#include "platform/services/ads/InterstitialAd.h"
 #include "platform/ui/UiSystem.h"
+#include "ui/LayerStack.h"
 
 namespace {
 
@@ -46,6 +50,10 @@ void HardwareInputManager::CheckInput() {
   if (input.GetButtonDown("Cancel")) OnCancel.Invoke();
   if (input.GetKeyDown(lumora::ui::Key::Escape)) {
     lumora::Log::Error("ESCAPE BUTTON PRESSED");
+    // One press closes one thing: a full-screen ad (once it may close), else the topmost
+    // open layer, else the scene's top-level rule.
+    if (lumora::ads::InterstitialAd::BackPressed()) return;
+    if (LayerStack::Shared().Back()) return;
     if (!OnBack.Empty()) {
       OnBack.Invoke();
       lumora::Log::Error("calling times");
@@ -92,4 +100,8 @@ void HardwareInputManager::OnDestroyed() {
   OnDoubleClick.Clear();
   OnDown.Clear();
   OnUp.Clear();
+}
+
+void HardwareInputManager::DumpFields(nlohmann::json& node) const {
+  node["layers"] = LayerStack::Shared().Names();
 }

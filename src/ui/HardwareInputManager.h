@@ -1,6 +1,9 @@
 // HardwareInputManager: reads the input layer once per frame and raises static events for
 // pointer presses, releases, clicks and double clicks, swipes (pointer or arrow keys), the
 // cancel button and the device back key. One persistent instance runs once created.
+//
+// The back key closes the topmost layer of the LayerStack; OnBack is raised only when no
+// layer is open (the scene's top-level rule).
 #pragma once
 
 #include "common/GenericSingleton.h"
@@ -37,6 +40,8 @@ class HardwareInputManager : public GenericManager<HardwareInputManager> {
   void CheckInput();
   SwipeDirection DetectSwipe();
   SwipeDirection DetectKeyboardEmulatedSwipe();
+  // "layers": the open layers' names, the bottom one first.
+  void DumpFields(nlohmann::json& node) const override;
 
  protected:
   void OnUpdate() override { CheckInput(); }

@@ -6,6 +6,7 @@
 #include "platform/runtime/Engine.h"
 #include "platform/runtime/Node.h"
 #include "ui/EScenes.h"
+#include "ui/LayerStack.h"
 #include "ui/UIViewController.h"
 
 using lumora::Engine;
@@ -19,7 +20,8 @@ UIPanel::UIPanel(Settings settings)
       CheckForVisiblity(settings.CheckForVisiblity),
       forgivableByHardwareBack(settings.forgivableByHardwareBack),
       DisableOnBackButton(settings.DisableOnBackButton),
-      BackButtons(std::move(settings.BackButtons)) {}
+      BackButtons(std::move(settings.BackButtons)),
+      LayerName(std::move(settings.LayerName)) {}
 
 ui::CanvasGroup* UIPanel::GetCanvasGroup() {
   if (!CanvasGroup_) {
@@ -82,6 +84,7 @@ void UIPanel::OnFixedStep() {
 }
 
 void UIPanel::OnDisabled() {
+  if (!LayerName.empty()) LayerStack::Shared().Leave(this);
   CallBackOnPanelActivate.Clear();
   CallBackOnPanelDeactivate.Clear();
 }
@@ -133,6 +136,7 @@ void UIPanel::ActivatePanel(bool quick) {
   auto& tweens = GetEngine().Tweens();
   tweens.KillTarget(GetCanvasGroup(), false);
   if (GetNode()) GetNode()->SetActive(true);
+  JoinLayers();
   if (quick) {
     SetAlpha(1);
     CallBackOnPanelActivate.Invoke();
@@ -154,7 +158,16 @@ void UIPanel::ActivatePanel(bool quick) {
   });
 }
 
+void UIPanel::JoinLayers() {
+  if (LayerName.empty()) return;
+  lumora::Ref<UIPanel> self(this);
+  LayerStack::Shared().Join(this, LayerName, [self] {
+    if (self) self->OnLayerBack();
+  });
+}
+
 void UIPanel::DeactivatePanel(bool quick) {
+  if (!LayerName.empty()) LayerStack::Shared().Leave(this);
   DeactivateControl();
   if (quick) {
     SetAlpha(0);

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/runtime/Component.h"
@@ -31,6 +32,8 @@ class UIPanel : public lumora::Component {
     bool forgivableByHardwareBack = false;
     bool DisableOnBackButton = false;
     std::vector<lumora::Ref<lumora::ui::Button>> BackButtons;
+    // Not empty: the panel joins the LayerStack under this name while it is shown.
+    std::string LayerName;
   };
 
   UIPanel() = default;
@@ -47,6 +50,7 @@ class UIPanel : public lumora::Component {
   bool forgivableByHardwareBack = false;
   bool DisableOnBackButton = false;
   std::vector<lumora::Ref<lumora::ui::Button>> BackButtons;
+  std::string LayerName;
   std::vector<lumora::Ref<UIPanel>> ChildUIPanelCache;
   lumora::Event<> OnBecomeVisible, OnBecomeInvisible;
   lumora::Event<> CallBackOnPanelActivate, CallBackOnPanelDeactivate;
@@ -67,6 +71,8 @@ class UIPanel : public lumora::Component {
   virtual void OnVisible() {}
   virtual void OnInvisible() {}
   virtual void PressBack();
+  // What the back key does while the panel is the topmost layer.
+  virtual void OnLayerBack() { PressBack(); }
 
   bool IsAlphaOn();
   // Runs the visibility check once (the fixed step does this when CheckForVisiblity is set).
@@ -89,6 +95,7 @@ class UIPanel : public lumora::Component {
   // The opacity tween of both fades, on the fixed step in unscaled time.
   std::shared_ptr<lumora::Tween> FadeTo(float alpha);
   void ToggleControls(bool status);
+  void JoinLayers();
   float Alpha();
   void SetAlpha(float alpha);
 

@@ -25,6 +25,7 @@ using Shared = TemplateSingleton<UIPopupBox>;
 
 UIPopupBox::UIPopupBox() {
   isActiveOnStart = false;
+  LayerName = "dialog";
 }
 
 Node* UIPopupBox::Container() {
@@ -87,8 +88,6 @@ void UIPopupBox::SubscribeHardwareBack(Callback callback) {
   // The back key is read by the input manager; make sure one runs while a dialog is up.
   HardwareInputManager::Instance();
   CurrentHardwareBack = std::move(callback);
-  if (CurrentHardwareBack)
-    backTokens_.push_back(HardwareInputManager::OnBack.Add(CurrentHardwareBack));
 }
 
 void UIPopupBox::SetDataYesNo(const std::string& displayText, Callback yesImplementation,
@@ -171,9 +170,9 @@ void UIPopupBox::OnClose() {
   CloseWith(&UIPopupBox::OnClickClose);
 }
 
-void UIPopupBox::OnLateUpdate() {
-  ui::UiSystem* system = ui::UiSystem::Current();
-  if (!system || !system->GetInput().GetKeyDown(ui::Key::Escape)) return;
+void UIPopupBox::OnLayerBack() {
+  // The back action runs itself; the dialog closes only when the network is reachable.
+  if (Callback back = CurrentHardwareBack) back();
   if (!IsPanelActive) return;
   if (lumora::system::NetworkReachability() == lumora::system::Reachability::NotReachable) return;
   lumora::Log::Error("On Splash Close");
@@ -188,11 +187,9 @@ void UIPopupBox::ActivatePanel(bool quick) {
 
 void UIPopupBox::DeactivatePanel(bool quick) {
   UIPanel::DeactivatePanel(quick);
-  // NOTE: every subscription made since the last hide goes, not only the current one, so a
-  // dialog filled twice leaves no stale back action behind.
-  for (lumora::EventToken token : backTokens_)
-    HardwareInputManager::OnBack.Remove(token);
-  backTokens_.clear();
+  // NOTE: the back action goes with the hide, so a dialog filled twice leaves no stale back
+  // action behind.
+  CurrentHardwareBack = nullptr;
 }
 
 // --- Format ---

@@ -68,15 +68,12 @@ class UIPopupBox : public UIPanel {
 
  protected:
   void OnCreated() override;
-  // The back-key close runs after the update hooks, so the hardware back event of the same
-  // frame has already reached the subscribed callback.
-  void OnLateUpdate() override;
+  // Back while the dialog is the topmost layer: the back action, then a close.
+  void OnLayerBack() override;
   void OnAppQuit() override;
 
  private:
   void SubscribeHardwareBack(Callback callback);
   void ShowOnly(const std::vector<lumora::Node*>& shown);
   void CloseWith(Callback UIPopupBox::*callback);
-
-  std::vector<lumora::EventToken> backTokens_;
 };

@@ -437,6 +437,11 @@ TEST_F(VideoScene, TheHeartOpensTheFavouritesFirstAndTheTabsFilter) {
   EXPECT_TRUE(shown->FavToggle->IsOn());
   bench_.TapPath("VideoCanvas/VideoSystem/VideoGrid/Bar/Tabs/All");
   EXPECT_EQ(gallery->GridVideos().size(), 5u);
+  // A second tap on the lit tab keeps it lit, and the others dark.
+  bench_.TapPath("VideoCanvas/VideoSystem/VideoGrid/Bar/Tabs/All");
+  EXPECT_TRUE(gallery->FreeButton->IsOn());
+  EXPECT_FALSE(gallery->FavButton->IsOn() || gallery->NewButton->IsOn());
+  EXPECT_EQ(gallery->GridVideos().size(), 5u);
   // Switching a favourite off in the grid saves it.
   list = bench_.ui().ResolvePath("VideoCanvas/VideoSystem/VideoGrid/List/Content");
   bench_.Run(0.5);
@@ -501,52 +506,49 @@ TEST_F(VideoScene, AGroupWithoutAnIconShowsItsNumber) {
   EXPECT_NE(image->downloadedTex, nullptr);
 }
 
-// --- Back ---
+// --- Swipes ---
 
-class VideoSceneBack : public VideoScene, public ::testing::WithParamInterface<bool> {};
-
-// Another back listener that closes the video, as the video panel's own does while it shows.
-struct FakeVideoPanel {
-  int closed = 0;
-  void Back() {
-    if (!VideoPanelSignals::isVideoPanelOpened) return;
-    VideoPanelSignals::isVideoPanelOpened = false;
-    ++closed;
-  }
-};
-
-TEST_P(VideoSceneBack, OnePressClosesTheVideoAndTheNextQuitsWhateverTheOrder) {
-  Load({2});
-  FakeVideoPanel panel;
-  auto subscribe = [&] { return HardwareInputManager::OnBack.Add([&] { panel.Back(); }); };
-  lumora::EventToken token = 0;
-  if (GetParam()) {
-    // The panel hears the key before the gallery.
-    token = subscribe();
-    GalleryPanel::Instance->SetEnabled(false);
-    GalleryPanel::Instance->SetEnabled(true);
-  } else {
-    token = subscribe();
-  }
-  VideoPanelSignals::isVideoPanelOpened = true;
-  bench_.engine().RunFrame();
-  auto press = [&] {
-    bench_.ui().Queue(ui::InputEvent::KeyEvent(ui::InputEvent::Type::KeyDown, ui::Key::Escape));
-    bench_.engine().RunFrame();
-    bench_.ui().Queue(ui::InputEvent::KeyEvent(ui::InputEvent::Type::KeyUp, ui::Key::Escape));
-    bench_.engine().RunFrame();
+TEST_F(VideoScene, TheGallerySwipesFromEveryPartOfABlock) {
+  Load({4, 4, 4});
+  bench_.Run(1.5);
+  auto* content = ui::RectTransform::Find(bench_.ui().ResolvePath(kContent));
+  ASSERT_NE(content, nullptr);
+  auto centreOf = [&](const std::string& part) {
+    Node* n = Block(0)->Find(part);
+    return n ? ui::RectTransform::Find(n)->WorldRect().Center() : lumora::Vec2{-1, -1};
   };
-  press();
-  // The listener or the root panel (through the video panel) closes it, once.
-  EXPECT_FALSE(VideoPanelSignals::isVideoPanelOpened);
-  EXPECT_LE(panel.closed, 1);
-  EXPECT_FALSE(lumora::system::QuitRequested());
-  press();
-  EXPECT_TRUE(lumora::system::QuitRequested());
-  HardwareInputManager::OnBack.Remove(token);
+  const ui::RectF block = ui::RectTransform::Find(Block(0))->WorldRect();
+  const struct Case {
+    const char* part;
+    lumora::Vec2 from;
+  } cases[] = {
+      {"a card", centreOf("Videos/Video_0")},
+      {"the group's picture", centreOf("Header")},
+      {"the character", centreOf("Character")},
+      {"the block's margin", {block.x + 15, block.y + 15}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.part);
+    ASSERT_GT(c.from.x, 0);
+    auto* view = bench_.ui().ResolvePath("VideoCanvas/VideoSystem/Gallery")
+                     ->GetComponent<ui::ScrollView>();
+    view->StopMovement();
+    content->SetAnchoredPosition({0, content->AnchoredPosition().y});
+    bench_.engine().RunFrame();
+    bench_.ui().Queue(ui::InputEvent::Pointer(ui::InputEvent::Type::PointerDown, c.from));
+    bench_.engine().RunFrame();
+    for (int step = 1; step <= 10; ++step) {
+      bench_.ui().Queue(ui::InputEvent::Pointer(ui::InputEvent::Type::PointerMove,
+                                                c.from - lumora::Vec2{50.f * step, 0}));
+      bench_.engine().RunFrame();
+    }
+    bench_.ui().Queue(
+        ui::InputEvent::Pointer(ui::InputEvent::Type::PointerUp, c.from - lumora::Vec2{500, 0}));
+    bench_.engine().RunFrame();
+    EXPECT_LT(content->AnchoredPosition().x, -300) << "the gallery follows the finger";
+    EXPECT_TRUE(opened_.empty()) << "a swipe is no tap";
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(BothOrders, VideoSceneBack, ::testing::Bool());
 
 TEST_F(VideoScene, BackBeforeTheVideoPanelOpensCancelsTheOpen) {
   Load({1});

@@ -55,9 +55,11 @@ TEST_F(VideoItem, TheOverlayShowsWhatATapWillDo) {
   } cases[] = {
       {"needs download", true, false, true, false, true, true},
       {"playable", true, true, true, true, false, true},
-      {"streaming online", false, false, true, false, true, true},
-      {"streaming offline", false, false, false, false, true, false},
-      {"cached with downloads off", false, true, false, false, true, true},
+      // Downloads off: a tap plays (a stream, the cached copy) or says the device is
+      // offline, so the card never shows the download icon.
+      {"streaming online", false, false, true, true, false, true},
+      {"streaming offline", false, false, false, true, false, false},
+      {"cached with downloads off", false, true, false, true, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -79,6 +79,8 @@ class VideoPanelTest : public ::testing::Test {
     void HideBanner() override { test.Record("hide banner"); }
     void SwitchOnGroupBar() override { test.Record("group bar"); }
     void ShowMoreAppsWhenOnline() override { test.Record("more apps"); }
+    void RefreshItem(Node*) override { test.Record("refresh item"); }
+    void TellUnplayable() override { test.Record("tell unplayable"); }
     VideoPanelTest& test;
   };
   struct RecordingPlayer final : VideoPanel::Player {
@@ -192,7 +194,10 @@ TEST_F(VideoPanelTest, StepsWrapOnceThroughTheGroupOrItsDownloadedVideos) {
        {"offline 4", "offline 1", "offline 4"}},
       {"a single downloaded video replays", true, {2}, 2, {+1, -1}, {"offline 2", "offline 2"}},
       {"nothing downloaded plays nothing", true, {}, 2, {+1, -1}, {"", ""}},
-      {"a current video not downloaded plays nothing", true, {0, 1}, 3, {+1}, {""}},
+      // The current video's copy failed and went: the steps lead on, never to a dead end.
+      {"a current video not downloaded steps to the first downloaded", true, {0, 1}, 3, {+1},
+       {"offline 0"}},
+      {"and backwards to the last downloaded", true, {0, 1}, 3, {-1}, {"offline 1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -227,6 +232,29 @@ TEST_F(VideoPanelTest, StepsWrapOnceThroughTheGroupOrItsDownloadedVideos) {
     panel_->PressBack();
     bench_.engine().Advance(1);
   }
+}
+
+TEST_F(VideoPanelTest, AFailedCopyIsToldRefreshedAndStepsLeadOn) {
+  const auto group = Group("failed", 3);
+  for (const auto& v : group)
+    PutInCache(v);
+  LocalDataManager::Instance()->SaveData.AllowDownload = true;
+  OpenFromGallery(group, 1, "failed");
+  TakeCalls();
+  // The player removes the copy that failed, then reports the failure.
+  ASSERT_TRUE(std::filesystem::remove(FileManager::GetFilePath(group[1].VideoUrl)));
+  panel_->OnPlayFailed();
+  const auto told = TakeCalls();
+  EXPECT_EQ(std::count(told.begin(), told.end(), "refresh item"), 3) << "every card, at once";
+  EXPECT_EQ(std::count(told.begin(), told.end(), "tell unplayable"), 1);
+  EXPECT_EQ(panel_->_downloadVideoIndex, -1);
+  panel_->JumpToVideoBy(+1);
+  EXPECT_EQ(TakeCalls(), std::vector<std::string>{"offline " + group[0].VideoUrl});
+  panel_->PressBack();
+  bench_.engine().Advance(1);
+  TakeCalls();
+  panel_->OnPlayFailed();
+  EXPECT_TRUE(TakeCalls().empty()) << "no cue once the video is closed";
 }
 
 TEST_F(VideoPanelTest, VideosOfOneNameStepByTheirAddress) {

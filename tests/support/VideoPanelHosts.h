@@ -27,6 +27,8 @@ class QuietVideoPanelHost : public VideoPanel::Host {
   void HideBanner() override {}
   void SwitchOnGroupBar() override {}
   void ShowMoreAppsWhenOnline() override {}
+  void RefreshItem(Node*) override {}
+  void TellUnplayable() override {}
 };
 
 }  // namespace lumora::test

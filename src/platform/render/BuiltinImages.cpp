@@ -158,7 +158,8 @@ void BuiltinImages::RegisterStandardSet() {
   });
   Register("heart", [] {
     return Coverage(128, 128, [](float u, float v) {
-      float x = (u - 64) / 52.f, y = (60 - v) / 52.f;
+      // The curve spans y in [-1, 1.24]: centred on row 70 both lobes and the tip fit.
+      float x = (u - 64) / 52.f, y = (70 - v) / 52.f;
       float a = x * x + y * y - 1;
       return a * a * a - x * x * y * y * y <= 0;
     });

@@ -165,11 +165,21 @@ TEST_F(AdsTest, InterstitialShowsAboveTheCanvasesUntilItsCloseButtonIsTapped) {
   EXPECT_EQ(PixelAt(kWidth / 2, kHeight / 2), kRed) << "the creative covers the canvas";
   EXPECT_EQ(PixelAt(kWidth / 2, 2), (render::Color{0, 0, 0, 1})) << "letterboxed in black";
 
+  // The close button counts down first; neither it nor the back key closes the ad before.
   const auto close = InterstitialAd::CloseButtonRect({kWidth, kHeight});
+  EXPECT_GE(close.height, 120.f * kHeight / 1080) << "at least the app's round buttons";
+  EXPECT_EQ(ad->CloseCountdown(), static_cast<int>(InterstitialAd::kCloseCountdownSeconds));
+  bench_->Tap(close.Center());
+  EXPECT_TRUE(InterstitialAd::BackPressed()) << "the ad takes the back key while it shows";
+  bench_->Frame(2);
+  EXPECT_TRUE(ad->IsShowing());
+  bench_->engine().Advance(InterstitialAd::kCloseCountdownSeconds);
+  EXPECT_EQ(ad->CloseCountdown(), 0);
   bench_->Tap(close.Center());
   bench_->Frame(2);
   EXPECT_FALSE(ad->IsShowing());
   EXPECT_EQ(events.back(), "closed");
+  EXPECT_FALSE(InterstitialAd::BackPressed()) << "no ad: back is the app's again";
   EXPECT_EQ(clicks, 0);
   EXPECT_EQ(PixelAt(kWidth / 2, kHeight / 2), (render::Color{0, 0, 1, 1}));
 

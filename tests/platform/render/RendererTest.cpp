@@ -159,6 +159,14 @@ TEST(BuiltinImages, StandardShapesHaveTheirSilhouettes) {
     EXPECT_GT(image->At(c.insideX, c.insideY)[3], 250) << c.name << " inside";
     EXPECT_LT(image->At(c.outsideX, c.outsideY)[3], 5) << c.name << " outside";
   }
+  // The heart lies wholly inside its texture: round lobes with the notch between them,
+  // nothing cut flat at the top.
+  auto heart = images.Find("heart");
+  for (int x = 0; x < heart->width; ++x)
+    ASSERT_LT(heart->At(x, 0)[3], 5) << "the top row is clear at " << x;
+  EXPECT_GT(heart->At(38, 10)[3], 250) << "left lobe";
+  EXPECT_GT(heart->At(90, 10)[3], 250) << "right lobe";
+  EXPECT_LT(heart->At(64, 10)[3], 5) << "the notch";
   EXPECT_EQ(images.Find("rounded_rect")->border.left, 32);
   auto sky = images.Find("gradient_sky");
   EXPECT_LT(sky->Get(0, 0).r, sky->Get(0, sky->height - 1).r) << "light at the bottom";

@@ -2,14 +2,23 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 #include "platform/core/Log.h"
+#include "platform/render/BuiltinImages.h"
 #include "platform/render/FontLibrary.h"
+#include "platform/runtime/Engine.h"
 
 namespace lumora::ads {
 namespace {
 
 int gShowing = 0;  // full-screen ads showing now
+std::weak_ptr<InterstitialAd> gShown;  // the one showing now
+
+double Now() {
+  Engine* engine = Engine::Current();
+  return engine ? engine->UnscaledTime() : 0;
+}
 
 std::string NextTextureKey(const char* kind) {
   static std::uint64_t serial = 0;
@@ -74,7 +83,9 @@ void InterstitialAd::Show() {
   shown_ = true;
   showing_ = true;
   ++gShowing;
+  shownAt_ = Now();
   keepAlive_ = shared_from_this();
+  gShown = keepAlive_;
   render::Overlays::Shared().Add(this, render::OverlayLayer::Ads);
   RaiseEvent([](InterstitialAd& ad) { ad.OnAdFullScreenContentOpened.Invoke(); });
 }
@@ -100,9 +111,22 @@ void InterstitialAd::Destroy() {
 }
 
 render::RectF InterstitialAd::CloseButtonRect(render::Vec2 screen) {
-  const float side = std::max(48.f, 0.08f * std::min(screen.x, screen.y));
-  const float margin = side / 3;
+  // An eighth of the height: the app's round buttons are 120 to 150 of its 1080 reference.
+  const float side = std::max(64.f, 0.125f * std::min(screen.x, screen.y));
+  const float margin = side / 4;
   return {screen.x - side - margin, screen.y - side - margin, side, side};
+}
+
+int InterstitialAd::CloseCountdown() const {
+  const double left = kCloseCountdownSeconds - (Now() - shownAt_);
+  return left > 0 ? static_cast<int>(std::ceil(left)) : 0;
+}
+
+bool InterstitialAd::BackPressed() {
+  auto ad = gShown.lock();
+  if (!ad || !ad->showing_) return false;
+  if (ad->CloseCountdown() == 0) ad->Close();
+  return true;
 }
 
 void InterstitialAd::Draw(render::Renderer& renderer) {
@@ -120,10 +144,27 @@ void InterstitialAd::Draw(render::Renderer& renderer) {
         Fit(texture->Width(), texture->Height(), full), render::Color::White());
   }
   const render::RectF close = CloseButtonRect(screen_);
-  renderer.FillRect(close, render::Rgb8(30, 30, 30, 230));
-  const int glyph = static_cast<int>(close.height * 0.6f);
-  auto x = renderer.TextureFor("ad:close:" + std::to_string(glyph), [&] {
-    return render::FontLibrary::Shared().Rasterize("X", glyph, render::FontStyle::Bold);
+  // A round white-rimmed button; it shows the seconds left, then the cross.
+  auto disc = renderer.TextureFor("builtin:circle", [] {
+    auto image = render::BuiltinImages::Shared().Find("circle");
+    return image ? *image : render::Image{};
+  });
+  if (disc) {
+    const render::RectF whole{0, 0, static_cast<float>(disc->Width()),
+                              static_cast<float>(disc->Height())};
+    const float rim = close.width * 0.06f;
+    renderer.DrawTexture(*disc, whole, close, render::Color::White());
+    renderer.DrawTexture(*disc, whole,
+                         {close.x + rim, close.y + rim, close.width - 2 * rim, close.height - 2 * rim},
+                         render::Rgb8(229, 57, 53));
+  } else {
+    renderer.FillRect(close, render::Rgb8(30, 30, 30, 230));
+  }
+  const int seconds = CloseCountdown();
+  const std::string label = seconds > 0 ? std::to_string(seconds) : "X";
+  const int glyph = static_cast<int>(close.height * 0.55f);
+  auto x = renderer.TextureFor("ad:close:" + label + ":" + std::to_string(glyph), [&] {
+    return render::FontLibrary::Shared().Rasterize(label, glyph, render::FontStyle::Bold);
   });
   if (x) {
     const float w = static_cast<float>(x->Width()), h = static_cast<float>(x->Height());
@@ -145,7 +186,7 @@ bool InterstitialAd::HandlePointer(render::OverlayPointer kind, render::Vec2 pos
   if (kind == render::OverlayPointer::Up) {
     auto self = shared_from_this();
     if (onClose && pressedOnClose_) {
-      Close();
+      if (CloseCountdown() == 0) Close();
     } else if (!onClose && !creative_.clickUrl.empty()) {
       // The ad makes way, so that whatever the click-through shows (the parent gate) is
       // seen and answered; the address goes on afterwards.

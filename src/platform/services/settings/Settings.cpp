@@ -39,6 +39,9 @@ std::vector<SettingSpec> BuiltInSettings() {
        "width of the window, or of the screen in headless runs; 0: 1280 (headless 1920)"},
       {"WINDOW_HEIGHT", S::Int, std::int64_t{0},
        "height of the window, or of the screen in headless runs; 0: 720 (headless 1080)"},
+      {"BACK_QUITS_AT_ONCE", S::Bool, false,
+       "one back press at the top level quits; off: the first shows a warning and a second "
+       "within two seconds quits"},
       {"PLAY_WHILE_HIDDEN", S::Int, std::int64_t{0},
        "1: the video and the music play on while the window is hidden or minimised; 0: they "
        "pause there, and screen time stops counting"},
