@@ -137,7 +137,7 @@ TEST_F(VideoScene, TheItemsOfAGroupShareItsOneListOfVideos) {
     return FileManager::IsFileDownloaded(url);
   }));
   std::vector<std::string> related;
-  coordinator_->ReadyVideoPlayer = [&](const std::string&, const std::vector<VideoData>& videos,
+  spy_->ReadyVideoPlayerWith = [&](const std::string&, const std::vector<VideoData>& videos,
                                        const VideoData&, const std::string&) {
     for (const VideoData& video : videos) related.push_back(video.VideoUrl);
   };

@@ -169,7 +169,9 @@ TEST_F(WatchingRun, DownloadsOffAVideoStreamsAndOfflineTheChildIsTold) {
   EXPECT_TRUE(LogMatches(R"(Video on screen: (\S+))").empty());
 }
 
-TEST_F(WatchingRun, ABrokenCachedCopyIsDeletedByItsErrorAndDownloadedAgain) {
+// The cache checks a file's length and checksum on its first use after a start, so a
+// damaged copy is fetched again before anything plays it.
+TEST_F(WatchingRun, ABrokenCachedCopyIsFoundOnItsFirstUseAndDownloadedAgainBeforeItPlays) {
   FirstLaunch(true);
   const std::string item = std::string(kItems) + "Video_0";
   ASSERT_EQ(Run("8 tap " + item + "\n" + "18 quit\n", 20).exitCode, 0);
@@ -180,16 +182,15 @@ TEST_F(WatchingRun, ABrokenCachedCopyIsDeletedByItsErrorAndDownloadedAgain) {
   const auto size = fs::file_size(cached[0]);
   std::ofstream(cached[0], std::ios::trunc) << std::string(4096, 'x');
 
-  const std::string dir = Dir();
-  const auto result = Run("8 tap " + item + "\n" +  // the broken copy fails to play
-                              "11 dump " + dir + "failed.json\n" + "11.5 key back\n" + "13 tap " +
-                              item + "\n" +  // the next tap downloads again
-                              "24 quit\n",
-                          30);
+  const auto result = Run("8 tap " + item + "\n" + "24 quit\n", 30);
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_TRUE(fs::exists(cached[0]));
   EXPECT_EQ(fs::file_size(cached[0]), size) << "downloaded whole again";
-  EXPECT_TRUE(LogMatches(R"(Video on screen: (\S+))").empty()) << "nothing played from it";
+  const std::string log = Log();
+  const size_t damaged = log.find("cache file damaged");
+  ASSERT_NE(damaged, std::string::npos) << log;
+  const size_t played = log.find("Video on screen: ");
+  EXPECT_TRUE(played == std::string::npos || played > damaged) << "nothing played the damaged copy";
 }
 
 TEST_F(WatchingRun, AGroupKeptForOfflinePlaysWhenTheServerIsGone) {
