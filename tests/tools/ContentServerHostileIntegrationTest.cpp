@@ -169,5 +169,57 @@ TEST_F(HostileClients, SlowSendersLoseTheirConnectionsAndOthersAreStillServed) {
   EXPECT_EQ(ended, 40);
 }
 
+TEST_F(HostileClients, SlowSendersAndClientsThatNeverReadDoNotDelayOthers) {
+  // A file much larger than what the sockets' buffers hold, so each answer blocks its sender.
+  {
+    std::ofstream big(root_.Path() + "/big.bin", std::ios::binary);
+    const std::string block(1 << 20, 'x');
+    for (int i = 0; i < 16; ++i)
+      big << block;
+  }
+  std::vector<int> stuck;
+  for (int i = 0; i < 128; ++i) {
+    const int fd = Connect();
+    // A small receive buffer fills at once; nothing is ever read from it.
+    const int small = 4096;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    const std::string request = "GET /big.bin HTTP/1.1\r\nHost: x\r\n\r\n";
+    ASSERT_GT(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), 0);
+    stuck.push_back(fd);
+  }
+  std::vector<int> slow;
+  for (int i = 0; i < 60; ++i)
+    slow.push_back(Connect());
+  std::atomic<bool> stop{false};
+  std::thread trickle([&] {
+    for (int round = 0; !stop; ++round) {
+      for (int fd : slow) {
+        const std::string line = round == 0 ? "GET /hello.txt HTTP/1.1\r\n" : "X-Slow: 1\r\n";
+        ::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
+      }
+      for (int i = 0; i < 10 && !stop; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // With a fixed pool of 32 workers this waited for the write time-out of the stuck
+  // answers; a second is the bound an ordinary request may wait.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    httplib::Client client(server_->host(), server_->port());
+    client.set_connection_timeout(1, 0);
+    client.set_read_timeout(1, 0);
+    auto res = client.Get("/hello.txt");
+    EXPECT_TRUE(res) << "an ordinary request waited behind the slow and stuck clients";
+    if (!res) break;
+    EXPECT_EQ(res->body, "hello");
+  }
+  stop = true;
+  trickle.join();
+  for (int fd : stuck)
+    ::close(fd);
+  for (int fd : slow)
+    ::close(fd);
+}
+
 }  // namespace
 }  // namespace lumora

@@ -18,6 +18,10 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: lumora-content-server --root DIR [options]\n"
+    "A test and demo tool: it serves a content folder on loopback for development, demos and\n"
+    "the test suite, with faults to inject. It is not meant to carry real traffic; publish a\n"
+    "library on a stock web server instead (README: \"Publishing a library\").\n"
+    "\n"
     "  --root DIR                  folder to serve (required)\n"
     "  --host HOST                 address to listen on (default 127.0.0.1)\n"
     "  --port PORT                 port; 0 picks a free one (default 0)\n"

@@ -212,16 +212,18 @@ void Run::MakeOne(const SourceVideo& video) {
   const fs::path thumbWork = work_ / (video.hash + ".jpg");
   if (auto made = MakeVideo(video.path, *info, treatment, videoWork.string()); !made)
     return report_.Problem(video.shown, made.message() + "; skipped");
-  auto result = Probe(videoWork.string());
-  if (!result || result->videoCodec != "h264")
+  // The movie header of what ffmpeg wrote says how much of the source it could read;
+  // asking ffprobe again would cost a process per video.
+  const double seconds = Mp4Seconds(videoWork.string());
+  if (seconds <= 0)
     return report_.Problem(video.shown, "ffmpeg made no playable video of it; skipped");
-  if (info->seconds > 1 && result->seconds < 0.9 * info->seconds) {
+  if (info->seconds > 1 && seconds < 0.9 * info->seconds) {
     char text[128];
     std::snprintf(text, sizeof text, "only %.1f s of its %.1f s could be read (a cut file?); skipped",
-                  result->seconds, info->seconds);
+                  seconds, info->seconds);
     return report_.Problem(video.shown, text);
   }
-  if (auto thumb = MakeThumbnail(videoWork.string(), PictureSecond(result->seconds),
+  if (auto thumb = MakeThumbnail(videoWork.string(), PictureSecond(seconds),
                                  thumbWork.string());
       !thumb)
     return report_.Problem(video.shown, thumb.message() + "; skipped");
@@ -231,7 +233,7 @@ void Run::MakeOne(const SourceVideo& video) {
   if (!settledThumb) return report_.Problem(video.shown, settledThumb.message());
   std::lock_guard hold(madeLock_);
   made_[video.hash] = {settledVideo->first, settledVideo->second, settledThumb->first,
-                       settledThumb->second, result->seconds, TreatmentName(treatment),
+                       settledThumb->second, seconds, TreatmentName(treatment),
                        video.modified};
   ++counts_[static_cast<int>(treatment)];
 }

@@ -150,6 +150,47 @@ Mp4Layout ReadMp4Layout(const std::string& path) {
   return layout;
 }
 
+double Mp4Seconds(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (!in || ec) return 0;
+  auto read = [&](std::uint64_t at, size_t n) {
+    std::string bytes(n, '\0');
+    in.seekg(static_cast<std::streamoff>(at));
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(n))) bytes.clear();
+    return bytes;
+  };
+  auto number = [](const std::string& b, size_t at, int n) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < n; ++i)
+      v = (v << 8) | static_cast<unsigned char>(b[at + i]);
+    return v;
+  };
+  // Walks the boxes of [from, to) and returns where the first of `type` starts and ends.
+  auto find = [&](std::uint64_t from, std::uint64_t to, const char* type) {
+    for (std::uint64_t at = from; at + 8 <= to;) {
+      const std::string head = read(at, 8);
+      if (head.size() < 8) break;
+      const std::uint64_t box = number(head, 0, 4);
+      if (box < 8 || at + box > to) break;
+      if (head.compare(4, 4, type) == 0) return std::make_pair(at + 8, at + box);
+      at += box;
+    }
+    return std::make_pair(std::uint64_t{0}, std::uint64_t{0});
+  };
+  const auto moov = find(0, size, "moov");
+  if (moov.second == 0) return 0;
+  const auto mvhd = find(moov.first, moov.second, "mvhd");
+  if (mvhd.second == 0) return 0;
+  const std::string header = read(mvhd.first, 32);
+  if (header.size() < 32) return 0;
+  const bool wide = header[0] == 1;
+  const std::uint64_t scale = number(header, wide ? 20 : 12, 4);
+  const std::uint64_t duration = wide ? number(header, 24, 8) : number(header, 16, 4);
+  return scale > 0 ? static_cast<double>(duration) / static_cast<double>(scale) : 0;
+}
+
 Treatment Choose(const MediaInfo& info, const Mp4Layout& layout) {
   const int longest = std::max(info.width, info.height);
   const int shortest = std::min(info.width, info.height);

@@ -40,6 +40,8 @@ struct Mp4Layout {
   bool truncated = false;
 };
 Mp4Layout ReadMp4Layout(const std::string& path);
+// The duration an MP4's movie header gives, in seconds; 0 when it has none.
+double Mp4Seconds(const std::string& path);
 
 Treatment Choose(const MediaInfo& info, const Mp4Layout& layout);
 

@@ -74,7 +74,12 @@ void Report::DrawLocked(bool force) {
     eta = text;
   }
   std::string file = current_;
-  if (file.size() > 48) file = "..." + file.substr(file.size() - 45);
+  if (file.size() > 48) {
+    size_t from = file.size() - 45;
+    // Not inside a UTF-8 sequence.
+    while (from < file.size() && (static_cast<unsigned char>(file[from]) & 0xC0) == 0x80) ++from;
+    file = "..." + file.substr(from);
+  }
   std::fprintf(stderr, "\r\033[K%s %d of %d  %s%s", phase_.c_str(), done_, total_, file.c_str(),
                eta.c_str());
   std::fflush(stderr);

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "contentserver/ElasticPool.h"
 #include "contentserver/GuardedServer.h"
 #include "contentserver/StaticFiles.h"
 
@@ -30,7 +31,11 @@ constexpr std::int64_t kChunkBytes = 64 * 1024;
 // JSON files are read whole to replace the placeholder; anything larger is not a
 // document this server is meant for and is streamed unchanged.
 constexpr std::int64_t kMaxJsonBytes = 32 * 1024 * 1024;
-constexpr size_t kWorkerThreads = 32;
+// One thread per connection being served, so that slow or stuck peers hold only their own:
+// this many kept when idle, at most this many at once.
+constexpr size_t kKeptWorkers = 8;
+constexpr size_t kMostWorkers = 1024;
+constexpr int kListenBacklog = 512;
 constexpr size_t kMaxRequestBody = 16 * 1024 * 1024;
 // How long a stalled response holds its connection before the server lets it go.
 constexpr std::chrono::seconds kStallSeconds{120};
@@ -167,6 +172,8 @@ struct ContentServer::Impl {
   std::string baseUrl;
   GuardedServer server;
   std::thread thread;
+  // The listening socket, as the socket-options hook saw it before the bind.
+  int listenSocket = -1;
   std::atomic<bool> stopping{false};
   std::once_flag stopOnce;
 
@@ -584,7 +591,7 @@ struct ContentServer::Impl {
   }
 
   void Routes() {
-    server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+    server.new_task_queue = [] { return new ElasticPool(kKeptWorkers, kMostWorkers); };
     server.SetReadLimits({options.maxRequestHeadBytes, options.requestReadSeconds});
     server.set_payload_max_length(kMaxRequestBody);
     // httplib's default also sets SO_REUSEPORT, which lets a second server share a busy
@@ -592,7 +599,8 @@ struct ContentServer::Impl {
     // Small responses on a kept-alive connection must not wait for the client's delayed
     // acknowledgement of the headers: no Nagle (accepted sockets inherit it).
     server.set_tcp_nodelay(true);
-    server.set_socket_options([](socket_t sock) {
+    server.set_socket_options([this](socket_t sock) {
+      listenSocket = sock;
       int yes = 1;
       setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
       setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
@@ -658,6 +666,10 @@ Result<std::unique_ptr<ContentServer>> ContentServer::Start(ContentServerOptions
   } else if (!impl->server.bind_to_port(host, port)) {
     return Error{"cannot listen on " + host + ":" + std::to_string(port)};
   }
+  // httplib listens with a backlog of 5: a burst of connections while the accept thread
+  // waits for a core overflows it, and each dropped connection attempt costs its client a
+  // second. Listening again on the bound socket only raises the backlog.
+  if (impl->listenSocket >= 0) ::listen(impl->listenSocket, kListenBacklog);
   impl->host = host;
   impl->port = port;
   const std::string urlHost = host.find(':') != std::string::npos ? "[" + host + "]" : host;
