@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -196,6 +197,9 @@ TEST_F(ScreenShapes, EveryControlOfEveryScreenIsOnTheScreenAndUnderNoOtherContro
       "24.5 quit\n";
   for (const Shape& shape : kShapes) {
     SCOPED_TRACE(shape.name);
+    // A first launch each time: the first tap downloads, whatever the last run kept.
+    std::filesystem::remove_all(root() / "data");
+    std::filesystem::remove_all(root() / "config");
     const auto result = Run(script, 40, Size(shape));
     ASSERT_EQ(result.exitCode, 0) << result.err;
     for (const Screen& screen : BrowsingScreens())
