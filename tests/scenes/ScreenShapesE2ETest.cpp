@@ -154,7 +154,7 @@ class ScreenShapes : public ::testing::Test, protected lumora::test::SampleLibra
   ScreenShapes() : SampleLibraryRun("shapes-e2e") {}
   using SampleLibraryRun::Run;
 
-  static std::vector<std::string> Size(const Shape& s) {
+  static std::vector<std::string> Size(const Shape& s) {  // a window of the shape
     return {"--set", "WINDOW_WIDTH=" + std::to_string(s.width), "--set",
             "WINDOW_HEIGHT=" + std::to_string(s.height)};
   }
@@ -222,6 +222,50 @@ TEST_F(ScreenShapes, TheBreakScreenFitsEveryShape) {
     ASSERT_EQ(result.exitCode, 0) << result.err;
     Check(shape, screen);
   }
+}
+
+TEST_F(ScreenShapes, ARotationReLaysOutAtOnceAndKeepsTheChildsPlaceAndTheVideo) {
+  ASSERT_TRUE(ok());
+  const std::string dir = Dir();
+  const std::string items = "VideoCanvas/VideoSystem/Gallery/Content/Group_2/Videos/Video_0";
+  const auto result = Run("7 tap VideoCanvas/TopBar/Icons/Holder/Icon_2\n"  // the third group
+                          "8.5 dump " + dir + "landscape.json\n" +
+                          "9 window size 1080 2340\n" +
+                          "9.1 dump " + dir + "portrait.json\n" +
+                          "9.5 tap " + items + "\n" +  // downloads
+                          "12 tap " + items + "\n" +   // plays
+                          // Up, the filmstrip shows whole (at rest it peeks from the bottom).
+                          "13.2 swipe 500 300 500 800 0.3\n" +
+                          "14 dump " + dir + "playing.json\n" +
+                          "14.1 window size 2048 1536\n" +
+                          "14.3 dump " + dir + "turned.json\n" +
+                          "14.5 quit\n",
+                          30, Size({"16:9", 1920, 1080}));
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const json landscape = Dump("landscape.json"), portrait = Dump("portrait.json");
+  const json playing = Dump("playing.json"), turned = Dump("turned.json");
+  ASSERT_FALSE(turned.is_discarded()) << result.err;
+
+  const char* icons = "VideoCanvas/TopBar/Icons";
+  EXPECT_EQ((*At(landscape, icons))["selectedIcon"], 2);
+  EXPECT_EQ((*At(portrait, icons))["selectedIcon"], 2) << "the same group in view";
+  EXPECT_FLOAT_EQ((*At(portrait, icons))["galleryX"].get<float>(),
+                  (*At(landscape, icons))["galleryX"].get<float>());
+  EXPECT_EQ((*At(landscape, "VideoCanvas/TopBar"))["rect"], json({0, 0, 1920, 200}));
+  EXPECT_EQ((*At(portrait, "VideoCanvas/TopBar"))["rect"], json({0, 0, 1080, 360}))
+      << "two rows, in the frame after the resize";
+  for (const std::string& fault : LayoutFaults(Controls(portrait), 1080, 2340))
+    ADD_FAILURE() << fault;
+
+  const json* before = At(playing, "VideoPlayer");
+  const json* after = At(turned, "VideoPlayer");
+  ASSERT_TRUE(before && after);
+  EXPECT_TRUE(before->value("playing", false));
+  EXPECT_TRUE(after->value("playing", false)) << "the video plays on";
+  EXPECT_EQ((*after)["mediaURL"], (*before)["mediaURL"]);
+  EXPECT_EQ((*At(turned, std::string(kPanel) + "/Video"))["rect"], json({0, 0, 2048, 1536}));
+  for (const std::string& fault : LayoutFaults(Controls(turned), 2048, 1536))
+    ADD_FAILURE() << fault;
 }
 
 }  // namespace
