@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -149,9 +148,9 @@ std::vector<Screen> BrowsingScreens() {
   };
 }
 
-class ScreenShapes : public ::testing::Test, protected lumora::test::SampleLibraryRun {
+class ShapeRun : public ::testing::Test, protected lumora::test::SampleLibraryRun {
  protected:
-  ScreenShapes() : SampleLibraryRun("shapes-e2e") {}
+  ShapeRun() : SampleLibraryRun("shapes-e2e") {}
   using SampleLibraryRun::Run;
 
   static std::vector<std::string> Size(const Shape& s) {  // a window of the shape
@@ -171,8 +170,12 @@ class ScreenShapes : public ::testing::Test, protected lumora::test::SampleLibra
   }
 };
 
-TEST_F(ScreenShapes, EveryControlOfEveryScreenIsOnTheScreenAndUnderNoOtherControl) {
+// One app run per shape, so that each test stays short on a small machine.
+class ScreenShapes : public ShapeRun, public ::testing::WithParamInterface<Shape> {};
+
+TEST_P(ScreenShapes, EveryControlOfEveryScreenIsOnTheScreenAndUnderNoOtherControl) {
   ASSERT_TRUE(ok());
+  const Shape& shape = GetParam();
   const std::string dir = Dir();
   const std::string bar = std::string(kPanel) + "/Controls/Bar";
   // The first tap downloads the clip, the second plays it.
@@ -195,20 +198,15 @@ TEST_F(ScreenShapes, EveryControlOfEveryScreenIsOnTheScreenAndUnderNoOtherContro
       "23 tap " + kSettings + "/OfflineButton\n" +                                //
       "24 dump " + dir + "offline.json\n" +                                       //
       "24.5 quit\n";
-  for (const Shape& shape : kShapes) {
-    SCOPED_TRACE(shape.name);
-    // A first launch each time: the first tap downloads, whatever the last run kept.
-    std::filesystem::remove_all(root() / "data");
-    std::filesystem::remove_all(root() / "config");
-    const auto result = Run(script, 40, Size(shape));
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-    for (const Screen& screen : BrowsingScreens())
-      Check(shape, screen);
-  }
+  const auto result = Run(script, 40, Size(shape));
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  for (const Screen& screen : BrowsingScreens())
+    Check(shape, screen);
 }
 
-TEST_F(ScreenShapes, TheBreakScreenFitsEveryShape) {
+TEST_P(ScreenShapes, TheBreakScreenFits) {
   ASSERT_TRUE(ok());
+  const Shape& shape = GetParam();
   // Today's screen time is used up before the start: the break comes at once.
   WithStore([](PreferenceStore& store) {
     ASSERT_TRUE(store.SetInt(GameConstants::SCREEN_TIME_LIMIT, 15));
@@ -216,15 +214,18 @@ TEST_F(ScreenShapes, TheBreakScreenFitsEveryShape) {
     ASSERT_TRUE(store.SetFloat(GameConstants::SCREEN_TIME_WATCHED, 15 * 60));
   });
   const Screen screen{"break screen", "break.json", kBreak, {std::string(kBreak) + "/ParentsButton"}};
-  for (const Shape& shape : kShapes) {
-    SCOPED_TRACE(shape.name);
-    const auto result = Run("8 dump " + Dir() + "break.json\n8.1 quit\n", 15, Size(shape));
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-    Check(shape, screen);
-  }
+  const auto result = Run("8 dump " + Dir() + "break.json\n8.1 quit\n", 15, Size(shape));
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  Check(shape, screen);
 }
 
-TEST_F(ScreenShapes, ARotationReLaysOutAtOnceAndKeepsTheChildsPlaceAndTheVideo) {
+INSTANTIATE_TEST_SUITE_P(Shapes, ScreenShapes, ::testing::ValuesIn(kShapes),
+                         [](const auto& info) {
+                           return std::to_string(info.param.width) + "x" +
+                                  std::to_string(info.param.height);
+                         });
+
+TEST_F(ShapeRun, ARotationReLaysOutAtOnceAndKeepsTheChildsPlaceAndTheVideo) {
   ASSERT_TRUE(ok());
   const std::string dir = Dir();
   const std::string items = "VideoCanvas/VideoSystem/Gallery/Content/Group_2/Videos/Video_0";
