@@ -199,7 +199,7 @@ TEST_P(ScreenShapes, EveryControlOfEveryScreenIsOnTheScreenAndUnderNoOtherContro
   const std::string script = "7 dump " + dir + "gallery.json\n" +     //
                              "7.5 tap " + kItems + "Video_0\n" +      //
                              "10 tap " + kItems + "Video_0\n" +       //
-                             "11.5 swipe 500 300 500 800 0.3\n" +     // the filmstrip slides up //
+                             "11.5 swipe 500 300 500 800 0.3\n" +     // the filmstrip slides up
                              "12.5 dump " + dir + "playing.json\n" +  //
                              "13 tap " + bar + "/BackButton\n" +      //
                              "14 tap VideoCanvas/TopBar/Heart\n" +    //
