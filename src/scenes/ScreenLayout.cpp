@@ -19,8 +19,8 @@ using Placement = ScreenLayout::Placement;
 
 void ScreenLayout::Add(Node* node, Rule rule) {
   if (!node) return;
-  entries_.push_back({lumora::Ref<Node>(node), ui::RectTransform::Of(node)->Geometry(),
-                      std::move(rule)});
+  entries_.push_back(
+      {lumora::Ref<Node>(node), ui::RectTransform::Of(node)->Geometry(), std::move(rule)});
 }
 
 void ScreenLayout::OnShape(std::function<void(const ScreenShape&)> apply) {
@@ -102,7 +102,8 @@ float VideoHeight(const ScreenShape& shape) {
 }
 
 void ArrangeTopBar(ScreenLayout& layout, Node* bar) {
-  layout.Add(bar, InPortrait([](Geometry& g, const ScreenShape&) { g.sizeDelta.y = kPortraitBarHeight; }));
+  layout.Add(
+      bar, InPortrait([](Geometry& g, const ScreenShape&) { g.sizeDelta.y = kPortraitBarHeight; }));
   // Row one: the parents' buttons on the left, the heart and more apps on the right; row two:
   // the group icons across the whole width.
   layout.Add(bar->Find("Left"), ShiftedInPortrait(kRowShift));
@@ -133,7 +134,9 @@ void ArrangeGallery(ScreenLayout& layout, Node* gallery) {
 void ArrangeVideoGrid(ScreenLayout& layout, Node* grid) {
   Node* bar = grid->Find("Bar");
   if (!bar) return;
-  layout.Add(bar, InPortrait([](Geometry& g, const ScreenShape&) { g.sizeDelta.y = kPortraitBarHeight - 20; }));
+  layout.Add(bar, InPortrait([](Geometry& g, const ScreenShape&) {
+               g.sizeDelta.y = kPortraitBarHeight - 20;
+             }));
   layout.Add(bar->Find("Title"), ShiftedInPortrait(kRowShift - 10));
   layout.Add(bar->Find("Close"), ShiftedInPortrait(kRowShift - 10));
   layout.Add(bar->Find("Tabs"), ShiftedInPortrait(-kRowShift + 10));
@@ -151,9 +154,10 @@ void ArrangeVideoGrid(ScreenLayout& layout, Node* grid) {
 void ArrangeVideoPanel(ScreenLayout& layout, Node* panel) {
   Node* bar = panel->Find("Controls/Bar");
   if (!bar) return;
-  layout.Add(bar, InPortrait([](Geometry& g, const ScreenShape& shape) {
-               g = {{0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, VideoHeight(shape) + kControlsBelowVideo}};
-             }));
+  layout.Add(
+      bar, InPortrait([](Geometry& g, const ScreenShape& shape) {
+        g = {{0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, VideoHeight(shape) + kControlsBelowVideo}};
+      }));
   layout.Add(bar->Find("SeekRow"), InPortrait([](Geometry& g, const ScreenShape& shape) {
                g.sizeDelta.x = std::min(g.sizeDelta.x, shape.canvas.x - 60);
              }));

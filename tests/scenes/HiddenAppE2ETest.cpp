@@ -37,13 +37,13 @@ class HiddenAppRun : public ::testing::Test, protected lumora::test::SampleLibra
   // Plays the first video from 8 s, hides the window at 9.6 s for three seconds.
   lumora::test::ProcessResult PlayAndHide(const std::vector<std::string>& extra = {}) {
     const std::string dir = Dir();
-    return Run("8 tap " + std::string(kItem) + "\n" +        //
-                   "9.5 dump " + dir + "before.json\n" +     //
-                   "9.6 window hide\n" +                     //
-                   "10.5 dump " + dir + "hidden.json\n" +    //
-                   "12.5 dump " + dir + "later.json\n" +     //
-                   "12.6 window show\n" +                    //
-                   "13.5 dump " + dir + "back.json\n" +      //
+    return Run("8 tap " + std::string(kItem) + "\n" +      //
+                   "9.5 dump " + dir + "before.json\n" +   //
+                   "9.6 window hide\n" +                   //
+                   "10.5 dump " + dir + "hidden.json\n" +  //
+                   "12.5 dump " + dir + "later.json\n" +   //
+                   "12.6 window show\n" +                  //
+                   "13.5 dump " + dir + "back.json\n" +    //
                    "13.6 quit\n",
                20, extra);
   }

@@ -109,10 +109,14 @@ struct Shape {
 };
 
 const Shape kShapes[] = {
-    {"9:21 phone upright", 1080, 2520}, {"9:16 phone upright", 720, 1280},
-    {"3:4 tablet upright", 1536, 2048}, {"4:3 at the smallest size", 800, 600},
-    {"4:3", 1024, 768},                 {"16:10", 1280, 800},
-    {"16:9 at 4K", 3840, 2160},         {"21:9", 2560, 1080},
+    {"9:21 phone upright", 1080, 2520},
+    {"9:16 phone upright", 720, 1280},
+    {"3:4 tablet upright", 1536, 2048},
+    {"4:3 at the smallest size", 800, 600},
+    {"4:3", 1024, 768},
+    {"16:10", 1280, 800},
+    {"16:9 at 4K", 3840, 2160},
+    {"21:9", 2560, 1080},
 };
 
 struct Screen {
@@ -126,34 +130,47 @@ std::vector<Screen> BrowsingScreens() {
   const std::string strip = std::string(kPanel) + "/FilmStrip/Container";
   const std::string bar = std::string(kPanel) + "/Controls/Bar";
   return {
-      {"gallery", "gallery.json", "VideoCanvas/VideoSystem/Gallery",
+      {"gallery",
+       "gallery.json",
+       "VideoCanvas/VideoSystem/Gallery",
        {std::string(kItems) + "Video_0", "VideoCanvas/TopBar/Heart",
         "VideoCanvas/TopBar/Left/SettingsButton"}},
-      {"playing with the filmstrip", "playing.json", strip,
-       {bar + "/BackButton", bar + "/PlayPauseButton", bar + "/NextButton",
-        bar + "/SeekRow/Slider", strip + "/CloseButton"}},
-      {"favourites grid", "favourites.json", kGrid,
+      {"playing with the filmstrip",
+       "playing.json",
+       strip,
+       {bar + "/BackButton", bar + "/PlayPauseButton", bar + "/NextButton", bar + "/SeekRow/Slider",
+        strip + "/CloseButton"}},
+      {"favourites grid",
+       "favourites.json",
+       kGrid,
        {std::string(kGrid) + "/Bar/Tabs/New", std::string(kGrid) + "/Bar/Tabs/All",
         std::string(kGrid) + "/Bar/Close"}},
-      {"settings card", "settings-card.json", kSettings,
+      {"settings card",
+       "settings-card.json",
+       kSettings,
        {std::string(kSettings) + "/RateUsButton", std::string(kSettings) + "/CloseButton",
         std::string(kSettings) + "/OfflineButton"}},
-      {"parent gate", "gate.json", kGate,
-       {std::string(kGate) + "/Task/Answers/Answer_0", std::string(kGate) + "/Task/Answers/Answer_1",
-        std::string(kGate) + "/Task/Answers/Answer_2", std::string(kGate) + "/Task/Answers/Answer_3",
-        std::string(kGate) + "/CloseButton"}},
-      {"offline page", "offline.json", kOffline,
+      {"parent gate",
+       "gate.json",
+       kGate,
+       {std::string(kGate) + "/Task/Answers/Answer_0",
+        std::string(kGate) + "/Task/Answers/Answer_1",
+        std::string(kGate) + "/Task/Answers/Answer_2",
+        std::string(kGate) + "/Task/Answers/Answer_3", std::string(kGate) + "/CloseButton"}},
+      {"offline page",
+       "offline.json",
+       kOffline,
        {std::string(kOffline) + "/CloseButton",
         std::string(kOffline) + "/List/Content/Row_0/DownloadButton"}},
   };
 }
 
-class ScreenShapes : public ::testing::Test, protected lumora::test::SampleLibraryRun {
+class ShapeRun : public ::testing::Test, protected lumora::test::SampleLibraryRun {
  protected:
-  ScreenShapes() : SampleLibraryRun("shapes-e2e") {}
+  ShapeRun() : SampleLibraryRun("shapes-e2e") {}
   using SampleLibraryRun::Run;
 
-  static std::vector<std::string> Size(const Shape& s) {
+  static std::vector<std::string> Size(const Shape& s) {  // a window of the shape
     return {"--set", "WINDOW_WIDTH=" + std::to_string(s.width), "--set",
             "WINDOW_HEIGHT=" + std::to_string(s.height)};
   }
@@ -170,54 +187,98 @@ class ScreenShapes : public ::testing::Test, protected lumora::test::SampleLibra
   }
 };
 
-TEST_F(ScreenShapes, EveryControlOfEveryScreenIsOnTheScreenAndUnderNoOtherControl) {
+// One app run per shape, so that each test stays short on a small machine.
+class ScreenShapes : public ShapeRun, public ::testing::WithParamInterface<Shape> {};
+
+TEST_P(ScreenShapes, EveryControlOfEveryScreenIsOnTheScreenAndUnderNoOtherControl) {
   ASSERT_TRUE(ok());
+  const Shape& shape = GetParam();
   const std::string dir = Dir();
   const std::string bar = std::string(kPanel) + "/Controls/Bar";
   // The first tap downloads the clip, the second plays it.
-  const std::string script =
-      "7 dump " + dir + "gallery.json\n" +                                        //
-      "7.5 tap " + kItems + "Video_0\n" +                                         //
-      "10 tap " + kItems + "Video_0\n" +                                          //
-      "11.5 swipe 500 300 500 800 0.3\n" +  // the filmstrip slides up             //
-      "12.5 dump " + dir + "playing.json\n" +                                     //
-      "13 tap " + bar + "/BackButton\n" +                                         //
-      "14 tap VideoCanvas/TopBar/Heart\n" +                                       //
-      "15 tap " + kGrid + "/Bar/Tabs/Favourites\n" +                              //
-      "16 dump " + dir + "favourites.json\n" +                                    //
-      "16.5 tap " + kGrid + "/Bar/Close\n" +                                      //
-      "17.5 hold VideoCanvas/TopBar/Left/SettingsButton 2.2\n" +                  //
-      "20.5 dump " + dir + "settings-card.json\n" +                                    //
-      "21 tap " + kSettings + "/RateUsButton\n" +                                 //
-      "21.6 dump " + dir + "gate.json\n" +                                        //
-      "22 tap " + kGate + "/CloseButton\n" +                                      //
-      "23 tap " + kSettings + "/OfflineButton\n" +                                //
-      "24 dump " + dir + "offline.json\n" +                                       //
-      "24.5 quit\n";
-  for (const Shape& shape : kShapes) {
-    SCOPED_TRACE(shape.name);
-    const auto result = Run(script, 40, Size(shape));
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-    for (const Screen& screen : BrowsingScreens())
-      Check(shape, screen);
-  }
+  const std::string script = "7 dump " + dir + "gallery.json\n" +     //
+                             "7.5 tap " + kItems + "Video_0\n" +      //
+                             "10 tap " + kItems + "Video_0\n" +       //
+                             "11.5 swipe 500 300 500 800 0.3\n" +     // the filmstrip slides up
+                             "12.5 dump " + dir + "playing.json\n" +  //
+                             "13 tap " + bar + "/BackButton\n" +      //
+                             "14 tap VideoCanvas/TopBar/Heart\n" +    //
+                             "15 tap " + kGrid + "/Bar/Tabs/Favourites\n" +              //
+                             "16 dump " + dir + "favourites.json\n" +                    //
+                             "16.5 tap " + kGrid + "/Bar/Close\n" +                      //
+                             "17.5 hold VideoCanvas/TopBar/Left/SettingsButton 2.2\n" +  //
+                             "20.5 dump " + dir + "settings-card.json\n" +               //
+                             "21 tap " + kSettings + "/RateUsButton\n" +                 //
+                             "21.6 dump " + dir + "gate.json\n" +                        //
+                             "22 tap " + kGate + "/CloseButton\n" +                      //
+                             "23 tap " + kSettings + "/OfflineButton\n" +                //
+                             "24 dump " + dir + "offline.json\n" +                       //
+                             "24.5 quit\n";
+  const auto result = Run(script, 40, Size(shape));
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  for (const Screen& screen : BrowsingScreens())
+    Check(shape, screen);
 }
 
-TEST_F(ScreenShapes, TheBreakScreenFitsEveryShape) {
+TEST_P(ScreenShapes, TheBreakScreenFits) {
   ASSERT_TRUE(ok());
+  const Shape& shape = GetParam();
   // Today's screen time is used up before the start: the break comes at once.
   WithStore([](PreferenceStore& store) {
     ASSERT_TRUE(store.SetInt(GameConstants::SCREEN_TIME_LIMIT, 15));
     ASSERT_TRUE(store.SetInt(GameConstants::SCREEN_TIME_DAY, LocalDayOf(LocalDateTime::Now())));
     ASSERT_TRUE(store.SetFloat(GameConstants::SCREEN_TIME_WATCHED, 15 * 60));
   });
-  const Screen screen{"break screen", "break.json", kBreak, {std::string(kBreak) + "/ParentsButton"}};
-  for (const Shape& shape : kShapes) {
-    SCOPED_TRACE(shape.name);
-    const auto result = Run("8 dump " + Dir() + "break.json\n8.1 quit\n", 15, Size(shape));
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-    Check(shape, screen);
-  }
+  const Screen screen{
+      "break screen", "break.json", kBreak, {std::string(kBreak) + "/ParentsButton"}};
+  const auto result = Run("8 dump " + Dir() + "break.json\n8.1 quit\n", 15, Size(shape));
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  Check(shape, screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ScreenShapes, ::testing::ValuesIn(kShapes), [](const auto& info) {
+  return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+});
+
+TEST_F(ShapeRun, ARotationReLaysOutAtOnceAndKeepsTheChildsPlaceAndTheVideo) {
+  ASSERT_TRUE(ok());
+  const std::string dir = Dir();
+  const std::string items = "VideoCanvas/VideoSystem/Gallery/Content/Group_2/Videos/Video_0";
+  const auto result =
+      Run("7 tap VideoCanvas/TopBar/Icons/Holder/Icon_2\n"  // the third group
+          "8.5 dump " +
+              dir + "landscape.json\n" + "9 window size 1080 2340\n" + "9.1 dump " + dir +
+              "portrait.json\n" + "9.5 tap " + items + "\n" +  // downloads
+              "12 tap " + items + "\n" +                       // plays
+              // Up, the filmstrip shows whole (at rest it peeks from the bottom).
+              "13.2 swipe 500 300 500 800 0.3\n" + "14 dump " + dir + "playing.json\n" +
+              "14.1 window size 2048 1536\n" + "14.3 dump " + dir + "turned.json\n" + "14.5 quit\n",
+          30, Size({"16:9", 1920, 1080}));
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  const json landscape = Dump("landscape.json"), portrait = Dump("portrait.json");
+  const json playing = Dump("playing.json"), turned = Dump("turned.json");
+  ASSERT_FALSE(turned.is_discarded()) << result.err;
+
+  const char* icons = "VideoCanvas/TopBar/Icons";
+  EXPECT_EQ((*At(landscape, icons))["selectedIcon"], 2);
+  EXPECT_EQ((*At(portrait, icons))["selectedIcon"], 2) << "the same group in view";
+  EXPECT_FLOAT_EQ((*At(portrait, icons))["galleryX"].get<float>(),
+                  (*At(landscape, icons))["galleryX"].get<float>());
+  EXPECT_EQ((*At(landscape, "VideoCanvas/TopBar"))["rect"], json({0, 0, 1920, 200}));
+  EXPECT_EQ((*At(portrait, "VideoCanvas/TopBar"))["rect"], json({0, 0, 1080, 360}))
+      << "two rows, in the frame after the resize";
+  for (const std::string& fault : LayoutFaults(Controls(portrait), 1080, 2340))
+    ADD_FAILURE() << fault;
+
+  const json* before = At(playing, "VideoPlayer");
+  const json* after = At(turned, "VideoPlayer");
+  ASSERT_TRUE(before && after);
+  EXPECT_TRUE(before->value("playing", false));
+  EXPECT_TRUE(after->value("playing", false)) << "the video plays on";
+  EXPECT_EQ((*after)["mediaURL"], (*before)["mediaURL"]);
+  EXPECT_EQ((*At(turned, std::string(kPanel) + "/Video"))["rect"], json({0, 0, 2048, 1536}));
+  for (const std::string& fault : LayoutFaults(Controls(turned), 2048, 1536))
+    ADD_FAILURE() << fault;
 }
 
 }  // namespace

@@ -12,7 +12,8 @@ struct SwipeJudge {
   float minMillimetres = 5;
   float minMillimetresPerSecond = 30;
 
-  bool IsSwipe(render::Vec2 from, render::Vec2 to, double seconds, float pixelsPerMillimetre) const {
+  bool IsSwipe(render::Vec2 from, render::Vec2 to, double seconds,
+               float pixelsPerMillimetre) const {
     if (pixelsPerMillimetre <= 0) return false;
     const float millimetres = (to - from).Length() / pixelsPerMillimetre;
     if (millimetres < minMillimetres) return false;

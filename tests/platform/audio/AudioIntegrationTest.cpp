@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime/Engine.h"
+#include "platform/runtime/Node.h"
 #include "platform/services/audio/Audio.h"
+#include "platform/services/audio/AudioSourceComponent.h"
 
 namespace lumora {
 namespace {
@@ -207,6 +209,43 @@ TEST(AudioEngine, PlaysOnTheEnginesTimeAndOutlivesIt) {
   audio->Poll();
   source->Stop();
   EXPECT_FALSE(source->IsPlaying());
+}
+
+TEST(AudioEngine, TheAppsPauseStopsEverySoundAndTheMusicComesBackAfter) {
+  auto created = Audio::Create(AudioDevice::None);
+  ASSERT_TRUE(created.ok()) << created.message();
+  std::unique_ptr<Audio> audio = std::move(created.value());
+  Engine engine(ClockKind::Virtual);
+  audio->AttachTo(engine);
+  auto tone = audio->LoadClip(Fixture("tone_1s.mp3"));
+  ASSERT_TRUE(tone.ok());
+  auto* music = AudioSourceComponent::Of(Node::Create("Music"));
+  music->SetClip(tone.value());
+  music->SetLoop(true);
+  music->Play();
+  auto* sounds = AudioSourceComponent::Of(Node::Create("Sounds"));
+  sounds->PlayOneShot(tone.value());
+  engine.Advance(0.1);
+  ASSERT_TRUE(music->IsPlaying());
+  ASSERT_TRUE(sounds->IsPlaying());
+
+  engine.SetAppPaused(true);
+  EXPECT_FALSE(music->IsPlaying());
+  EXPECT_FALSE(sounds->IsPlaying());
+  sounds->PlayOneShot(tone.value());
+  music->Play();
+  engine.Advance(0.1);
+  EXPECT_FALSE(music->IsPlaying()) << "nothing starts while paused";
+  EXPECT_FALSE(sounds->IsPlaying());
+
+  engine.SetAppPaused(false);
+  EXPECT_TRUE(music->IsPlaying()) << "the music comes back";
+  EXPECT_FALSE(sounds->IsPlaying()) << "a sound asked for in the pause is not played late";
+
+  engine.SetAppPaused(true);
+  music->Stop();
+  engine.SetAppPaused(false);
+  EXPECT_FALSE(music->IsPlaying()) << "a stop in the pause holds";
 }
 
 }  // namespace
