@@ -42,10 +42,12 @@ void OfflineGroups::SetGroups(const std::vector<VideoGroup>& groups) {
     for (const VideoData& video : group.VideosList) {
       const std::string& url = video.VideoUrl;
       if (url.empty()) continue;
-      if (std::find(row.VideoUrls.begin(), row.VideoUrls.end(), url) != row.VideoUrls.end())
-        continue;
+      // A repeat within the group has this group as its last: no search of the row, which
+      // cost the square of a large group's size.
+      std::vector<size_t>& rows = groupsOf_[url];
+      if (!rows.empty() && rows.back() == groups_.size()) continue;
       row.VideoUrls.push_back(url);
-      groupsOf_[url].push_back(groups_.size());
+      rows.push_back(groups_.size());
     }
     groups_.push_back(std::move(row));
   }

@@ -33,7 +33,7 @@ clip 14 clip_14s.mp4
   -g 30 -movflags +faststart "$tmp/halves_3s.mp4"
 
 # Frames larger than a player allows by default (3840x2160, either way round): 4096 wide.
-"${ff[@]}" -f lavfi -i "testsrc2=size=4096x2160:rate=30:duration=0.2" -c:v libx264 \
+"${ff[@]}" -f lavfi -i "testsrc2=size=4096x2160:rate=30:duration=1" -c:v libx264 \
   -preset ultrafast -pix_fmt yuv420p -movflags +faststart "$tmp/oversize_4096x2160.mp4"
 
 # A copy cut at half its size: the index is intact, the second half of the samples is not.

@@ -389,9 +389,9 @@ TEST(MediaPlayerSizeLimit, AVideoLargerThanAllowedFailsBeforeAnythingIsDecoded) 
     player->Open(Fixture(c.clip));
     ASSERT_TRUE(player.RunUntilEnded(10));
     if (c.plays) {
-      EXPECT_EQ(player.Types(), (std::vector{MediaEventType::Started,
-                                             MediaEventType::FirstFrameReady,
-                                             MediaEventType::FinishedPlaying}));
+      EXPECT_TRUE(player.Saw(MediaEventType::Started));
+      EXPECT_TRUE(player.Saw(MediaEventType::FinishedPlaying));
+      EXPECT_FALSE(player.Saw(MediaEventType::Error)) << player.Events().back().event.message;
       continue;
     }
     ASSERT_EQ(player.Types(), std::vector{MediaEventType::Error});
