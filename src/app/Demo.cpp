@@ -87,6 +87,11 @@ Result<DemoPlaces> FindDemoPlaces(const DemoLookup& lookup) {
   const bool inBuildTree =
       !lookup.program.empty() && files::IsSameOrInside(lookup.program, lookup.buildDir);
   DemoPlaces places = DefaultDemoPlaces();
+  if (!inBuildTree && (lookup.user.data.empty() || lookup.user.config.empty())) {
+    return Error{
+        "demo: no home folder (HOME is unset and the user has none) to keep the "
+        "demo's state in: set HOME"};
+  }
   if (!inBuildTree) {
     places.dataDir = files::Join(lookup.user.data, "demo");
     places.configDir = files::Join(lookup.user.config, "demo");

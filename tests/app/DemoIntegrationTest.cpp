@@ -241,6 +241,11 @@ TEST_F(Demo, AMissingLibraryIsOneLineNamingWhereItLooked) {
 
   // A chosen folder without a catalogue is an error even where an installed library exists.
   MakeLibrary(prefix / "share" / "lumora" / "sample-library");
+  // With no home, an installed demo has nowhere of its own: never a folder beside.
+  auto homeless =
+      FindDemoPlaces({"", (prefix / "bin" / "lumora").string(), build.string(), {"", ""}});
+  ASSERT_FALSE(homeless);
+  EXPECT_NE(homeless.message().find("no home folder"), std::string::npos) << homeless.message();
   fs::create_directories(temp_ / "empty");
   auto chosen = FindDemoPlaces(
       {(temp_ / "empty").string(), (prefix / "bin" / "lumora").string(), build.string(), user});

@@ -41,6 +41,22 @@ TEST(LumoraRunModes, VirtualClockRunForWritesTheTreeDumpAtExit) {
   }
 }
 
+// A window run on a machine without a sound device falls back to silence without the
+// sound library's own error lines on standard error.
+TEST(LumoraRunModes, AWindowRunWithoutASoundDeviceFallsBackQuietly) {
+  test::TempDir dir;
+  // SDL's own choice of sound driver, as a user's run makes it; the window is offscreen.
+  std::vector<std::string> args = {"/usr/bin/env",    "-u",
+                                   "SDL_AUDIODRIVER", "SDL_VIDEODRIVER=offscreen",
+                                   LumoraBinary(),    "--virtual-clock",
+                                   "--run-for",       "1"};
+  for (auto& a : test::IsolatedAppArgs(dir.Path()))
+    args.push_back(a);
+  auto result = RunProcess(args, 60);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err.find("ALSA lib"), std::string::npos) << result.err;
+}
+
 TEST(LumoraRunModes, UnwritableDumpPathFailsWithOneLine) {
   test::TempDir dir;
   std::vector<std::string> args = {

@@ -45,7 +45,8 @@ for path in ./usr/bin/lumora ./usr/bin/lumora-content-server ./usr/bin/lumora-fe
   ./usr/bin/lumora-play ./usr/bin/lumora-library ./usr/share/applications/lumora.desktop \
   ./usr/share/lumora/nginx/lumora.conf \
   ./usr/share/icons/hicolor/256x256/apps/lumora.png ./usr/share/man/man1/lumora.1.gz \
-  ./usr/share/doc/lumora/settings.example.json ./etc/lumora/settings.json \
+  ./usr/share/doc/lumora/settings.example.json ./usr/share/doc/lumora/copyright \
+  ./usr/share/doc/lumora/changelog.gz ./etc/lumora/settings.json \
   ./usr/share/lumora/sample-library/videoData.json; do
   grep -qxF "$path" "$work/contents" || fail "the package lacks $path"
 done
@@ -63,9 +64,21 @@ if [[ "$depends" == *-dev* ]]; then fail "Depends names a development package: $
 dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles >"$work/conffiles"
 grep -qxF /etc/lumora/settings.json "$work/conffiles" || fail "settings.json is not a conffile"
 
+# Lintian, Debian's package checker, finds no error (its warnings are left to read).
+if command -v lintian >/dev/null; then
+  lintian --tag-display-limit 0 "$deb" >"$work/lintian.txt" 2>&1 || true
+  if grep -E '^E: ' "$work/lintian.txt" >&2; then fail "lintian reports errors"; fi
+else
+  fail "lintian is not installed (scripts/setup installs it)"
+fi
+
 # --- The unpacked files ---
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
+# The changelog's newest entry is this version.
+newest=$(gzip -dc "$root/usr/share/doc/lumora/changelog.gz" | head -n1)
+[[ "$newest" == "lumora ($(dpkg-deb -f "$deb" Version))"* ]] ||
+  fail "the changelog's newest entry is '$newest', not the package's version"
 desktop="$root/usr/share/applications/lumora.desktop"
 for line in "Type=Application" "Exec=lumora --my-library" "Icon=lumora" "Name=Lumora"; do
   grep -qxF "$line" "$desktop" || fail "desktop entry lacks $line"

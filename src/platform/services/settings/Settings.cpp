@@ -88,7 +88,7 @@ std::vector<SettingSpec> BuiltInSettings() {
        "environment id sent with every remote configuration fetch"},
       {"PUSH_URL", S::String, std::string("https://services.lumora.example/push"),
        "base address of the push messaging service"},
-      {"PUSH_POLL_INTERVAL", S::Float, 30.0, "seconds between two polls of a push topic"},
+      {"PUSH_POLL_INTERVAL", S::Float, 30.0, "seconds between two polls of a push topic (at least 3)"},
       {"PUSH_LINK_INTERVAL", S::Float, 60.0,
        "least seconds between two promotion links from push messages that are opened"},
       {"PUSH_SUBSCRIBE_ATTEMPTS", S::Int, std::int64_t{3},
