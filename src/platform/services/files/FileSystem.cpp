@@ -450,7 +450,8 @@ AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept
       tempPath_(std::move(other.tempPath_)),
       fd_(other.fd_),
       buffer_(std::move(other.buffer_)),
-      written_(other.written_) {
+      written_(other.written_),
+      writeback_(other.writeback_) {
   other.fd_ = -1;
   other.tempPath_.clear();
 }
@@ -463,6 +464,7 @@ AtomicFileWriter& AtomicFileWriter::operator=(AtomicFileWriter&& other) noexcept
     fd_ = other.fd_;
     buffer_ = std::move(other.buffer_);
     written_ = other.written_;
+    writeback_ = other.writeback_;
     other.fd_ = -1;
     other.tempPath_.clear();
   }
@@ -488,7 +490,7 @@ Status AtomicFileWriter::FlushBuffer() {
   if (buffer_.empty()) return Success();
   Status s = WriteAll(fd_, buffer_.data(), buffer_.size(), path_);
   buffer_.clear();
-  if (s) StartWriteback(fd_);
+  if (s && writeback_ == Writeback::Early) StartWriteback(fd_);
   return s;
 }
 
@@ -500,7 +502,7 @@ Status AtomicFileWriter::Append(const void* data, size_t size) {
     if (Status s = FlushBuffer(); !s) return s;
     if (size >= kWriteBuffer) {
       Status s = WriteAll(fd_, bytes, size, path_);
-      if (s) StartWriteback(fd_);
+      if (s && writeback_ == Writeback::Early) StartWriteback(fd_);
       return s;
     }
   }

@@ -107,6 +107,12 @@ class AtomicFileWriter {
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
   ~AtomicFileWriter();
 
+  // Early (the default): each write-out of the buffer also starts the device writing the
+  // file's pages, so that the sync at the end finds little to do. Lazy: the kernel writes
+  // them when it likes, for a file that will not be synced (a download checked later).
+  enum class Writeback { Early, Lazy };
+  void SetWriteback(Writeback writeback) { writeback_ = writeback; }
+
   Status Append(const void* data, size_t size);
   // Flushes, syncs and renames into place. After a failure the old file is untouched.
   Status Commit();
@@ -144,6 +150,7 @@ class AtomicFileWriter {
   int fd_ = -1;
   std::vector<char> buffer_;
   std::uint64_t written_ = 0;
+  Writeback writeback_ = Writeback::Early;
 };
 
 }  // namespace lumora::files

@@ -214,6 +214,9 @@ void HttpClient::Core::Activate(const RequestPtr& request) {
       return;
     }
     t.file.emplace(std::move(*writer));
+    // A file that will not be synced is left to the kernel to write out when it likes.
+    if (r.options_.durability == FileDurability::Unsynced)
+      t.file->SetWriteback(files::AtomicFileWriter::Writeback::Lazy);
   }
 
   CURL* easy = curl_easy_init();
