@@ -20,6 +20,7 @@
 #include "scenes/SceneBuilding.h"
 #include "scenes/VideoScene.h"
 #include "services/KestoInternet.h"
+#include "ui/PressSquash.h"
 
 namespace scenes {
 namespace {
@@ -83,6 +84,7 @@ ui::Button* RoundButton(const char* name, Node* parent, Node*& face, Color color
   auto* image = Paint(face, "circle", color, true);
   auto* button = face->AddComponent<ui::Button>();
   button->targetGraphic = image;
+  face->AddComponent<PressSquash>();
   if (icon) Paint(Centred("Icon", face, {0, 0}, {iconSize, iconSize}), icon, kWhite);
   return button;
 }

@@ -20,6 +20,7 @@
 #include "storage/LocalDataManager.h"
 #include "support/VideoSceneBench.h"
 #include "ui/HardwareInputManager.h"
+#include "ui/PressSquash.h"
 #include "ui/TriggerToastPopup.h"
 #include "ui/UIRemoteImage.h"
 #include "ui/UISceneLoader.h"
@@ -447,6 +448,24 @@ TEST_F(VideoScene, AGroupWithoutAnIconShowsItsNumber) {
   EXPECT_TRUE(image->isLocal);
   EXPECT_EQ(image->ImageUrl(), "group_number_2");
   EXPECT_NE(image->downloadedTex, nullptr);
+}
+
+// --- Feedback ---
+
+TEST_F(VideoScene, CardsAndRoundButtonsSquashWhilePressedAndSpringBack) {
+  Load({3});
+  bench_.Run(1.5);
+  for (Node* node : {Item(0, 1)->GetNode(), bench_.ui().ResolvePath("VideoCanvas/TopBar/Heart")}) {
+    SCOPED_TRACE(node->Name());
+    const lumora::Vec2 centre = ui::RectTransform::Find(node)->WorldRect().Center();
+    bench_.ui().Queue(ui::InputEvent::Pointer(ui::InputEvent::Type::PointerDown, centre));
+    bench_.Run(0.1);
+    EXPECT_NEAR(node->LocalScale().x, PressSquash::kPressedScale, 0.01) << "at once, held";
+    bench_.ui().Queue(ui::InputEvent::Pointer(ui::InputEvent::Type::PointerUp, centre));
+    bench_.Run(0.3);
+    EXPECT_NEAR(node->LocalScale().x, 1, 0.01) << "back after the release";
+    bench_.Run(1);
+  }
 }
 
 // --- Swipes ---
