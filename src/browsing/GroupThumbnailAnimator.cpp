@@ -102,6 +102,8 @@ void GroupThumbnailAnimator::SetAnimationSprites(std::vector<std::shared_ptr<ui:
   // Placed from the block's pivot, so the place holds whatever the layout does later.
   ui::RectTransform* block = ui::RectTransform::Of(GetNode());
   ui::RectTransform* own = ui::RectTransform::Of(overlay);
+  // Over the block, not one more item of its row (which widened every block by its size).
+  own->ignoreLayout = true;
   own->SetAnchors(block->Pivot(), block->Pivot());
   const bool heart = GetNode()->Name().find("heart") != std::string::npos;
   own->SetAnchoredPosition(heart ? kHeartOverlayOffset : kOverlayOffset);

@@ -196,16 +196,18 @@ void VideoSystemPanel::DisbaleUi() {
   if (!ScrollerContent) return;
   for (const auto& child : ScrollerContent->Children()) {
     auto* animator = child->GetComponent<GroupThumbnailAnimator>();
-    if (animator && animator->animationpanel) animator->animationpanel->SetActive(false);
+    if (!animator || !animator->animationpanel || !animator->animationpanel->ActiveSelf()) continue;
+    animator->animationpanel->SetActive(false);
+    switchedOff_.emplace_back(animator->animationpanel);
   }
 }
 
 void VideoSystemPanel::EnableUi() {
-  if (!ScrollerContent) return;
-  for (const auto& child : ScrollerContent->Children()) {
-    auto* animator = child->GetComponent<GroupThumbnailAnimator>();
-    if (animator && animator->animationpanel) animator->animationpanel->SetActive(true);
+  // Only what DisbaleUi switched off: the overlays of blocks parked off screen stay off.
+  for (const Ref<Node>& overlay : switchedOff_) {
+    if (overlay) overlay->SetActive(true);
   }
+  switchedOff_.clear();
 }
 
 // --- Back ---

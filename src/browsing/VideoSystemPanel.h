@@ -113,6 +113,8 @@ class VideoSystemPanel : public UIPanel {
   std::shared_ptr<lumora::Sequence> openSequence_;
   lumora::TaskHandle build_;
   bool built_ = false;
+  // The overlays DisbaleUi switched off, for EnableUi to switch on again.
+  std::vector<lumora::Ref<lumora::Node>> switchedOff_;
   // When the exit warning showed; empty once it has gone.
   std::optional<double> warnedAt_;
 };

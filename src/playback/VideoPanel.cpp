@@ -311,7 +311,8 @@ void VideoPanel::PlayStepped(const VideoData& video) {
   Ref<VideoPanel> self(this);
   FileManager::Instance()->GetVideo(
       [self, video](const std::optional<PathList>& paths) {
-        if (!self || !paths || paths->empty()) return;
+        // A back while the path was on its way has closed the video: it stays closed.
+        if (!self || !self->videoOpen_ || !paths || paths->empty()) return;
         self->Highlight(self->_relatedVideos, video);
         if (self->host_) self->host_->PlayVideo(paths->front());
       },

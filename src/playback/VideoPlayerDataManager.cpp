@@ -185,6 +185,8 @@ lumora::Task VideoPlayerDataManager::PlayAfterDelay(Ref<ThumbnailHelper> thumbna
   Ref<VideoPlayerDataManager> self(this);
   auto play = [self, thumbnail, extrActionOnPlay, sameWindow] {
     if (!self || !thumbnail) return;
+    // A tap in the panel, then back before the play came: the panel stays closed.
+    if (sameWindow && !VideoPanelSignals::isVideoPanelOpened) return;
     self->PlayOfflineVideo(thumbnail->GetVideoData(), thumbnail.Get(), thumbnail->GroupVideos(),
                            sameWindow);
     Run(extrActionOnPlay);
@@ -257,6 +259,9 @@ void VideoPlayerDataManager::PlayOfflineVideo(const VideoData& videoData,
             paths && !paths->empty() ? paths->front() : FileManager::GetFilePath(url);
         if (hasThumbnail) MarkDownloaded(item, true);
         if (sameWindow) {
+          // The panel this play was for has closed while the copy was on its way (a tap
+          // on the filmstrip, then back): nothing plays behind the gallery.
+          if (!VideoPanelSignals::isVideoPanelOpened) return;
           self->PlayVideo(path);
         } else if (self->host_) {
           self->host_->ReadyVideoPlayer(path, containingVideoDatas, videoData, groupName);

@@ -132,6 +132,8 @@ void VideoPlayerManager::SetVideoPath(const std::string& caller) {
     TogglePause(false);
     return;
   }
+  // The times of the video before (an autoplay or a step) never show over the new one.
+  ResetTimeVariables();
   ToggleBuffer(true);
   mediaPlayer->Open(caller);
   onPlayerStarted.Invoke();

@@ -1,5 +1,6 @@
 #include "scenes/VideoPanelView.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "browsing/VideoSystemPanel.h"
 #include "parents/ParentArea.h"
 #include "platform/core/Log.h"
+#include "platform/render/BuiltinImages.h"
 #include "platform/runtime/Node.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/LayoutGroup.h"
@@ -22,6 +24,7 @@
 #include "playback/VideoPlayerDataManager.h"
 #include "scenes/VideoScene.h"
 #include "services/KestoInternet.h"
+#include "ui/PressSquash.h"
 #include "ui/SceneBuilding.h"
 
 namespace scenes {
@@ -86,18 +89,49 @@ ui::Button* RoundButton(const char* name, Node* parent, Node*& face, Color color
   auto* image = Paint(face, "circle", color, true);
   auto* button = face->AddComponent<ui::Button>();
   button->targetGraphic = image;
+  face->AddComponent<PressSquash>();
   if (icon) Paint(Centred("Icon", face, {0, 0}, {iconSize, iconSize}), icon, kWhite);
   return button;
 }
 
-// A bar before a triangle pointing left: back to the very start.
+// A circular arrow going round to the left: play again from the start. Its own shape, not
+// a second arrow beside Previous's, which points left too.
+constexpr const char* kRestartIcon = "video_panel_restart";
+
+lumora::render::Image RestartArrow() {
+  constexpr int kSize = 128;
+  constexpr float kPi = 3.14159265f;
+  lumora::render::Image image(kSize, kSize);
+  // The arc, open at the top right where its head is; the head points along the turn.
+  const float endAngle = kPi / 4, radius = 40, half = 8;
+  const Vec2 along{-std::sin(endAngle), std::cos(endAngle)};
+  const Vec2 out{std::cos(endAngle), std::sin(endAngle)};
+  const Vec2 base = out * radius;
+  const Vec2 tip = base + along * 26, left = base + out * 22, right = base - out * 22;
+  auto inTriangle = [&](Vec2 p) {
+    auto side = [](Vec2 a, Vec2 b, Vec2 c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); };
+    const float d1 = side(tip, left, p), d2 = side(left, right, p), d3 = side(right, tip, p);
+    return !((d1 < 0 || d2 < 0 || d3 < 0) && (d1 > 0 || d2 > 0 || d3 > 0));
+  };
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const Vec2 p{x + 0.5f - kSize / 2.f, kSize / 2.f - (y + 0.5f)};
+      const float r = std::hypot(p.x, p.y);
+      const float angle = std::atan2(p.y, p.x);
+      const bool arc = std::fabs(r - radius) <= half && !(angle > endAngle && angle < kPi * 0.62f);
+      if (arc || inTriangle(p)) image.Set(x, y, kWhite);
+    }
+  }
+  return image;
+}
+
 ui::Button* FromStartButton(Node* bar) {
+  auto& images = lumora::render::BuiltinImages::Shared();
+  if (!images.Find(kRestartIcon)) images.Register(kRestartIcon, RestartArrow);
   Node* face = nullptr;
   ui::Button* button = RoundButton("FromStartButton", bar, face, kFromStart, 160, nullptr, 0);
   ui::RectTransform::Of(face)->SetAnchoredPosition({-560, 650});
-  Node* icon = Centred("Icon", face, {0, 0}, {96, 80});
-  Paint(Centred("Bar", icon, {-30, 0}, {18, 76}), "rounded_rect", kWhite);
-  Paint(Centred("Arrow", icon, {12, 0}, {60, 76}), "triangle_left", kWhite);
+  Paint(Centred("Icon", face, {0, 0}, {100, 100}), kRestartIcon, kWhite);
   face->SetActive(false);
   return button;
 }

@@ -38,6 +38,7 @@
 #include "services/KestoInternet.h"
 #include "ui/HardwareInputManager.h"
 #include "ui/LayerStack.h"
+#include "ui/PressSquash.h"
 #include "ui/SceneBuilding.h"
 #include "ui/UIRemoteImage.h"
 #include "ui/UIScrollable.h"
@@ -87,6 +88,7 @@ ui::Button* RoundButton(const char* name, Node* parent, Vec2 anchor, Vec2 positi
   Node* glyph =
       Rect("Icon", node, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {size * 0.52f, size * 0.48f});
   AddImage(glyph, icon, iconColour)->raycastTarget = false;
+  node->AddComponent<PressSquash>();
   return node->AddComponent<ui::Button>();
 }
 

@@ -11,6 +11,7 @@
 #include "playback/ThumbnailHelper.h"
 #include "scenes/ScreenLayout.h"
 #include "scenes/VideoScene.h"
+#include "ui/PressSquash.h"
 #include "ui/SceneBuilding.h"
 #include "ui/UIRemoteImage.h"
 #include "ui/UiTemplates.h"
@@ -123,6 +124,8 @@ Node* VideoItem(Node* parent, bool filmstrip) {
                               ui::Sprite::Builtin(art::kFilmstripOff)};
   }
   item->AddComponent<ui::Button>();
+  // The filmstrip styles its cards' scale itself (the current one larger).
+  if (!filmstrip) item->AddComponent<PressSquash>();
   item->AddComponent<ThumbnailHelper>(std::move(parts));
   return item;
 }

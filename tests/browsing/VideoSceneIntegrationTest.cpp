@@ -2,15 +2,19 @@
 // icon bar, favourites and the back key, on the virtual clock against the loopback server.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
 #include "browsing/GalleryPanel.h"
+#include "browsing/GroupThumbnailAnimator.h"
 #include "browsing/SubCategoryScrollView.h"
 #include "browsing/VideoSystemPanel.h"
 #include "cache/FileManager.h"
 #include "catalogue/VideoJsonManager.h"
 #include "platform/core/Log.h"
+#include "platform/services/files/FileSystem.h"
 #include "platform/services/system/SystemActions.h"
 #include "platform/ui/Toggle.h"
 #include "playback/ThumbnailHelper.h"
@@ -21,6 +25,7 @@
 #include "support/CoordinatorSpy.h"
 #include "support/VideoSceneBench.h"
 #include "ui/HardwareInputManager.h"
+#include "ui/PressSquash.h"
 #include "ui/TriggerToastPopup.h"
 #include "ui/UIRemoteImage.h"
 #include "ui/UISceneLoader.h"
@@ -504,6 +509,70 @@ TEST_F(VideoScene, AGroupWithoutAnIconShowsItsNumber) {
   EXPECT_TRUE(image->isLocal);
   EXPECT_EQ(image->ImageUrl(), "group_number_2");
   EXPECT_NE(image->downloadedTex, nullptr);
+}
+
+TEST_F(VideoScene, ABlockIsAsWideAsItsRowAndParkedOverlaysStayOffAfterAVideo) {
+  Load({5, 5, 5, 5, 5, 5, 5, 5});
+  bench_.Run(1.5);
+  // The character overlay lies over the block, not after its videos.
+  const ui::RectF block = ui::RectTransform::Find(Block(0))->WorldRect();
+  const ui::RectF videos = ui::RectTransform::Find(Block(0)->Find("Videos"))->WorldRect();
+  EXPECT_NEAR(block.XMax() - videos.XMax(), 40, 1) << "only the row's right padding";
+  auto overlayOf = [&](int g) -> Node* {
+    auto* animator = Block(g)->GetComponent<GroupThumbnailAnimator>();
+    return animator ? animator->animationpanel.Get() : nullptr;
+  };
+  ASSERT_NE(overlayOf(0), nullptr);
+  ASSERT_NE(overlayOf(7), nullptr);
+  ASSERT_TRUE(overlayOf(0)->ActiveSelf());
+  ASSERT_FALSE(overlayOf(7)->ActiveSelf()) << "the last block is parked off screen";
+  // A video opens (the overlays go off) and closes (they come back).
+  auto* system = bench_.engine().FindComponent<VideoSystemPanel>();
+  system->DisbaleUi();
+  EXPECT_FALSE(overlayOf(0)->ActiveSelf());
+  system->EnableUi();
+  EXPECT_TRUE(overlayOf(0)->ActiveSelf());
+  EXPECT_FALSE(overlayOf(7)->ActiveSelf()) << "a parked block's overlay stays off";
+}
+
+TEST_F(VideoScene, APlayInThePanelThatClosedMeanwhileDoesNotStartBehindTheGallery) {
+  Load({2});
+  const VideoData video = Item(0, 1)->GetVideoData();
+  const std::string path = FileManager::GetFilePath(video.VideoUrl);
+  ASSERT_TRUE(lumora::files::CreateDirectories(std::filesystem::path(path).parent_path().string()));
+  ASSERT_TRUE(lumora::files::WriteFileAtomic(path, "a cached copy"));
+  std::vector<std::string> opened;
+  coordinator_->mediaPlayer.SetVideoPath = [&](const std::string& p) { opened.push_back(p); };
+  for (const bool stillOpen : {false, true}) {
+    SCOPED_TRACE(stillOpen ? "the panel is still open" : "back closed the panel");
+    opened.clear();
+    // A tap on a filmstrip card (downloads on, the copy cached) plays a moment later.
+    LocalDataManager::Instance()->SaveData.AllowDownload = true;
+    VideoPanelSignals::isVideoPanelOpened = true;
+    coordinator_->VideoItemOnClick(&video, Item(0, 1), nullptr, nullptr, false, true);
+    VideoPanelSignals::isVideoPanelOpened = stillOpen;
+    bench_.Run(1.5);
+    EXPECT_EQ(opened.size(), stillOpen ? 1u : 0u);
+  }
+  VideoPanelSignals::isVideoPanelOpened = false;
+}
+
+// --- Feedback ---
+
+TEST_F(VideoScene, CardsAndRoundButtonsSquashWhilePressedAndSpringBack) {
+  Load({3});
+  bench_.Run(1.5);
+  for (Node* node : {Item(0, 1)->GetNode(), bench_.ui().ResolvePath("VideoCanvas/TopBar/Heart")}) {
+    SCOPED_TRACE(node->Name());
+    const lumora::Vec2 centre = ui::RectTransform::Find(node)->WorldRect().Center();
+    bench_.ui().Queue(ui::InputEvent::Pointer(ui::InputEvent::Type::PointerDown, centre));
+    bench_.Run(0.1);
+    EXPECT_NEAR(node->LocalScale().x, PressSquash::kPressedScale, 0.01) << "at once, held";
+    bench_.ui().Queue(ui::InputEvent::Pointer(ui::InputEvent::Type::PointerUp, centre));
+    bench_.Run(0.3);
+    EXPECT_NEAR(node->LocalScale().x, 1, 0.01) << "back after the release";
+    bench_.Run(1);
+  }
 }
 
 // --- Swipes ---

@@ -233,6 +233,14 @@ TEST_F(PlayerFixture, ResetTimeVariablesZeroesTheSliderAndTheTimes) {
   EXPECT_EQ(player_->currentTimeText->GetText(), "00:00");
   EXPECT_EQ(player_->totalTimeText->GetText(), "00:00");
   EXPECT_EQ(resets, 1);
+
+  // An autoplay switch (or any step) opens the next video: no time of the last one shows.
+  player_->currentTimeText->SetText("02:10");
+  player_->totalTimeText->SetText("02:30");
+  player().SetVideoPath(stream_);
+  EXPECT_EQ(player_->currentTimeText->GetText(), "00:00");
+  EXPECT_EQ(player_->totalTimeText->GetText(), "00:00");
+  EXPECT_EQ(resets, 2);
 }
 
 TEST_F(PlayerFixture, PlaysOnlyStreamsAndCachedVideosAndDeletesOnlyTheCachesOwnCopy) {

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/render/BuiltinImages.h"
 #include "platform/render/Image.h"
 #include "platform/ui/UiSystem.h"
 #include "storage/LocalDataManager.h"
@@ -124,6 +126,31 @@ TEST_F(VideoPanelViewTest, OpenThePanelCoversTheGalleryWithItsControlsAndFilmstr
   const auto other = ui::RectTransform::Find(items[1]->GetNode())->WorldRect();
   ExpectNear(At(shot, {other.x - 6, other.YMax() - 60}), render::Rgb8(255, 255, 255), "other rim");
   EXPECT_EQ(plays_, std::vector<std::string>{Songs(6)[2].VideoUrl});
+}
+
+TEST_F(VideoPanelViewTest, APressedButtonSquashesOnScreenAndFromTheStartHasItsOwnShape) {
+  Open(2);
+  bench_.engine().Advance(0.3);
+  const auto next = ui::RectTransform::Find(view_.playPause->GetNode())->WorldRect();
+  // Just inside the round button's right edge at rest, just outside it while pressed.
+  const Vec2 edge{next.XMax() - 4, next.Center().y};
+  const Color face = render::Rgb8(67, 189, 92);
+  ExpectNear(At(Shot("play-rest.png"), edge), face, "at rest");
+  bench_.Press(next.Center());
+  bench_.engine().Advance(0.1);
+  const Color pressed = At(Shot("play-pressed.png"), edge);
+  EXPECT_GT(std::fabs(pressed.r - face.r) + std::fabs(pressed.b - face.b), 0.3f)
+      << "the pressed button has drawn in from its edge";
+  bench_.Release(next.Center());
+  bench_.engine().Advance(0.3);
+  ExpectNear(At(Shot("play-released.png"), edge), face, "back after the release");
+
+  // A circular arrow: ink on its ring, none in its middle, unlike Previous's triangle.
+  auto restart = render::BuiltinImages::Shared().Find("video_panel_restart");
+  ASSERT_TRUE(restart);
+  EXPECT_LT(restart->At(64, 64)[3], 5) << "open in the middle";
+  EXPECT_GT(restart->At(64, 64 + 40)[3], 250) << "the ring below the middle";
+  EXPECT_GT(restart->At(64 - 40, 64)[3], 250) << "the ring left of the middle";
 }
 
 TEST_F(VideoPanelViewTest, AChildTapsNextSwipesTheFilmstripUpAndGoesBack) {

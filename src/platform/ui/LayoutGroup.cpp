@@ -17,7 +17,8 @@ std::vector<RectTransform*> LayoutGroup::LayoutChildren() const {
   std::vector<RectTransform*> out;
   for (const auto& child : GetNode()->Children()) {
     if (!child->ActiveSelf() || child->IsDestroying()) continue;
-    if (RectTransform* rt = RectTransform::Find(child.get())) out.push_back(rt);
+    RectTransform* rt = RectTransform::Find(child.get());
+    if (rt && !rt->ignoreLayout) out.push_back(rt);
   }
   return out;
 }

@@ -38,6 +38,10 @@ class RectTransform : public Component {
  public:
   // The node's rectangle transform, added when missing.
   static RectTransform* Of(Node* node);
+
+  // A layout group of the parent leaves this child where its own anchors put it (an
+  // overlay over the laid-out children), and its size counts for none of the group's sizes.
+  bool ignoreLayout = false;
   // The node's rectangle transform, or null.
   static RectTransform* Find(const Node* node);
 
