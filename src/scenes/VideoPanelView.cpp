@@ -22,6 +22,7 @@
 #include "scenes/VideoScene.h"
 #include "services/KestoInternet.h"
 #include "ui/SceneBuilding.h"
+#include "ui/UiTemplates.h"
 
 namespace scenes {
 namespace {
@@ -37,7 +38,7 @@ using lumora::render::Rgb8;
 namespace ui = lumora::ui;
 
 constexpr Color kBlack = Rgb8(0, 0, 0);
-constexpr Color kWhite = Rgb8(255, 255, 255);
+constexpr Color kWhite = ui_style::kWhite;
 constexpr Color kBack = Rgb8(255, 112, 67);
 constexpr Color kStep = Rgb8(124, 77, 255);
 constexpr Color kPlay = Rgb8(67, 189, 92);
