@@ -306,8 +306,6 @@ void ConnectPlayer(VideoPanelView& view, VideoPlayerManager& player) {
   player.SetPrepared(lumora::BindWeak(logRef, &FirstFrameLog::Arm));
 
   view.resume = ConnectResume(view, player);
-  lumora::Ref<VideoResume> resume(view.resume);
-
   view.panel->Connect(std::make_unique<PanelPlayer>(player, view.resume));
 }
 
