@@ -44,7 +44,8 @@ AppAudio StartAudio(Engine& engine, bool headless) {
   }
   out.audio = std::move(*created);
   out.audio->AttachTo(engine);
-  out.audio->SetMasterVolume(static_cast<float>(Settings::Global().GetFloat("AUDIO_MASTER_VOLUME")));
+  out.audio->SetMasterVolume(
+      static_cast<float>(Settings::Global().GetFloat(setting::kAudioMasterVolume)));
   FileManager::SetAudio(out.audio.get());
   auto library = SoundLibrary::Load(*out.audio);
   if (!library) {
@@ -59,8 +60,8 @@ AppAudio StartAudio(Engine& engine, bool headless) {
 // The window's (or the headless screen's) size from the settings, when both are set.
 std::optional<Vec2> ScreenSize() {
   const auto& settings = Settings::Global();
-  const std::int64_t width = settings.GetInt("WINDOW_WIDTH");
-  const std::int64_t height = settings.GetInt("WINDOW_HEIGHT");
+  const std::int64_t width = settings.GetInt(setting::kWindowWidth);
+  const std::int64_t height = settings.GetInt(setting::kWindowHeight);
   if (width <= 0 || height <= 0) return std::nullopt;
   return Vec2{static_cast<float>(std::min<std::int64_t>(width, 16384)),
               static_cast<float>(std::min<std::int64_t>(height, 16384))};

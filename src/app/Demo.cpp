@@ -75,8 +75,9 @@ DemoPlaces DefaultDemoPlaces() {
 
 DemoLookup CurrentDemoLookup(const Options& options, const Settings& settings) {
   DemoLookup lookup;
-  if (settings.Has("DEMO_LIBRARY")) lookup.chosenLibrary = settings.GetString("DEMO_LIBRARY");
-  if (auto chosen = LastOverride(options, "DEMO_LIBRARY")) lookup.chosenLibrary = *chosen;
+  if (settings.Has(setting::kDemoLibrary))
+    lookup.chosenLibrary = settings.GetString(setting::kDemoLibrary);
+  if (auto chosen = LastOverride(options, setting::kDemoLibrary)) lookup.chosenLibrary = *chosen;
   lookup.program = RunningProgram();
   lookup.buildDir = BuildTreeDir();
   lookup.user = files::ResolveAppDirectories();
@@ -156,8 +157,8 @@ Result<std::unique_ptr<DemoSession>> StartDemo(Options& options, const DemoPlace
   }
   // The registry takes the command line's settings only after the demo has started, so a
   // `--set DEMO_PORT=N` is read here (the last one wins, as it will there).
-  std::int64_t port = settings.GetInt("DEMO_PORT");
-  if (auto chosen = LastOverride(options, "DEMO_PORT"))
+  std::int64_t port = settings.GetInt(setting::kDemoPort);
+  if (auto chosen = LastOverride(options, setting::kDemoPort))
     port = std::strtoll(chosen->c_str(), nullptr, 10);
   serverOptions.port = port > 0 && port < 65536 ? static_cast<int>(port) : 0;
   auto server = ContentServer::Start(serverOptions);

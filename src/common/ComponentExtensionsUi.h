@@ -151,22 +151,17 @@ std::string TextOf(const V& v) {
 }
 }  // namespace detail
 
-// T lists its public fields in declaration order as a tuple of (name, member pointer)
-// pairs: `static constexpr auto Fields() { return std::make_tuple(std::pair{"a", &T::a}); }`.
-// Fields equal to their type's default (zero, empty text, null) are dropped.
+// T lists its members in order the one way the JSON layer reads them
+// (platform/services/json/JsonRecord.h): `template <typename V> void Fields(V& v) { v("a", a); }`.
+// Members equal to their type's default (zero, empty text, null) are dropped.
 template <typename T>
 std::vector<ValueNamePair> GetValidFields(const T& obj) {
   std::vector<ValueNamePair> kept;
-  std::apply(
-      [&](const auto&... field) {
-        (
-            [&] {
-              const auto& value = obj.*(field.second);
-              if (!detail::IsDefault(value)) kept.push_back({field.first, detail::TextOf(value)});
-            }(),
-            ...);
-      },
-      T::Fields());
+  auto visit = [&](const char* name, const auto& value) {
+    if (!detail::IsDefault(value)) kept.push_back({name, detail::TextOf(value)});
+  };
+  // NOTE: Fields() is written once for reading and writing; this visitor only reads.
+  const_cast<T&>(obj).Fields(visit);
   return kept;
 }
 template <typename T>

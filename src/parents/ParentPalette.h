@@ -17,6 +17,6 @@ inline constexpr lumora::Color kTitle = ui_style::kTitle;
 inline constexpr lumora::Color kRed = ui_style::kNo;
 inline constexpr lumora::Color kGreen = ui_style::kYes;
 inline constexpr lumora::Color kRing = ui_style::kBadge;
-inline constexpr lumora::Color kWhite{1, 1, 1, 1};
+inline constexpr lumora::Color kWhite = ui_style::kWhite;
 
 }  // namespace scenes::parent_palette

@@ -7,6 +7,7 @@
 
 #include "cache/FileManager.h"
 #include "common/ComponentExtensions.h"
+#include "platform/core/Ascii.h"
 #include "platform/core/Log.h"
 #include "platform/runtime/Engine.h"
 #include "platform/runtime/Node.h"
@@ -36,12 +37,6 @@ bool DownloadsAllowed() {
 
 void Show(const Ref<Node>& node, bool shown) {
   if (node) node->SetActive(shown);
-}
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
 }
 
 }  // namespace
@@ -214,8 +209,9 @@ void ThumbnailHelper::SetVideoDetails(bool isDownloaded, bool resetFavoriteButto
   }
   if (isFavorite) {
     Corvane::Analytics::AnalyticsManager::LogEvent(
-        Lower(ToString(VideoPlayerDataManager::ContentType)), "selected",
-        "favorite_" + Lower(ComponentExtensions::RemoveSpaceAndSymbol(VideoData_.VideoName)));
+        lumora::ascii::ToLower(ToString(VideoPlayerDataManager::ContentType)), "selected",
+        "favorite_" + lumora::ascii::ToLower(
+                          ComponentExtensions::RemoveSpaceAndSymbol(VideoData_.VideoName)));
   }
   _alreadyClicked = false;
 }

@@ -6,6 +6,7 @@
 
 #include "cache/FileManager.h"
 #include "common/ComponentExtensions.h"
+#include "platform/core/Ascii.h"
 #include "platform/core/Log.h"
 #include "playback/FrameConnectivity.h"
 #include "playback/ScreenTimeWatcher.h"
@@ -21,12 +22,6 @@
 using lumora::Ref;
 
 namespace {
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 void MarkDownloaded(const Ref<ThumbnailHelper>& item, bool downloaded) {
   if (item) item->SetVideoDetails(downloaded, false, false, nullptr);
@@ -269,8 +264,8 @@ void VideoPlayerDataManager::PlayOfflineVideo(const VideoData& videoData,
       },
       this, nullptr, nullptr, true, {url});
   Corvane::Analytics::AnalyticsManager::LogEvent(
-      Lower(ToString(ContentType)), "selected",
-      Lower(ComponentExtensions::RemoveSpaceAndSymbol(videoData.VideoName)));
+      lumora::ascii::ToLower(ToString(ContentType)), "selected",
+      lumora::ascii::ToLower(ComponentExtensions::RemoveSpaceAndSymbol(videoData.VideoName)));
 }
 
 void VideoPlayerDataManager::PlayVideo(const std::string& videoUrl) {

@@ -34,7 +34,7 @@ using lumora::Vec2;
 namespace ui = lumora::ui;
 
 constexpr Color kNavy{0.08f, 0.12f, 0.35f, 1};
-constexpr Color kWhite{1, 1, 1, 1};
+constexpr Color kWhite = ui_style::kWhite;
 
 using build::AddImage;
 using build::AddText;

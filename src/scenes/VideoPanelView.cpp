@@ -26,6 +26,7 @@
 #include "services/KestoInternet.h"
 #include "ui/PressSquash.h"
 #include "ui/SceneBuilding.h"
+#include "ui/UiTemplates.h"
 
 namespace scenes {
 namespace {
@@ -41,7 +42,7 @@ using lumora::render::Rgb8;
 namespace ui = lumora::ui;
 
 constexpr Color kBlack = Rgb8(0, 0, 0);
-constexpr Color kWhite = Rgb8(255, 255, 255);
+constexpr Color kWhite = ui_style::kWhite;
 constexpr Color kBack = Rgb8(255, 112, 67);
 constexpr Color kStep = Rgb8(124, 77, 255);
 constexpr Color kPlay = Rgb8(67, 189, 92);
@@ -345,8 +346,6 @@ void ConnectPlayer(VideoPanelView& view, VideoPlayerManager& player) {
   player.SetPrepared(lumora::BindWeak(logRef, &FirstFrameLog::Arm));
 
   view.resume = ConnectResume(view, player);
-  lumora::Ref<VideoResume> resume(view.resume);
-
   view.panel->Connect(std::make_unique<PanelPlayer>(player, view.resume));
 }
 

@@ -59,7 +59,7 @@ using lumora::Vec2;
 using lumora::render::Rgb8;
 namespace ui = lumora::ui;
 
-constexpr Color kWhite{1, 1, 1, 1};
+constexpr Color kWhite = ui_style::kWhite;
 constexpr float kTopBarHeight = 200;
 constexpr float kTopBarSlot = 150;
 
@@ -328,44 +328,56 @@ std::vector<Color> GroupBlockColours() {
           Rgb8(186, 135, 238)};
 }
 
-void BuildVideoScene(lumora::Scene& /*scene*/) {
-  VideoPanelSignals::isVideoPanelOpened = false;
-  StartBackgroundMusic();
-  VideoJsonManager* catalogue = VideoJsonManager::Instance.Get();
-  RegisterVideoArt(catalogue ? catalogue->GroupIconsUrl.size() : 0);
-  HardwareInputManager::Instance();
-  lumora::Engine::Get().Instantiate("ToastPopup");
+namespace {
 
-  // The coordinator, the player and the popup manager's place come first: the panels reach
-  // them as they are made.
+// The coordinator, its sounds and cues, and the player: the panels reach them as they are
+// made, so they come first.
+struct Playback {
+  VideoPlayerDataManager* coordinator;
+  AudioController* sounds;
+  AudioController* cues;
+  VideoPlayerManager* player;
+};
+
+Playback BuildPlayback() {
+  Playback playback{};
   Node* coordinatorNode = Node::Create("VideoPlayerDataManager");
-  auto* coordinator = coordinatorNode->AddComponent<VideoPlayerDataManager>();
+  playback.coordinator = coordinatorNode->AddComponent<VideoPlayerDataManager>();
   // The images of this scene follow the app's connectivity monitor, made on first use.
   coordinatorNode->AddComponent<RemoteImageConnectivity>()->source = [] {
     KestoInternet* monitor = KestoInternet::Instance();
     return UIRemoteImage::ConnectivityFeed{&monitor->onStatusChanged, monitor, true};
   };
-  auto* sounds = coordinatorNode->AddComponent<AudioController>();
-  sounds->audioData = AppSoundList();
+  playback.sounds = coordinatorNode->AddComponent<AudioController>();
+  playback.sounds->audioData = AppSoundList();
   // The cues have a source of their own, so that stopping one never cuts off a click.
   Node* cueNode = Node::Create("Cues", coordinatorNode);
-  auto* cues = cueNode->AddComponent<AudioController>();
-  cues->audioData = sounds->audioData;
-  auto* player = Node::Create("VideoPlayer")->AddComponent<VideoPlayerManager>();
-  WirePlayerAround(player, cues);
+  playback.cues = cueNode->AddComponent<AudioController>();
+  playback.cues->audioData = playback.sounds->audioData;
+  playback.player = Node::Create("VideoPlayer")->AddComponent<VideoPlayerManager>();
+  return playback;
+}
 
-  Node* canvas = build::Canvas("VideoCanvas");
-  AddImage(Stretch("Background", canvas), "gradient_sky", kWhite);
-  // The top bar first: the gallery stays below it, the video grid and the video panel cover it.
-  TopBar top = BuildTopBar(canvas);
+// The root panel with the gallery, the video grid, the video panel's parked place and the
+// icon bar in the top bar.
+struct Browsing {
+  VideoSystemPanel* system;
+  ui::ScrollView* scroller;
+  Grid grid;
+  Node* videoPanelSlot;
+  SubCategoryScrollView* iconBar;
+};
+
+Browsing BuildBrowsing(Node* canvas, const TopBar& top) {
+  Browsing b{};
   Node* systemNode = Stretch("VideoSystem", canvas);
-  auto* system = systemNode->AddComponent<VideoSystemPanel>();
+  b.system = systemNode->AddComponent<VideoSystemPanel>();
 
   Node* galleryNode =
       Rect("Gallery", systemNode, {0, 0}, {1, 1}, {0, -kTopBarHeight / 2}, {0, -kTopBarHeight});
-  auto* scroller = galleryNode->AddComponent<ui::ScrollView>();
-  scroller->horizontal = true;
-  scroller->vertical = false;
+  b.scroller = galleryNode->AddComponent<ui::ScrollView>();
+  b.scroller->horizontal = true;
+  b.scroller->vertical = false;
   // A clear touch target behind the blocks: a swipe that starts on a block's picture, its
   // character or a margin scrolls the gallery as one that starts on a card does.
   AddImage(galleryNode, "white", Color{1, 1, 1, 0});
@@ -375,19 +387,14 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   row->childAlignment = ui::ChildAlignment::MiddleLeft;
   auto* fitter = content->AddComponent<ui::ContentSizeFitter>();
   fitter->horizontalFit = ui::ContentSizeFitter::FitMode::PreferredSize;
-  scroller->SetContent(ui::RectTransform::Of(content));
-  scroller->SetViewport(ui::RectTransform::Of(galleryNode));
+  b.scroller->SetContent(ui::RectTransform::Of(content));
+  b.scroller->SetViewport(ui::RectTransform::Of(galleryNode));
 
-  Grid grid = BuildVideoGrid(systemNode);
-  // A drag of the gallery, the grid or the filmstrip sparkles at the finger and sounds.
-  Ref<AudioController> dragSounds(sounds);
-  galleryNode->AddComponent<DragAudioPlayer>()->audioController = sounds;
-  grid.parts.VideoListScrollable->onDragStarted.Add(
-      [dragSounds] { DragAudioPlayer::Feedback(dragSounds.Get()); });
-  Node* videoPanel = Stretch("VideoPanel", systemNode);
-  videoPanel->SetActive(false);
+  b.grid = BuildVideoGrid(systemNode);
+  b.videoPanelSlot = Stretch("VideoPanel", systemNode);
+  b.videoPanelSlot->SetActive(false);
 
-  auto* gallery = galleryNode->AddComponent<GalleryPanel>(grid.parts);
+  auto* gallery = galleryNode->AddComponent<GalleryPanel>(b.grid.parts);
   auto* controller = galleryNode->AddComponent<GroupThumbnailController>();
   controller->data = CharacterData();
   gallery->groupThumbnailController = controller;
@@ -395,54 +402,102 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   gallery->groupContent = content;
   gallery->bgs = GroupBlockColours();
   gallery->templates = {kGroupBlockTemplate, kVideoItemTemplate};
-  gallery->VideoSystem = system;
+  gallery->VideoSystem = b.system;
 
-  auto* bar = top.icons->AddComponent<SubCategoryScrollView>();
-  bar->contentScroller = scroller;
-  bar->rhymesParent = top.icons;
-  bar->GroupIconPrefab = kGroupIconTemplate;
-  bar->MoreAppsButton = top.right;
+  b.iconBar = top.icons->AddComponent<SubCategoryScrollView>();
+  b.iconBar->contentScroller = b.scroller;
+  b.iconBar->rhymesParent = top.icons;
+  b.iconBar->GroupIconPrefab = kGroupIconTemplate;
+  b.iconBar->MoreAppsButton = top.right;
   auto* trigger = galleryNode->AddComponent<ThumbnailTrigger>();
-  trigger->iconBar = bar;
-  trigger->Watch(scroller);
+  trigger->iconBar = b.iconBar;
+  trigger->Watch(b.scroller);
 
-  system->Gallery = gallery;
-  system->content = content;
-  system->ScrollerContent = content;
-  system->player = player;
-  system->coordinatorSounds = sounds;
+  b.system->Gallery = gallery;
+  b.system->content = content;
+  b.system->ScrollerContent = content;
+  return b;
+}
 
-  coordinator->Connect(std::make_unique<CoordinatorHost>(player, sounds, cues, system));
-
-  // The parents' corner in the top bar's slots.
+// The parents' corner in the top bar's slots, and the offline page.
+ParentArea BuildParents(const TopBar& top, const Browsing& browsing,
+                        const VideoJsonManager* catalogue) {
   ParentAreaHooks parentHooks = AppParentHooks();
   parentHooks.isVideoPanelOpened = [] { return VideoPanelSignals::isVideoPanelOpened; };
-  Ref<ui::ScrollView> galleryScroller(scroller);
+  Ref<ui::ScrollView> galleryScroller(browsing.scroller);
   parentHooks.setScrollerEnabled = lumora::BindWeak(galleryScroller, &ui::ScrollView::SetEnabled);
   ParentArea parents = BuildParentArea(top.left, top.right, parentHooks);
   BuildOfflineVideosPage(parents, catalogue && catalogue->rootObject.Rhymes
                                       ? *catalogue->rootObject.Rhymes
                                       : std::vector<VideoGroup>{});
-  // The icon bar and the root panel click through the popup manager's audio controller.
+  return parents;
+}
+
+// The player, the coordinator and the root panel: what each reaches of the others.
+void ConnectPlayback(const Playback& playback, const Browsing& browsing) {
+  WirePlayerAround(playback.player, playback.cues);
+  browsing.system->player = playback.player;
+  browsing.system->coordinatorSounds = playback.sounds;
+  playback.coordinator->Connect(std::make_unique<CoordinatorHost>(playback.player, playback.sounds,
+                                                                  playback.cues, browsing.system));
+}
+
+// The icon bar and the root panel click through the popup manager's audio controller; the
+// root panel opens the more-apps page through the parents' gate.
+void ConnectParents(const ParentArea& parents, const Browsing& browsing, AudioController* sounds) {
   Ref<AudioController> popupSounds =
       parents.popups ? parents.popups->audioController : Ref<AudioController>(sounds);
-  bar->PlaySound = [popupSounds](const std::string& tag) {
+  browsing.iconBar->PlaySound = [popupSounds](const std::string& tag) {
     if (popupSounds) popupSounds->TriggerAudio(tag);
   };
-  system->clickSounds = popupSounds;
-  system->Connect(std::make_unique<SystemHost>(parents));
+  browsing.system->clickSounds = popupSounds;
+  browsing.system->Connect(std::make_unique<SystemHost>(parents));
+}
 
-  // The video panel on its parked node, with the player and the scene around it.
-  VideoPanelView panelView = BuildVideoPanelView(videoPanel);
-  panelView.clearance->bannerHeight = BottomBannerHeight;
-  ConnectPlayer(panelView, *player);
-  ConnectVideoScene(panelView, *system, *coordinator, sounds);
-  ConnectScreenTime(*coordinator, *player, parents.askParent);
-
+void ConnectHeart(const TopBar& top, const Grid& grid) {
   Ref<UIPanel> gridPanel(grid.panel);
   top.heart->onClick.Add([gridPanel] {
     if (gridPanel) UIViewController::Instance()->Activate(gridPanel.Get(), UIType::StackedView);
   });
+}
+
+// A drag of the gallery or the grid sparkles at the finger and sounds (the filmstrip's is
+// wired with the video panel).
+void ConnectDragFeedback(const Browsing& browsing, AudioController* sounds) {
+  Ref<AudioController> dragSounds(sounds);
+  browsing.scroller->GetNode()->AddComponent<DragAudioPlayer>()->audioController = sounds;
+  browsing.grid.parts.VideoListScrollable->onDragStarted.Add(
+      [dragSounds] { DragAudioPlayer::Feedback(dragSounds.Get()); });
+}
+
+}  // namespace
+
+// Build first, then wire: every part exists before any is connected to another.
+void BuildVideoScene(lumora::Scene& /*scene*/) {
+  VideoPanelSignals::isVideoPanelOpened = false;
+  StartBackgroundMusic();
+  const VideoJsonManager* catalogue = VideoJsonManager::Instance.Get();
+  RegisterVideoArt(catalogue ? catalogue->GroupIconsUrl.size() : 0);
+  HardwareInputManager::Instance();
+  lumora::Engine::Get().Instantiate("ToastPopup");
+
+  const Playback playback = BuildPlayback();
+  Node* canvas = build::Canvas("VideoCanvas");
+  AddImage(Stretch("Background", canvas), "gradient_sky", kWhite);
+  // The top bar first: the gallery stays below it, the video grid and the video panel cover it.
+  const TopBar top = BuildTopBar(canvas);
+  const Browsing browsing = BuildBrowsing(canvas, top);
+  const ParentArea parents = BuildParents(top, browsing, catalogue);
+  VideoPanelView panelView = BuildVideoPanelView(browsing.videoPanelSlot);
+  panelView.clearance->bannerHeight = BottomBannerHeight;
+
+  ConnectPlayback(playback, browsing);
+  ConnectParents(parents, browsing, playback.sounds);
+  ConnectPlayer(panelView, *playback.player);
+  ConnectVideoScene(panelView, *browsing.system, *playback.coordinator, playback.sounds);
+  ConnectScreenTime(*playback.coordinator, *playback.player, parents.askParent);
+  ConnectHeart(top, browsing.grid);
+  ConnectDragFeedback(browsing, playback.sounds);
   ArrangeVideoScene(canvas);
 }
 

@@ -30,7 +30,7 @@ using lumora::Vec2;
 using lumora::render::Rgb8;
 namespace ui = lumora::ui;
 
-constexpr Color kWhite{1, 1, 1, 1};
+constexpr Color kWhite = ui_style::kWhite;
 constexpr Color kTitleInk = Rgb8(49, 36, 110);
 constexpr Vec2 kCardSize{360, 330};
 

@@ -2,26 +2,12 @@
 
 #include <cctype>
 
+#include "platform/core/Url.h"
 #include "platform/services/files/FileSystem.h"
 #include "platform/services/http/UrlEncoding.h"
 
-namespace {
-
-// "scheme:" with a letter first and then letters, digits, '+', '-' or '.'.
-size_t SchemeLength(std::string_view url) {
-  if (url.empty() || !std::isalpha(static_cast<unsigned char>(url[0]))) return 0;
-  for (size_t i = 1; i < url.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(url[i]);
-    if (c == ':') return i;
-    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return 0;
-  }
-  return 0;
-}
-
-}  // namespace
-
 std::optional<std::string> UrlLastSegment(std::string_view url) {
-  const size_t scheme = SchemeLength(url);
+  const size_t scheme = lumora::url::SchemeLength(url);
   if (scheme == 0) return std::nullopt;
   std::string_view rest = url.substr(scheme + 1);
   rest = rest.substr(0, rest.find_first_of("?#"));

@@ -13,6 +13,7 @@ namespace ui_style {
 
 constexpr float kMinTouchTarget = 96;
 
+constexpr lumora::Color kWhite{1, 1, 1, 1};
 constexpr lumora::Color kDim = lumora::render::Rgb8(20, 16, 48, 150);
 constexpr lumora::Color kFrameBorder = lumora::render::Rgb8(255, 202, 40);
 constexpr lumora::Color kFrame = lumora::render::Rgb8(124, 77, 255);

@@ -148,10 +148,13 @@ struct Reading {
   std::string title;
   bool done = false;
   std::shared_ptr<int> extra;
-  static constexpr auto Fields() {
-    return std::make_tuple(std::pair{"count", &Reading::count}, std::pair{"score", &Reading::score},
-                           std::pair{"title", &Reading::title}, std::pair{"done", &Reading::done},
-                           std::pair{"extra", &Reading::extra});
+  template <typename V>
+  void Fields(V& v) {
+    v("count", count);
+    v("score", score);
+    v("title", title);
+    v("done", done);
+    v("extra", extra);
   }
 };
 

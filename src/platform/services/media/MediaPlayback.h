@@ -17,15 +17,14 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/Ascii.h"
+#include "platform/core/Url.h"
 
 namespace lumora {
 
 // Whether a player streams `source` over the network (an http or https address); any
 // other source is a local path.
 constexpr bool IsNetworkSource(std::string_view source) {
-  return ascii::StartsWithIgnoreCase(source, "http://") ||
-         ascii::StartsWithIgnoreCase(source, "https://");
+  return url::IsHttp(source);
 }
 
 // libmpv's software renderer takes its fast path for 64-byte aligned rows.

@@ -108,10 +108,10 @@ const char* MediaErrorName(MediaErrorCode code) {
 MediaPlayerOptions MediaOptionsFromSettings(bool appAudioHasDevice) {
   const Settings& settings = Settings::Global();
   MediaPlayerOptions options;
-  options.networkTimeoutSeconds = settings.GetFloat("MEDIA_NETWORK_TIMEOUT");
-  options.video =
-      settings.GetString("MEDIA_VIDEO_OUTPUT") == "none" ? VideoOutput::None : VideoOutput::Frames;
-  const std::string audio = settings.GetString("MEDIA_AUDIO_OUTPUT");
+  options.networkTimeoutSeconds = settings.GetFloat(setting::kMediaNetworkTimeout);
+  options.video = settings.GetString(setting::kMediaVideoOutput) == "none" ? VideoOutput::None
+                                                                           : VideoOutput::Frames;
+  const std::string audio = settings.GetString(setting::kMediaAudioOutput);
   const bool device = audio == "device" || (audio == "auto" && appAudioHasDevice);
   options.audio = device ? AudioOutput::Device : AudioOutput::None;
   const auto side = [&](const char* name) {

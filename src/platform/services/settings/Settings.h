@@ -139,6 +139,14 @@ inline constexpr std::string_view kPlatformServicesStatus = "PLATFORM_SERVICES_S
 inline constexpr std::string_view kSignInStatus = "SIGN_IN_STATUS";
 inline constexpr std::string_view kParentGate = "PARENT_GATE";
 inline constexpr std::string_view kParentGateSeed = "PARENT_GATE_SEED";
+inline constexpr std::string_view kMediaNetworkTimeout = "MEDIA_NETWORK_TIMEOUT";
+inline constexpr std::string_view kMediaVideoOutput = "MEDIA_VIDEO_OUTPUT";
+inline constexpr std::string_view kMediaAudioOutput = "MEDIA_AUDIO_OUTPUT";
+inline constexpr std::string_view kAudioMasterVolume = "AUDIO_MASTER_VOLUME";
+inline constexpr std::string_view kWindowWidth = "WINDOW_WIDTH";
+inline constexpr std::string_view kWindowHeight = "WINDOW_HEIGHT";
+inline constexpr std::string_view kDemoLibrary = "DEMO_LIBRARY";
+inline constexpr std::string_view kDemoPort = "DEMO_PORT";
 // The built-in values of the app's remote settings (and the catalogue and promotion
 // addresses); the remote keys carry the same names.
 inline constexpr std::string_view kInterstitialAdUnits = "INTERSTITIAL_AD_UNITS";

@@ -18,6 +18,7 @@
 #include "platform/core/Ascii.h"
 #include "platform/core/Log.h"
 #include "platform/core/ThreadName.h"
+#include "platform/core/Url.h"
 #include "platform/services/settings/Settings.h"
 
 extern char** environ;
@@ -42,18 +43,6 @@ ScreenSize& ReportedSize() {
   return size;
 }
 
-std::string Scheme(std::string_view url) {
-  auto colon = url.find(':');
-  if (colon == std::string_view::npos || colon == 0) return {};
-  std::string scheme(url.substr(0, colon));
-  for (char& c : scheme) {
-    const auto u = static_cast<unsigned char>(c);
-    if (!std::isalnum(u) && c != '+' && c != '-' && c != '.') return {};
-    c = ascii::ToLower(c);
-  }
-  return scheme;
-}
-
 std::vector<std::string> SplitWords(const std::string& text) {
   std::istringstream in(text);
   std::vector<std::string> words;
@@ -68,7 +57,7 @@ bool IsOpenableUrl(std::string_view url) {
   for (unsigned char c : url) {
     if (c <= 0x20 || c == 0x7f) return false;
   }
-  const std::string scheme = Scheme(url);
+  const std::string scheme = url::Scheme(url);
   const std::string_view rest = url.substr(std::min(url.size(), scheme.size() + 1));
   if (scheme == "http" || scheme == "https") return rest.rfind("//", 0) == 0 && rest.size() > 2;
   for (const char* store : {"market", "itms-apps", "itms-appss", "amzn"}) {
