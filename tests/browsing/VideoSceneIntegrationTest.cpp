@@ -542,7 +542,7 @@ TEST_F(VideoScene, APlayInThePanelThatClosedMeanwhileDoesNotStartBehindTheGaller
   ASSERT_TRUE(lumora::files::CreateDirectories(std::filesystem::path(path).parent_path().string()));
   ASSERT_TRUE(lumora::files::WriteFileAtomic(path, "a cached copy"));
   std::vector<std::string> opened;
-  coordinator_->mediaPlayer.SetVideoPath = [&](const std::string& p) { opened.push_back(p); };
+  spy_->SetVideoPathWith = [&](const std::string& p) { opened.push_back(p); };
   for (const bool stillOpen : {false, true}) {
     SCOPED_TRACE(stillOpen ? "the panel is still open" : "back closed the panel");
     opened.clear();
