@@ -16,6 +16,7 @@
 #include "platform/services/RemoteServices.h"
 #include "platform/ui/InputScript.h"
 #include "platform/ui/UiSystem.h"
+#include "scenes/AppLanguage.h"
 #include "scenes/AppScenes.h"
 
 namespace lumora {
@@ -95,6 +96,7 @@ int RunApp(const Options& options) {
     ui->PlayScript(std::move(*script));
   }
 
+  scenes::StartAppLanguage();
   scenes::RegisterAppScenes(engine);
   if (engine.HasScene("Splash")) static_cast<void>(engine.LoadScene("Splash"));
 

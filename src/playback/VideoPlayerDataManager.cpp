@@ -7,6 +7,7 @@
 #include "cache/FileManager.h"
 #include "common/ComponentExtensions.h"
 #include "platform/core/Log.h"
+#include "platform/services/text/Translations.h"
 #include "playback/FrameConnectivity.h"
 #include "playback/ThumbnailHelper.h"
 #include "playback/VideoPanelSignals.h"
@@ -328,22 +329,22 @@ void VideoPlayerDataManager::CheckForError(EFailureReason error) {
   switch (error) {
     case EFailureReason::INTERNETCONNECTION:
       tag = "OnDownloadInterrupt";
-      fallback = "No internet connection";
+      fallback = lumora::text::TrNoop("No internet connection");
       StopAudio();
       if (SoundLayerOn()) Run(AudioController.PlayNoInternetNotification);
       break;
     case EFailureReason::STORAGEFULL:
       tag = "OnStorageFull";
-      fallback = "Storage Full!";
+      fallback = lumora::text::TrNoop("The device is full");
       break;
     case EFailureReason::TECHNICAL:
       tag = "OnTechnicalIssue";
-      fallback = "Check your internet connection...";
+      fallback = lumora::text::TrNoop("Check your internet connection");
       break;
     case EFailureReason::SELF:
       return;
   }
   auto text = LocalizedText::GetLocalizedText(tag);
   if (TriggerToastPopup* toast = TriggerToastPopup::Instance.Get())
-    toast->SendToastMessage(text && !text->empty() ? *text : fallback);
+    toast->SendToastMessage(text && !text->empty() ? *text : lumora::text::Tr(fallback));
 }

@@ -8,6 +8,7 @@
 #include "platform/render/BuiltinImages.h"
 #include "platform/runtime/Engine.h"
 #include "platform/runtime/Tween.h"
+#include "platform/services/text/Translations.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
@@ -22,6 +23,7 @@
 #include "promotion/Popup.h"
 #include "promotion/PromoIconManger.h"
 #include "promotion/SettingsButtonHandler.h"
+#include "scenes/AppLanguage.h"
 #include "scenes/ParentGateView.h"
 #include "scenes/ParentIcons.h"
 #include "scenes/ParentPalette.h"
@@ -34,6 +36,7 @@
 
 namespace scenes {
 namespace {
+using lumora::text::Tr;
 
 using lumora::Color;
 using lumora::Node;
@@ -151,7 +154,7 @@ Node* BuildHoldMessage(Node* canvas) {
   ui::RectTransform::Of(message)->SetGeometry(
       {{0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -200}, {820, 150}});
   Paint(message, "rounded_rect", ui_style::kToast);
-  AddText(Stretch("Text", message), "Keep holding\xE2\x80\xA6", 64, kWhite);
+  AddText(Stretch("Text", message), Tr("Keep holding\xE2\x80\xA6"), 64, kWhite);
   message->SetActive(false);
   return message;
 }
@@ -162,7 +165,7 @@ Popup* BuildSettingsPopup(Node* canvas, const ParentAreaHooks& hooks) {
   popup->closeBy = EPopupClose::Hide;
   popup->eraseContent = hooks.eraseDownloads;
   Node* card = Card("Card", root, kSettingsCardSize);
-  AddText(Box("Title", card, {0, 390}, {900, 110}), "For grown-ups", 76, kTitle);
+  AddText(Box("Title", card, {0, 390}, {900, 110}), Tr("For grown-ups"), 76, kTitle);
   Ref<Popup> ref(popup);
   auto call = [ref](void (Popup::*method)()) {
     return [ref, method] {
@@ -170,17 +173,18 @@ Popup* BuildSettingsPopup(Node* canvas, const ParentAreaHooks& hooks) {
     };
   };
   const Vec2 size{470, 130};
-  PillButton("RateUsButton", card, {-260, kSettingsRowLinks}, size, kStar, "Rate us",
+  PillButton("RateUsButton", card, {-260, kSettingsRowLinks}, size, kStar, Tr("Rate us"),
              call(&Popup::RateUsCall));
-  PillButton("PrivacyButton", card, {260, kSettingsRowLinks}, size, kSettingsBlue, "Privacy",
+  PillButton("PrivacyButton", card, {260, kSettingsRowLinks}, size, kSettingsBlue, Tr("Privacy"),
              call(&Popup::PrivacyCall));
-  PillButton("MoreAppsButton", card, {-260, kSettingsRowContent}, size, kAppsGreen, "More apps",
+  PillButton("MoreAppsButton", card, {-260, kSettingsRowContent}, size, kAppsGreen, Tr("More apps"),
              call(&Popup::MoreAppsCall));
-  PillButton("EraseButton", card, {260, kSettingsRowContent}, size, kPink, "Erase downloads",
+  PillButton("EraseButton", card, {260, kSettingsRowContent}, size, kPink, Tr("Erase downloads"),
              call(&Popup::OnClickEraseContent));
-  PillButton("QuitButton", card, {260, kSettingsRowLast}, size, kExitRed, "Quit",
+  PillButton("QuitButton", card, {260, kSettingsRowLast}, size, kExitRed, Tr("Quit"),
              call(&Popup::QuitApplication));
   BuildScreenTimeRow(card);
+  BuildLanguageChip(card);
   // The hidden log switch: a clear square in the bottom-left corner of the card.
   Node* hidden = Box("LogSwitch", card, {-620, -410}, {110, 110});
   auto* mark = Paint(hidden, "rounded_rect", {1, 1, 1, 0}, true);
@@ -206,8 +210,8 @@ Node* BuildRateUsPanel(Node* canvas, const Ref<PopupManager>& manager) {
   Paint(Stretch("Dim", root), "white", kDimPanel, true);
   Node* card = Card("Card", root, {1100, 660});
   Stars(card, 160);
-  AddText(Box("Question", card, {0, -10}, {1000, 120}), "Do you like Lumora?", 80, kTitle);
-  PillButton("RateButton", card, {0, -200}, {460, 140}, kAppsGreen, "Rate us", [manager] {
+  AddText(Box("Question", card, {0, -10}, {1000, 120}), Tr("Do you like Lumora?"), 80, kTitle);
+  PillButton("RateButton", card, {0, -200}, {460, 140}, kAppsGreen, Tr("Rate us"), [manager] {
     if (manager) manager->OnClickRateUsButton();
   });
   CloseButton(card, {500, 280}, [manager] {
@@ -224,7 +228,7 @@ Node* BuildCrossPromoPanel(Node* canvas, const Ref<PopupManager>& manager,
   container->AddComponent<ui::CanvasGroup>()->alpha = 0;
   Paint(Stretch("Dim", container), "white", kDimPanel, true);
   Node* card = Card("Card", container, {1100, 760});
-  AddText(Box("Title", card, {0, 300}, {1000, 100}), "Try our other apps!", 66, kTitle);
+  AddText(Box("Title", card, {0, 300}, {1000, 100}), Tr("Try our other apps!"), 66, kTitle);
   Node* picture = Box("Picture", card, {0, 20}, {800, 450});
   auto* image = picture->AddComponent<ui::Image>();
   image->preserveAspect = true;
@@ -233,7 +237,7 @@ Node* BuildCrossPromoPanel(Node* canvas, const Ref<PopupManager>& manager,
   cross->Container = container;
   cross->isOnline = hooks.isOnline;
   Ref<CrossPromoManager> crossRef(cross);
-  PillButton("YesButton", card, {0, -290}, {460, 130}, kAppsGreen, "Let's see!", [crossRef] {
+  PillButton("YesButton", card, {0, -290}, {460, 130}, kAppsGreen, Tr("Let's see!"), [crossRef] {
     if (crossRef) crossRef->OnClickYes();
   });
   CloseButton(card, {500, 330}, [manager] {
@@ -268,7 +272,7 @@ UIAnimator* BuildMoreAppsPanel(Node* canvas, Node*& items, const Ref<PromoIconMa
   Paint(Stretch("Dim", root), "white", kDimPanel, true);
   Node* sheet = Box("Sheet", root, {0, -40}, {1700, 620});
   Paint(sheet, "rounded_rect", kTitle, true);
-  AddText(Box("Title", sheet, {0, 230}, {1200, 110}), "More apps for you", 72, kWhite);
+  AddText(Box("Title", sheet, {0, 230}, {1200, 110}), Tr("More apps for you"), 72, kWhite);
   items = Box("Items", sheet, {0, -50}, {1560, 300});
   auto* row = items->AddComponent<ui::HorizontalLayoutGroup>();
   row->spacing = 40;

@@ -1,5 +1,6 @@
 #include "ui/UiTemplates.h"
 
+#include "platform/services/text/Translations.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
@@ -139,7 +140,7 @@ Node* BuildSceneLoader(Node* parent) {
   Shape(letter, "letter_A", kFrame, Touch::Passes)->type = ui::Image::Type::Simple;
   artwork->AddComponent<LoadingManager>();
 
-  Label(Box("Title", root, {0, -250}, {900, 120}), "Loading...", 76,
+  Label(Box("Title", root, {0, -250}, {900, 120}), lumora::text::Tr("Loading\xE2\x80\xA6"), 76,
         lumora::render::FontStyle::Bold)
       ->color = kTitle;
   Node* loader = Box("Loader", root, {-360, -380}, {120, 120});

@@ -244,7 +244,7 @@ TEST_F(VideoScene, AFailedJoinedDownloadResetsEveryItemOfItsAddress) {
     EXPECT_TRUE(Shown(shown->DownloadIcon));
   }
   EXPECT_FALSE(FileManager::IsFileDownloaded(url));
-  EXPECT_EQ(ToastText(), "Check your internet connection...");
+  EXPECT_EQ(ToastText(), "Check your internet connection");
 }
 
 // --- Taps with downloads off ---
@@ -291,8 +291,8 @@ TEST_F(VideoScene, DownloadFailuresShowTheirToastAndSound) {
     std::vector<std::string> sounds;
   } cases[] = {
       {EFailureReason::INTERNETCONNECTION, "No internet connection", {"no-internet-cue"}},
-      {EFailureReason::STORAGEFULL, "Storage Full!", {}},
-      {EFailureReason::TECHNICAL, "Check your internet connection...", {}},
+      {EFailureReason::STORAGEFULL, "The device is full", {}},
+      {EFailureReason::TECHNICAL, "Check your internet connection", {}},
       {EFailureReason::SELF, "", {}},
   };
   for (const Case& c : cases) {

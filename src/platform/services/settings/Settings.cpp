@@ -30,6 +30,10 @@ std::vector<SettingSpec> BuiltInSettings() {
       {"DEMO_LIBRARY", S::String, std::string(),
        "sample library folder the --demo content server serves; empty: the build tree's, "
        "or the installed one"},
+      // --- Language ---
+      {"LOCALE_DIR", S::String, std::string(),
+       "folder of the translations (<lang>/LC_MESSAGES/lumora.mo); empty: the installed "
+       "ones, or the build tree's"},
       // --- Screen ---
       {"WINDOW_WIDTH", S::Int, std::int64_t{0},
        "width of the window, or of the screen in headless runs; 0: 1280 (headless 1920)"},
