@@ -77,8 +77,12 @@ Node* BuildLanguageChip(Node* card) {
     const size_t index = at == languages.end() ? 0 : (at - languages.begin() + 1) % languages.size();
     ChooseAppLanguage(languages[index].code);
   };
-  ui::Button* button = ParentPillButton(kChipName, card, {-kSettingsCardSize.x / 2 + 190, 390},
-                                        {300, 100}, parent_palette::kBlue, CurrentName(), next);
+  ui::Button* button = ParentPillButton(kChipName, card, {-kSettingsCardSize.x / 2 + 200, 390},
+                                        {320, 100}, parent_palette::kBlue, CurrentName(), next);
+  // Smaller than the card's buttons: the longest name, "Português (Brasil)", fits on one line.
+  if (Node* label = button->GetNode()->Find("Label")) {
+    if (auto* text = label->GetComponent<ui::Text>()) text->fontSize = 40;
+  }
   return button->GetNode();
 }
 
