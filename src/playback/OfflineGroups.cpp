@@ -39,7 +39,7 @@ void OfflineGroups::SetGroups(const std::vector<VideoGroup>& groups) {
   groupsOf_.clear();
   for (const VideoGroup& group : groups) {
     OfflineGroup row;
-    row.GroupName = group.GroupName;
+    row.GroupName = group.ShownName();
     for (const VideoData& video : group.VideosList) {
       const std::string& url = video.VideoUrl;
       if (url.empty()) continue;

@@ -85,4 +85,17 @@ std::string MatchLanguage(const std::vector<std::string>& requested,
   return kSourceLanguage;
 }
 
+const std::string* PickForLanguage(const std::vector<std::pair<std::string, std::string>>& byLanguage,
+                                   const std::string& language) {
+  const std::string_view wanted = LanguagePart(language);
+  const std::string* sameLanguage = nullptr;
+  for (const auto& [code, text] : byLanguage) {
+    if (text.empty()) continue;
+    const std::string tag = NormaliseLocale(code);
+    if (tag == language) return &text;
+    if (!sameLanguage && !tag.empty() && LanguagePart(tag) == wanted) sameLanguage = &text;
+  }
+  return sameLanguage;
+}
+
 }  // namespace lumora::text

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace lumora::text {
@@ -33,6 +34,12 @@ std::vector<std::string> RequestedLanguages(const Environment& environment);
 // kSourceLanguage.
 std::string MatchLanguage(const std::vector<std::string>& requested,
                           const std::vector<std::string>& available);
+
+// The entry of `byLanguage` (code → text, codes as people write them: "es", "pt-BR",
+// "pt_BR") for `language`: the same code, else one of the same language ("pt" for
+// "pt_BR", "es-MX" for "es"). Null when none fits.
+const std::string* PickForLanguage(const std::vector<std::pair<std::string, std::string>>& byLanguage,
+                                   const std::string& language);
 
 // "pt_BR.UTF-8@euro" → "pt_BR"; "de-DE" → "de_DE"; "" for what is not a language tag.
 std::string NormaliseLocale(std::string_view locale);
