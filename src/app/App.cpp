@@ -18,6 +18,7 @@
 #include "platform/ui/UiSystem.h"
 #include "scenes/AppLanguage.h"
 #include "scenes/AppScenes.h"
+#include "scenes/ParentSwitches.h"
 
 namespace lumora {
 namespace {
@@ -97,6 +98,7 @@ int RunApp(const Options& options) {
   }
 
   scenes::StartAppLanguage();
+  scenes::StartParentSwitches();
   scenes::RegisterAppScenes(engine);
   if (engine.HasScene("Splash")) static_cast<void>(engine.LoadScene("Splash"));
 

@@ -27,6 +27,7 @@
 #include "scenes/ParentGateView.h"
 #include "scenes/ParentIcons.h"
 #include "scenes/ParentPalette.h"
+#include "scenes/ParentSwitches.h"
 #include "scenes/SceneBuilding.h"
 #include "scenes/SceneAudio.h"
 #include "scenes/ScreenTimeRow.h"
@@ -185,6 +186,7 @@ Popup* BuildSettingsPopup(Node* canvas, const ParentAreaHooks& hooks) {
              call(&Popup::QuitApplication));
   BuildScreenTimeRow(card);
   BuildLanguageChip(card);
+  BuildParentSwitches(card);
   // The hidden log switch: a clear square in the bottom-left corner of the card.
   Node* hidden = Box("LogSwitch", card, {-620, -410}, {110, 110});
   auto* mark = Paint(hidden, "rounded_rect", {1, 1, 1, 0}, true);
