@@ -7,7 +7,7 @@ void TwennigPosters::PlayVideo() {
   if (!KestoInternet::Instance()->Status()) {
     lumora::Ref<TwennigPosters> self(this);
     UIPopupBox::Instance()->SetDataOk(
-        kOfflineText,
+        lumora::text::Tr(kOfflineText),
         [self] {
           if (self) self->PlayVideo();
         },

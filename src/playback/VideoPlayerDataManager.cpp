@@ -232,7 +232,7 @@ void VideoPlayerDataManager::OnLocalDataNotAllowed(ThumbnailHelper* thumbnail, b
     return;
   }
   PlayAudio("OnNoInternetConnection");
-  UIToastNotification::Instance()->TriggerToast(kOfflineToast, kOfflineToastSeconds);
+  UIToastNotification::Instance()->TriggerToast(lumora::text::Tr(kOfflineToast), kOfflineToastSeconds);
 }
 
 // --- Playing ---

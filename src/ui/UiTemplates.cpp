@@ -83,9 +83,9 @@ Node* BuildPopUpBox(Node* parent) {
   Node* picture = Box("ImageAnnouncement", frame, {0, 30}, {960, 520});
   picture->AddComponent<ui::Image>()->preserveAspect = true;
   picture->SetActive(false);
-  RoundButton("YesButton", frame, {-220, -220}, {340, 140}, "rounded_rect", kYes, "Yes");
-  RoundButton("NoButton", frame, {220, -220}, {340, 140}, "rounded_rect", kNo, "No");
-  RoundButton("OKButton", frame, {0, -220}, {340, 140}, "rounded_rect", kYes, "OK");
+  RoundButton("YesButton", frame, {-220, -220}, {340, 140}, "rounded_rect", kYes, lumora::text::Tr("Yes"));
+  RoundButton("NoButton", frame, {220, -220}, {340, 140}, "rounded_rect", kNo, lumora::text::Tr("No"));
+  RoundButton("OKButton", frame, {0, -220}, {340, 140}, "rounded_rect", kYes, lumora::text::Tr("OK"));
   RoundButton("CloseButton", frame, {520, 290}, {128, 128}, "circle", kClose, "X");
   root->AddComponent<UIPopupBox>();
   return root;
@@ -117,7 +117,7 @@ Node* BuildToastPopup(Node* parent) {
   Shape(frame, "rounded_rect", kFrame, Touch::Taken);
   // The text is set by whoever shows the panel.
   Label(Box("Message", frame, {0, 80}, {960, 300}), "", 56, lumora::render::FontStyle::Normal);
-  RoundButton("OKButton", frame, {0, -190}, {340, 140}, "rounded_rect", kYes, "OK");
+  RoundButton("OKButton", frame, {0, -190}, {340, 140}, "rounded_rect", kYes, lumora::text::Tr("OK"));
   info->SetActive(false);
   root->AddComponent<TriggerToastPopup>();
   return root;

@@ -274,7 +274,7 @@ TEST_F(VideoScene, WithDownloadsOffACachedVideoPlaysAnOtherStreamsAndOfflineTell
   auto* toast = UIToastNotification::Instance();
   ASSERT_NE(toast->GetToastText(), nullptr);
   EXPECT_EQ(toast->GetToastText()->GetText(),
-            "Seems you are Offline!!\nPlease check your Internet Connection to continue.");
+            "You are offline.\nCheck the internet connection to keep watching.");
   // The streaming badge of a video not in the cache follows the connectivity.
   remote->NetStatusChange(false);
   auto* badge = remote->PlayPanel->GetComponent<ui::Image>();
