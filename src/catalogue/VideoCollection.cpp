@@ -88,6 +88,7 @@ VideoData ReadVideo(dom::element element, const std::string& now) {
     else if (key == "UploadDate") ReadString(member.value, key, video.UploadDate);
     else if (key == "ThumbnailUrl") ReadString(member.value, key, video.ThumbnailUrl);
     else if (key == "VideoUrl") ReadString(member.value, key, video.VideoUrl);
+    else if (key == "CaptionsUrl") ReadString(member.value, key, video.CaptionsUrl);
     else if (key == "isFav") ReadBool(member.value, key, video.isFav);
   }
   return video;

@@ -23,6 +23,8 @@ struct VideoData {
   std::string ThumbnailUrl;
   // Also the video's identity, compared exactly.
   std::string VideoUrl;
+  // The song's words (WebVTT), shown while "Sing-along words" is on; empty for none.
+  std::string CaptionsUrl;
   bool isFav = false;
 
   // The title in the app's language when the catalogue has one, else VideoName (which

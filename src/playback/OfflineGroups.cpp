@@ -11,6 +11,7 @@
 #include "platform/services/files/FileSystem.h"
 #include "platform/services/text/Translations.h"
 #include "playback/OfflineVideoSignals.h"
+#include "playback/VideoCaptions.h"
 
 using lumora::Ref;
 
@@ -116,6 +117,7 @@ void OfflineGroups::Start(size_t index) {
   for (const std::string& url : urls)
     running.paths.push_back(FileManager::GetFilePath(url));
   running_ = std::move(running);
+  VideoCaptions::Keep(urls);
   group.State = EOfflineGroupState::Downloading;
   group.Percent = 0;
   OnChanged.Invoke();

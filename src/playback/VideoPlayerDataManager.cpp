@@ -10,6 +10,7 @@
 #include "platform/services/text/Translations.h"
 #include "playback/FrameConnectivity.h"
 #include "playback/ThumbnailHelper.h"
+#include "playback/VideoCaptions.h"
 #include "playback/VideoPanelSignals.h"
 #include "services/AnalyticsManager.h"
 #include "storage/LocalDataManager.h"
@@ -198,6 +199,7 @@ lumora::Task VideoPlayerDataManager::PlayAfterDelay(Ref<ThumbnailHelper> thumbna
 void VideoPlayerDataManager::Download(ThumbnailHelper* thumbnail,
                                       std::function<void()> extraActionOnDownload) {
   const std::string url = thumbnail->GetVideoData().VideoUrl;
+  VideoCaptions::Keep({url});
   Ref<ThumbnailHelper> item(thumbnail);
   Ref<VideoPlayerDataManager> self(this);
   FileManager::Instance()->GetVideo(

@@ -12,6 +12,7 @@
 #include "platform/services/audio/Audio.h"
 #include "platform/services/media/MediaPlayer.h"
 #include "platform/ui/Button.h"
+#include "playback/VideoCaptions.h"
 #include "storage/LocalDataManager.h"
 
 namespace {
@@ -127,6 +128,7 @@ void VideoPlayerManager::SetVideoPath(const std::string& caller) {
     return;
   }
   ToggleBuffer(true);
+  mediaPlayer->SetCaptions(VideoCaptions::SourceFor(caller));
   mediaPlayer->Open(caller);
   onPlayerStarted.Invoke();
   Play();

@@ -40,7 +40,7 @@ TEST(VideoCollectionParse, MissingMembersTakeTheirDefaults) {
 TEST(VideoCollectionParse, ReadsEveryMemberAsWritten) {
   auto parsed = VideoCollection::Parse(R"({"Rhymes":[{"GroupName":"Songs","GroupIcon":"g.png",
       "GroupThumbnail":"t.jpg","VideosList":[{"VideoName":"Baa Baa Black Sheep!","isFree":false,
-      "UploadDate":"1700000000","ThumbnailUrl":"v.jpg","VideoUrl":"http://h/v.mp4","isFav":true}]}]})");
+      "UploadDate":"1700000000","ThumbnailUrl":"v.jpg","VideoUrl":"http://h/v.mp4","CaptionsUrl":"http://h/v.vtt","isFav":true}]}]})");
   ASSERT_TRUE(parsed) << parsed.message();
   const VideoGroup& group = parsed->Rhymes->at(0);
   EXPECT_EQ(group.GroupName, "Songs");
@@ -51,6 +51,7 @@ TEST(VideoCollectionParse, ReadsEveryMemberAsWritten) {
   EXPECT_EQ(video.UploadDate, "1700000000");
   EXPECT_EQ(video.ThumbnailUrl, "v.jpg");
   EXPECT_EQ(video.VideoUrl, "http://h/v.mp4");
+  EXPECT_EQ(video.CaptionsUrl, "http://h/v.vtt");
   EXPECT_TRUE(video.isFav);
 }
 
