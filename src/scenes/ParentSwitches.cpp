@@ -37,7 +37,8 @@ class ParentSwitch : public lumora::Component {
  public:
   const char* key = nullptr;
   std::function<void(bool)> apply;
-  Ref<ui::Image> face;
+  // A picture of its own over the face: the button's press tint owns the face's colour.
+  Ref<ui::Image> mark;
   Ref<ui::Text> label;
 
   void Flip() {
@@ -50,7 +51,7 @@ class ParentSwitch : public lumora::Component {
   }
   void Show() {
     const bool on = key && Kept(key);
-    if (face) face->color = on ? kOn : kOff;
+    if (mark) mark->GetNode()->SetActive(on);
     if (label) label->color = on ? parent_palette::kWhite : parent_palette::kTitle;
   }
 
@@ -65,11 +66,14 @@ void BuildSwitch(Node* card, const char* name, float x, const char* key, const s
   image->type = ui::Image::Type::Sliced;
   auto* button = n->AddComponent<ui::Button>();
   button->targetGraphic = image;
+  auto* mark = build::AddImage(build::Stretch("On", n), "rounded_rect", kOn);
+  mark->type = ui::Image::Type::Sliced;
+  mark->raycastTarget = false;
   auto* label = build::AddText(build::Stretch("Label", n), text, 34, parent_palette::kTitle);
   auto* owner = n->AddComponent<ParentSwitch>();
   owner->key = key;
   owner->apply = std::move(apply);
-  owner->face = image;
+  owner->mark = mark;
   owner->label = label;
   Ref<ParentSwitch> ref(owner);
   button->onClick.Add([ref] {

@@ -344,17 +344,18 @@ Status MediaPlayer::Init() {
       {"audio-client-name", "lumora"},
       {"hwdec", "no"},
       {"vo", options_.video == VideoOutput::Frames ? "libmpv" : "null"},
-      // Captions: large, round, white letters with a dark rim near the bottom of the
-      // picture, sized against a 720-line frame and scaled with it.
+      // Captions: large, round, white letters with a dark rim in the lower part of the
+      // picture, sized against a 720-line frame and scaled with it; lifted above the
+      // bottom quarter, where the app's filmstrip lies over the video.
       {"sub-font", "Comic Neue"},
       {"sub-bold", "yes"},
-      {"sub-font-size", "62"},
+      {"sub-font-size", "72"},
       {"sub-color", "#FFFFFFFF"},
       {"sub-border-color", "#E6301E5A"},
       {"sub-border-size", "4"},
       {"sub-shadow-offset", "2"},
       {"sub-shadow-color", "#80000000"},
-      {"sub-margin-y", "48"},
+      {"sub-margin-y", "200"},
       {"sub-scale-with-window", "yes"},
       {"sub-visibility", "yes"},
   };
