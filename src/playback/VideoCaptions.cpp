@@ -9,6 +9,7 @@
 #include "platform/services/prefs/PreferenceStore.h"
 #include "playback/FrameConnectivity.h"
 #include "storage/GameConstants.h"
+#include "storage/Utilities.h"
 
 namespace VideoCaptions {
 
@@ -28,9 +29,24 @@ const VideoData* VideoFor(const std::string& source) {
   return nullptr;
 }
 
+namespace {
+
+std::string Folder() {
+  return lumora::files::Join(Utilities::SavePath(), "Captions");
+}
+
+}  // namespace
+
 std::string CachedPath(const VideoData& video) {
   const std::string file = FileManager::GetFilePath(video.VideoUrl);
-  return file.empty() ? std::string() : file + ".vtt";
+  if (file.empty()) return {};
+  return lumora::files::Join(Folder(), std::filesystem::path(file).filename().string() + ".vtt");
+}
+
+void EraseAll() {
+  if (!lumora::files::IsDirectory(Folder())) return;
+  if (auto erased = lumora::files::DeleteDirectory(Folder()); !erased)
+    lumora::Log::Error("the kept words could not be erased: " + erased.message());
 }
 
 void Keep(const std::vector<std::string>& videoUrls) {

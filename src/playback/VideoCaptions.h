@@ -1,8 +1,8 @@
 // VideoCaptions: the sing-along words of the catalogue's videos. A video's captions (its
-// CaptionsUrl, WebVTT) are kept beside the video's cached file, as "<video file>.vtt",
-// fetched when the video is downloaded or first played: named after the video, never
-// after the captions' own address, they show offline too and go with the video when the
-// downloads are erased. The player shows them while a parent has "Sing-along words" on
+// CaptionsUrl, WebVTT) are kept in the save folder's "Captions" as "<video file>.vtt",
+// fetched when the video is downloaded or first played: named after the video's cached
+// file, never after the captions' own address, they show offline too and are erased with
+// the downloads. The player shows them while a parent has "Sing-along words" on
 // (GameConstants::SING_ALONG_WORDS). Main thread only; a failure only means a video plays
 // without words (logged).
 #pragma once
@@ -25,6 +25,9 @@ const VideoData* VideoFor(const std::string& source);
 
 // Where the words of `video` are kept on the device.
 std::string CachedPath(const VideoData& video);
+
+// Erases every kept caption (with the downloads).
+void EraseAll();
 
 // Keeps the captions of these videos (by address) beside their cached files, fetching
 // those missing. Videos without captions are skipped.

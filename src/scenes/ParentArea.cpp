@@ -15,6 +15,7 @@
 #include "platform/ui/Graphic.h"
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/RectTransform.h"
+#include "playback/VideoCaptions.h"
 #include "promotion/CrossPromoManager.h"
 #include "promotion/ExitButtonHandler.h"
 #include "promotion/JsonManager.h"
@@ -353,6 +354,7 @@ ParentAreaHooks AppParentHooks() {
     // A batch still running would write its video back into the emptied folder.
     FileManager::CancelDownloads(EFileType::Video);
     if (VideoJsonManager* catalogue = VideoJsonManager::Instance.Get()) catalogue->EraseContentData();
+    VideoCaptions::EraseAll();
   };
   return hooks;
 }

@@ -88,7 +88,8 @@ class SingAlong : public ::testing::Test {
 TEST_F(SingAlong, WordsAreKeptWithTheVideoAndShowFromTheCacheOffline) {
   WordsOn(true);
   const std::string kept = VideoCaptions::CachedPath(song_);
-  EXPECT_EQ(kept, songPath_ + ".vtt") << "named after the video, beside it";
+  EXPECT_EQ(fs::path(kept).filename().string(), fs::path(songPath_).filename().string() + ".vtt")
+      << "named after the video's cached file";
   VideoCaptions::Keep({song_.VideoUrl, plain_.VideoUrl});
   ASSERT_TRUE(RunUntil([&] { return fs::exists(kept); }));
   EXPECT_FALSE(fs::exists(VideoCaptions::CachedPath(plain_))) << "a video without words";
@@ -119,6 +120,10 @@ TEST_F(SingAlong, WordsAreKeptWithTheVideoAndShowFromTheCacheOffline) {
   });
   EXPECT_TRUE(media->HasCaptions());
   EXPECT_GT(words, 300) << "the cached words are drawn on the video";
+
+  // The words go with the downloads.
+  VideoCaptions::EraseAll();
+  EXPECT_FALSE(fs::exists(kept));
 }
 
 TEST_F(SingAlong, NoWordsWhileTheSwitchIsOff) {
