@@ -16,7 +16,9 @@
 #include "platform/services/RemoteServices.h"
 #include "platform/ui/InputScript.h"
 #include "platform/ui/UiSystem.h"
+#include "parents/AppLanguage.h"
 #include "scenes/AppScenes.h"
+#include "parents/ParentSwitches.h"
 
 namespace lumora {
 namespace {
@@ -97,6 +99,8 @@ int RunApp(const Options& options) {
     ui->PlayScript(std::move(*script));
   }
 
+  scenes::StartAppLanguage();
+  scenes::StartParentSwitches();
   scenes::RegisterAppScenes(engine);
   if (engine.HasScene("Splash")) static_cast<void>(engine.LoadScene("Splash"));
 

@@ -48,7 +48,7 @@ void BindItem(ThumbnailHelper* item, const VideoData& video,
   item->SetContentType(ThumbnailTypes::Video, VideoPlayerDataManager::ContentType);
   Ref<ThumbnailHelper> ref(item);
   item->SetThumbnailDetails(
-      video.VideoName, video.ThumbnailUrl,
+      video.ShownName(), video.ThumbnailUrl,
       [ref, video] {
         if (ref) VideoPlayerDataManager::Instance()->VideoItemInitialize(video, ref.Get());
       },

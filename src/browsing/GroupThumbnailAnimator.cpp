@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/runtime/Engine.h"
+#include "platform/runtime/Motion.h"
 #include "platform/ui/UiSystem.h"
 
 namespace ui = lumora::ui;
@@ -57,7 +58,7 @@ void GroupThumbnailAnimator::CheckIfAnimationIsNeeded() {
 lumora::Task GroupThumbnailAnimator::VisibilityCheck() {
   while (shouldCheckForVisibility) {
     co_await lumora::WaitSeconds{kVisibilityInterval};
-    if (rect && IsVisible(*rect)) {
+    if (rect && IsVisible(*rect) && !lumora::motion::Reduced()) {
       if (!animation_.IsRunning()) StartAnimation();
     } else {
       StopAnimation();

@@ -10,6 +10,7 @@
 
 #include "common/DateTimeExtensions.h"
 #include "platform/core/Utf8.h"
+#include "platform/services/text/Translations.h"
 
 namespace {
 
@@ -58,6 +59,22 @@ void ReadBool(dom::element value, std::string_view name, bool& out) {
   out = value.get_bool().value_unsafe();
 }
 
+// A title per language. Optional extras: a member of another type, or an entry that is
+// not a string, is left out rather than failing the catalogue.
+void ReadNames(dom::element value, NamesByLanguage& out) {
+  out.clear();
+  dom::object names;
+  if (value.get_object().get(names) != simdjson::SUCCESS) return;
+  for (dom::key_value_pair name : names) {
+    std::string_view text;
+    if (name.value.get_string().get(text) != simdjson::SUCCESS) continue;
+    std::string title(text);
+    if (title.size() > VideoCollection::kMaxTextChars)
+      title = lumora::utf8::Truncate(title, VideoCollection::kMaxTextChars);
+    out.emplace_back(std::string(name.key), std::move(title));
+  }
+}
+
 // The array `value`: empty when null, else its elements.
 std::optional<dom::array> ReadArray(dom::element value, std::string_view name) {
   if (value.is_null()) return std::nullopt;
@@ -80,10 +97,12 @@ VideoData ReadVideo(dom::element element, const std::string& now) {
   for (dom::key_value_pair member : RequireObject(element, "a video")) {
     const std::string_view key = member.key;
     if (key == "VideoName") ReadName(member.value, key, video.VideoName);
+    else if (key == "VideoNameByLanguage") ReadNames(member.value, video.VideoNameByLanguage);
     else if (key == "isFree") ReadBool(member.value, key, video.isFree);
     else if (key == "UploadDate") ReadString(member.value, key, video.UploadDate);
     else if (key == "ThumbnailUrl") ReadString(member.value, key, video.ThumbnailUrl);
     else if (key == "VideoUrl") ReadString(member.value, key, video.VideoUrl);
+    else if (key == "CaptionsUrl") ReadString(member.value, key, video.CaptionsUrl);
     else if (key == "isFav") ReadBool(member.value, key, video.isFav);
   }
   return video;
@@ -103,6 +122,8 @@ VideoGroup ReadGroup(dom::element element, const std::string& now) {
         ReadString(member.value, key, text);
         group.GroupIcon = std::move(text);
       }
+    } else if (key == "GroupNameByLanguage") {
+      ReadNames(member.value, group.GroupNameByLanguage);
     } else if (key == "GroupThumbnail") {
       ReadString(member.value, key, group.GroupThumbnail);
     } else if (key == "VideosList") {
@@ -117,7 +138,22 @@ VideoGroup ReadGroup(dom::element element, const std::string& now) {
   return group;
 }
 
+const std::string& ShownNameOf(const NamesByLanguage& names, const std::string& name) {
+  if (names.empty()) return name;
+  const std::string* shown =
+      lumora::text::PickForLanguage(names, lumora::text::Translations::Global().Current());
+  return shown ? *shown : name;
+}
+
 }  // namespace
+
+const std::string& VideoData::ShownName() const {
+  return ShownNameOf(VideoNameByLanguage, VideoName);
+}
+
+const std::string& VideoGroup::ShownName() const {
+  return ShownNameOf(GroupNameByLanguage, GroupName);
+}
 
 lumora::Result<VideoCollection> VideoCollection::Parse(std::string_view text) {
   dom::parser parser;

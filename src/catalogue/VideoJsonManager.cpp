@@ -104,7 +104,7 @@ void VideoJsonManager::FetchVideoData() {
 void VideoJsonManager::ShowInfoPanel(const char* message) {
   lumora::Ref<VideoJsonManager> self = this;
   if (TriggerToastPopup* popup = TriggerToastPopup::Instance.Get())
-    popup->EnableInfoPanel(message, [self] {
+    popup->EnableInfoPanel(lumora::text::Tr(message), [self] {
       if (VideoJsonManager* loader = self.Get()) loader->FetchVideoData();
     });
   else

@@ -19,6 +19,7 @@
 #include "platform/runtime/Component.h"
 #include "platform/runtime/Event.h"
 #include "platform/runtime/Object.h"
+#include "platform/services/text/Translations.h"
 
 class VideoJsonManager : public lumora::Component {
  public:
@@ -49,10 +50,10 @@ class VideoJsonManager : public lumora::Component {
   static std::string CachePath();
 
   // What the information panel says when there is no catalogue to be had.
-  static constexpr const char* kOfflineMessage =
-      "You are offline. Connect to the internet and tap OK to try again.";
-  static constexpr const char* kServerFailedMessage =
-      "The videos could not be loaded from the server. Tap OK to try again.";
+  static constexpr const char* kOfflineMessage = lumora::text::TrNoop(
+      "You are offline. Connect to the internet and tap OK to try again.");
+  static constexpr const char* kServerFailedMessage = lumora::text::TrNoop(
+      "The videos could not be loaded from the server. Tap OK to try again.");
 
  protected:
   void OnFirstActive() override;

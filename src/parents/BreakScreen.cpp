@@ -11,6 +11,7 @@
 #include "platform/core/Log.h"
 #include "platform/runtime/Engine.h"
 #include "platform/runtime/Tween.h"
+#include "platform/services/text/Translations.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Graphic.h"
@@ -21,6 +22,7 @@
 
 namespace scenes {
 namespace {
+using lumora::text::Tr;
 
 using build::AddImage;
 using build::AddText;
@@ -76,15 +78,15 @@ Node* BuildChoices(Node* screenNode, const Ref<BreakScreen>& owner) {
       ->type = ui::Image::Type::Sliced;
   Node* card = Centred("Card", root, {0, 0}, {1100, 440});
   AddImage(card, "rounded_rect", kCard)->type = ui::Image::Type::Sliced;
-  AddText(Centred("Title", card, {0, 120}, {1000, 110}), "Screen time is up for today", 64, kTitle);
+  AddText(Centred("Title", card, {0, 120}, {1000, 110}), Tr("Screen time is up for today"), 64, kTitle);
   auto run = [owner](void (BreakScreen::*method)()) {
     return [owner, method] {
       if (owner) (owner.Get()->*method)();
     };
   };
-  Pill("MoreTimeButton", card, {-260, -70}, {480, 150}, kGreen, "15 more minutes",
+  Pill("MoreTimeButton", card, {-260, -70}, {480, 150}, kGreen, Tr("15 more minutes"),
        run(&BreakScreen::GrantMoreTime));
-  Pill("NoLimitButton", card, {260, -70}, {480, 150}, kBlue, "No limit today",
+  Pill("NoLimitButton", card, {260, -70}, {480, 150}, kBlue, Tr("No limit today"),
        run(&BreakScreen::LiftForToday));
   Node* close = Centred("CloseButton", card, {500, 170}, {120, 120});
   auto* closeImage = AddImage(close, "circle", ui_style::kClose);

@@ -4,6 +4,7 @@
 
 #include "art/ParentIcons.h"
 #include "parents/ParentPalette.h"
+#include "platform/services/text/Translations.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Fitters.h"
 #include "platform/ui/LayoutGroup.h"
@@ -15,6 +16,7 @@
 
 namespace scenes {
 namespace {
+using lumora::text::Tr;
 
 using build::AddImage;
 using build::AddText;
@@ -57,18 +59,18 @@ ui::Text* LeftText(Node* node, const std::string& text, int size, Color color) {
 std::string FailureText(EFailureReason reason) {
   switch (reason) {
     case EFailureReason::INTERNETCONNECTION:
-      return "stopped: no internet connection";
+      return Tr("stopped: no internet connection");
     case EFailureReason::STORAGEFULL:
-      return "stopped: the device is full";
+      return Tr("stopped: the device is full");
     case EFailureReason::TECHNICAL:
     case EFailureReason::SELF:
       break;
   }
-  return "stopped before the end";
+  return Tr("stopped before the end");
 }
 
 std::string StorageText() {
-  return "Downloads: " + OfflineGroups::SizeText(OfflineGroups::StorageUsed());
+  return lumora::text::Fill(Tr("Downloads: {size}"), "size", OfflineGroups::SizeText(OfflineGroups::StorageUsed()));
 }
 
 // The line under "Erase downloads", read again each time the settings popup shows.
@@ -108,14 +110,14 @@ OfflineRow BuildRow(Node* content, size_t index, const OfflineGroup& group,
   row.percent->GetNode()->SetActive(false);
 
   ui::Button* button =
-      ParentPillButton("DownloadButton", root, {490, 0}, {300, 100}, kBlue, "Download",
+      ParentPillButton("DownloadButton", root, {490, 0}, {300, 100}, kBlue, Tr("Download"),
                        lumora::BindWeak(model, &OfflineGroups::Download, index));
   row.button = button->GetNode();
   row.buttonText = button->GetNode()->Find("Label")->GetComponent<ui::Text>();
   row.buttonText->fontSize = 44;
 
   Node* mark = Centred("OnDevice", root, {0, 0}, {kRowSize.x, kRowSize.y});
-  AddText(Centred("Label", mark, {330, 0}, {330, 60}), "On this device", 38, kGreen);
+  AddText(Centred("Label", mark, {330, 0}, {330, 60}), Tr("On this device"), 38, kGreen);
   Node* badge = Centred("Badge", mark, {575, 0}, {110, 110});
   AddImage(badge, "circle", kGreen)->raycastTarget = false;
   AddImage(Centred("Tick", badge, {0, 0}, {78, 78}), kTickIcon, Color{1, 1, 1, 1})->raycastTarget =
@@ -129,7 +131,7 @@ OfflineRow BuildRow(Node* content, size_t index, const OfflineGroup& group,
 
 std::string OfflineRowInfo(const OfflineGroup& group) {
   const size_t count = group.VideoUrls.size();
-  std::string text = std::to_string(count) + (count == 1 ? " video" : " videos");
+  std::string text = lumora::text::TrN("{n} video", "{n} videos", count);
   if (group.Bytes) {
     text = OfflineGroups::SizeText(*group.Bytes) + " \xC2\xB7 " + text;
   } else if (!group.SizeUnknown && count > 0) {
@@ -195,9 +197,9 @@ void OfflineVideosView::RenderRow(size_t index) {
   if (auto* button = row.button->GetComponent<ui::Button>()) button->interactable = !waiting;
   if (auto* back = row.button->GetComponent<ui::Image>()) back->color = waiting ? kWaiting : kBlue;
   if (row.buttonText) {
-    row.buttonText->SetText(waiting                                     ? "Waiting\xE2\x80\xA6"
-                            : group.State == EOfflineGroupState::Failed ? "Try again"
-                                                                        : "Download");
+    row.buttonText->SetText(waiting                                     ? Tr("Waiting\xE2\x80\xA6")
+                            : group.State == EOfflineGroupState::Failed ? Tr("Try again")
+                                                                        : Tr("Download"));
   }
 }
 
@@ -241,7 +243,7 @@ OfflineVideosPage BuildOfflineVideosPage(const ParentArea& area,
   page.root = root;
   AddImage(Stretch("Dim", root), "white", ui_style::kDim);
   Node* card = ParentCard("Card", root, kPageCardSize);
-  AddText(Centred("Title", card, {0, 395}, {900, 100}), "Offline videos", 72, ui_style::kTitle);
+  AddText(Centred("Title", card, {0, 395}, {900, 100}), Tr("Offline videos"), 72, ui_style::kTitle);
   ui::Text* storage =
       AddText(Centred("Storage", card, {0, 322}, {1200, 56}), StorageText(), 38, kGrey);
 
@@ -266,7 +268,7 @@ OfflineVideosPage BuildOfflineVideosPage(const ParentArea& area,
   for (size_t i = 0; i < model->Groups().size(); ++i)
     view->rows.push_back(BuildRow(content, i, model->Groups()[i], modelRef));
   if (groups.empty()) {
-    AddText(Centred("Empty", card, {0, -60}, {1200, 100}), "No videos yet", 48, kGrey);
+    AddText(Centred("Empty", card, {0, -60}, {1200, 100}), Tr("No videos yet"), 48, kGrey);
   }
   Ref<OfflineVideosView> viewRef(view);
   ParentCloseButton(card, {kPageCardSize.x / 2 - 50, kPageCardSize.y / 2 - 50},
@@ -274,7 +276,7 @@ OfflineVideosPage BuildOfflineVideosPage(const ParentArea& area,
 
   // On the settings card: the button that opens the page, and the storage line.
   ParentPillButton(kOfflineButtonName, settingsCard, {-260, kSettingsRowLast}, {470, 130}, kBlue,
-                   "Offline videos", lumora::BindWeak(viewRef, &OfflineVideosView::Show));
+                   Tr("Offline videos"), lumora::BindWeak(viewRef, &OfflineVideosView::Show));
   Node* line = Centred(kStorageLabelName, settingsCard, {260, kSettingsRowContent - 85}, {470, 50});
   ui::Text* cardStorage = AddText(line, StorageText(), 34, kGrey);
   line->AddComponent<StorageLine>()->text = cardStorage;

@@ -13,12 +13,14 @@
 #include "platform/render/BuiltinImages.h"
 #include "platform/runtime/Engine.h"
 #include "platform/runtime/Tween.h"
+#include "platform/services/text/Translations.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/RectTransform.h"
+#include "playback/VideoCaptions.h"
 #include "promotion/CrossPromoManager.h"
 #include "promotion/ExitButtonHandler.h"
 #include "promotion/JsonManager.h"
@@ -27,6 +29,8 @@
 #include "promotion/Popup.h"
 #include "promotion/PromoIconManger.h"
 #include "promotion/SettingsButtonHandler.h"
+#include "parents/AppLanguage.h"
+#include "parents/ParentSwitches.h"
 #include "services/KestoInternet.h"
 #include "ui/LayerStack.h"
 #include "ui/SceneBuilding.h"
@@ -35,6 +39,7 @@
 
 namespace scenes {
 namespace {
+using lumora::text::Tr;
 
 using lumora::Color;
 using lumora::Node;
@@ -53,8 +58,8 @@ constexpr Color kTitle = parent_palette::kTitle;
 constexpr Color kStar = Rgb8(255, 193, 7);
 constexpr Color kPink = parent_palette::kPink;
 constexpr Color kDimPanel = Rgb8(20, 16, 48, 150);
-constexpr const char* kKeepHoldingText = "Keep holding\xE2\x80\xA6";
-constexpr const char* kBackAgainText = "Press back again to leave";
+constexpr const char* kKeepHoldingText = lumora::text::TrNoop("Keep holding\xE2\x80\xA6");
+constexpr const char* kBackAgainText = lumora::text::TrNoop("Press back again to leave");
 // Hidden wholly off the right edge, so none of it covers the screen: the list is as wide as
 // the canvas, which is 2520 reference units at 21:9 (4000 holds up to 3.7:1).
 constexpr float kListShownX = 0, kListHiddenX = 4000;
@@ -154,7 +159,7 @@ Node* BuildHoldMessage(Node* canvas) {
   ui::RectTransform::Of(message)->SetGeometry(
       {{0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -200}, {820, 150}});
   Paint(message, "rounded_rect", ui_style::kToast);
-  AddText(Stretch("Text", message), kKeepHoldingText, 64, kWhite);
+  AddText(Stretch("Text", message), Tr(kKeepHoldingText), 64, kWhite);
   message->SetActive(false);
   return message;
 }
@@ -165,7 +170,7 @@ Popup* BuildSettingsPopup(Node* canvas, const ParentAreaHooks& hooks) {
   popup->closeBy = EPopupClose::Hide;
   popup->eraseContent = hooks.eraseDownloads;
   Node* card = Card("Card", root, kSettingsCardSize);
-  AddText(Box("Title", card, {0, 390}, {900, 110}), "For grown-ups", 76, kTitle);
+  AddText(Box("Title", card, {0, 390}, {900, 110}), Tr("For grown-ups"), 76, kTitle);
   Ref<Popup> ref(popup);
   auto call = [ref](void (Popup::*method)()) {
     return [ref, method] {
@@ -173,17 +178,19 @@ Popup* BuildSettingsPopup(Node* canvas, const ParentAreaHooks& hooks) {
     };
   };
   const Vec2 size{470, 130};
-  PillButton("RateUsButton", card, {-260, kSettingsRowLinks}, size, kStar, "Rate us",
+  PillButton("RateUsButton", card, {-260, kSettingsRowLinks}, size, kStar, Tr("Rate us"),
              call(&Popup::RateUsCall));
-  PillButton("PrivacyButton", card, {260, kSettingsRowLinks}, size, kSettingsBlue, "Privacy",
+  PillButton("PrivacyButton", card, {260, kSettingsRowLinks}, size, kSettingsBlue, Tr("Privacy"),
              call(&Popup::PrivacyCall));
-  PillButton("MoreAppsButton", card, {-260, kSettingsRowContent}, size, kAppsGreen, "More apps",
+  PillButton("MoreAppsButton", card, {-260, kSettingsRowContent}, size, kAppsGreen, Tr("More apps"),
              call(&Popup::MoreAppsCall));
-  PillButton("EraseButton", card, {260, kSettingsRowContent}, size, kPink, "Erase downloads",
+  PillButton("EraseButton", card, {260, kSettingsRowContent}, size, kPink, Tr("Erase downloads"),
              call(&Popup::OnClickEraseContent));
-  PillButton("QuitButton", card, {260, kSettingsRowLast}, size, kExitRed, "Quit",
+  PillButton("QuitButton", card, {260, kSettingsRowLast}, size, kExitRed, Tr("Quit"),
              call(&Popup::QuitApplication));
   BuildScreenTimeRow(card);
+  BuildLanguageChip(card);
+  BuildParentSwitches(card);
   // The hidden log switch: a clear square in the bottom-left corner of the card.
   Node* hidden = Box("LogSwitch", card, {-620, -410}, {110, 110});
   auto* mark = Paint(hidden, "rounded_rect", {1, 1, 1, 0}, true);
@@ -209,8 +216,8 @@ Node* BuildRateUsPanel(Node* canvas, const Ref<PopupManager>& manager) {
   Paint(Stretch("Dim", root), "white", kDimPanel, true);
   Node* card = Card("Card", root, {1100, 660});
   Stars(card, 160);
-  AddText(Box("Question", card, {0, -10}, {1000, 120}), "Do you like Lumora?", 80, kTitle);
-  PillButton("RateButton", card, {0, -200}, {460, 140}, kAppsGreen, "Rate us",
+  AddText(Box("Question", card, {0, -10}, {1000, 120}), Tr("Do you like Lumora?"), 80, kTitle);
+  PillButton("RateButton", card, {0, -200}, {460, 140}, kAppsGreen, Tr("Rate us"),
              lumora::BindWeak(manager, &PopupManager::OnClickRateUsButton));
   CloseButton(card, {500, 280}, lumora::BindWeak(manager, &PopupManager::CloseRateUsPanel));
   root->SetActive(false);
@@ -227,7 +234,7 @@ Node* BuildCrossPromoPanel(Node* canvas, const Ref<PopupManager>& manager,
   container->AddComponent<ui::CanvasGroup>()->alpha = 0;
   Paint(Stretch("Dim", container), "white", kDimPanel, true);
   Node* card = Card("Card", container, {1100, 760});
-  AddText(Box("Title", card, {0, 300}, {1000, 100}), "Try our other apps!", 66, kTitle);
+  AddText(Box("Title", card, {0, 300}, {1000, 100}), Tr("Try our other apps!"), 66, kTitle);
   Node* picture = Box("Picture", card, {0, 20}, {800, 450});
   auto* image = picture->AddComponent<ui::Image>();
   image->preserveAspect = true;
@@ -236,7 +243,7 @@ Node* BuildCrossPromoPanel(Node* canvas, const Ref<PopupManager>& manager,
   cross->Container = container;
   cross->isOnline = hooks.isOnline;
   Ref<CrossPromoManager> crossRef(cross);
-  PillButton("YesButton", card, {0, -290}, {460, 130}, kAppsGreen, "Let's see!",
+  PillButton("YesButton", card, {0, -290}, {460, 130}, kAppsGreen, Tr("Let's see!"),
              lumora::BindWeak(crossRef, &CrossPromoManager::OnClickYes));
   CloseButton(card, {500, 330}, lumora::BindWeak(manager, &PopupManager::CloseCrossPromo));
   root->SetActive(false);
@@ -271,7 +278,7 @@ UIAnimator* BuildMoreAppsPanel(Node* canvas, Node*& items, const Ref<PromoIconMa
   Paint(Stretch("Dim", root), "white", kDimPanel, true);
   Node* sheet = Box("Sheet", root, {0, -40}, {1700, 620});
   Paint(sheet, "rounded_rect", kTitle, true);
-  AddText(Box("Title", sheet, {0, 230}, {1200, 110}), "More apps for you", 72, kWhite);
+  AddText(Box("Title", sheet, {0, 230}, {1200, 110}), Tr("More apps for you"), 72, kWhite);
   items = Box("Items", sheet, {0, -50}, {1560, 300});
   auto* row = items->AddComponent<ui::HorizontalLayoutGroup>();
   row->spacing = 40;
@@ -343,6 +350,7 @@ ParentAreaHooks AppParentHooks() {
     // A batch still running would write its video back into the emptied folder.
     FileManager::CancelDownloads(EFileType::Video);
     if (VideoJsonManager* catalogue = VideoJsonManager::Instance.Get()) catalogue->EraseContentData();
+    VideoCaptions::EraseAll();
   };
   return hooks;
 }
@@ -351,7 +359,7 @@ void ShowBackAgainMessage(Node* message, bool shown) {
   if (!message) return;
   if (Node* text = message->Find("Text")) {
     if (auto* label = text->GetComponent<ui::Text>())
-      label->SetText(shown ? kBackAgainText : kKeepHoldingText);
+      label->SetText(Tr(shown ? kBackAgainText : kKeepHoldingText));
   }
   message->SetAsLastSibling();
   message->SetActive(shown);

@@ -16,6 +16,7 @@
 #include "platform/services/ads/AdSdk.h"
 #include "platform/services/prefs/PreferenceStore.h"
 #include "platform/services/settings/Settings.h"
+#include "platform/services/text/Translations.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/UiSystem.h"
 #include "promotion/CrossPromoManager.h"
@@ -33,6 +34,7 @@
 
 namespace scenes {
 namespace {
+using lumora::text::Tr;
 
 using build::AddImage;
 using build::AddText;
@@ -114,19 +116,19 @@ void BuildTask(Node* card, ParentGateView* view) {
 void BuildLocked(Node* card, ParentGateView* view) {
   Node* locked = Stretch("Locked", card);
   view->Locked = locked;
-  AddText(Centred("Text", locked, {0, 70}, {1200, 120}), "Too many wrong answers", 72, kTitle);
+  AddText(Centred("Text", locked, {0, 70}, {1200, 120}), Tr("Too many wrong answers"), 72, kTitle);
   view->Countdown = AddText(Centred("Countdown", locked, {0, -100}, {1200, 110}), "", 60, kTitle);
 }
 
 void BuildHold(Node* card, ParentGateView* view) {
   Node* hold = Stretch("Hold", card);
   view->Hold = hold;
-  AddText(Centred("Text", hold, {0, 130}, {1200, 120}), "Hold the button for two seconds", 64,
+  AddText(Centred("Text", hold, {0, 130}, {1200, 120}), Tr("Hold the button for two seconds"), 64,
           kTitle);
   Node* n = Centred("HoldButton", hold, {0, -120}, {kHoldSize, kHoldSize});
   auto* face = Sliced(n, "circle", kHold, true);
   face->type = ui::Image::Type::Simple;
-  AddText(Stretch("Label", n), "Hold", 64, kWhite);
+  AddText(Stretch("Label", n), Tr("Hold"), 64, kWhite);
   Node* ring = Centred("HoldRing", n, {0, 0}, {kHoldSize + 40, kHoldSize + 40});
   auto* ringImage = AddImage(ring, "hold_ring_00", kRing);
   ringImage->raycastTarget = false;
@@ -190,7 +192,7 @@ void ParentGateView::Show(Node* part) {
 
 void ParentGateView::ShowQuestion() {
   const ParentGate::Question& q = gate_.Current();
-  if (ui::Text* text = Question.Get()) text->SetText("What is " + q.text + "?");
+  if (ui::Text* text = Question.Get()) text->SetText(lumora::text::Fill(Tr("What is {question}?"), "question", q.text));
   for (int i = 0; i < 4; ++i) {
     if (ui::Text* label = AnswerLabels[i].Get()) label->SetText(std::to_string(q.answers[i]));
   }
@@ -216,7 +218,7 @@ void ParentGateView::OnUpdate() {
   if (seconds == shownSeconds_) return;
   shownSeconds_ = seconds;
   if (ui::Text* text = Countdown.Get())
-    text->SetText("Try again in " + std::to_string(seconds) + " s");
+    text->SetText(lumora::text::Fill(Tr("Try again in {seconds} s"), "seconds", std::to_string(seconds)));
 }
 
 void ParentGateView::Answer(int index) {
@@ -269,7 +271,7 @@ ParentGateView* BuildParentGate(Node* canvas) {
          ui_style::kFrameBorder, false);
   Node* card = Centred("Card", root, {0, 0}, kCardSize);
   Sliced(card, "rounded_rect", kCard, true);
-  AddText(Centred("Title", card, {0, 280}, {900, 100}), "Grown-ups only", 60, kTitle);
+  AddText(Centred("Title", card, {0, 280}, {900, 100}), Tr("Grown-ups only"), 60, kTitle);
   auto* view = root->AddComponent<ParentGateView>();
   BuildTask(card, view);
   BuildLocked(card, view);

@@ -5,6 +5,7 @@
 #include "parents/ParentArea.h"
 #include "parents/ParentPalette.h"
 #include "platform/runtime/Engine.h"
+#include "platform/services/text/Translations.h"
 #include "platform/ui/Button.h"
 #include "playback/ScreenTimeWatcher.h"
 #include "promotion/PopupManager.h"
@@ -12,6 +13,7 @@
 
 namespace scenes {
 namespace {
+using lumora::text::Tr;
 
 using build::AddImage;
 using build::AddText;
@@ -36,8 +38,13 @@ ScreenTimeWatcher* Watcher() {
   return engine ? engine->FindComponent<ScreenTimeWatcher>() : nullptr;
 }
 
-std::string ChipText(int minutes) {
+// The chip's node name stays the same in every language; tests and scripts find it by it.
+std::string ChipName(int minutes) {
   return minutes == 0 ? "Off" : std::to_string(minutes);
+}
+
+std::string ChipText(int minutes) {
+  return minutes == 0 ? lumora::text::TrC("screen time", "Off") : std::to_string(minutes);
 }
 
 }  // namespace
@@ -64,14 +71,14 @@ void ScreenTimeChips::Refresh() {
 ScreenTimeChips* BuildScreenTimeRow(Node* card) {
   Node* row = Centred("ScreenTimeRow", card, {0, kSettingsRowScreenTime}, {1280, 130});
   auto* label =
-      AddText(Centred("Label", row, {-450, 0}, {380, 120}), "Screen time a day", 46, kTitle);
+      AddText(Centred("Label", row, {-450, 0}, {380, 120}), Tr("Screen time a day"), 46, kTitle);
   label->alignment = ui::TextAnchor::MiddleLeft;
   auto* owner = row->AddComponent<ScreenTimeChips>();
   Ref<ScreenTimeChips> self(owner);
   float x = kFirstChipX;
   for (int minutes : ScreenTime::kLimitChoices) {
     const std::string text = ChipText(minutes);
-    Node* chip = Centred(("Chip_" + text).c_str(), row, {x, 0}, {kChipWidth, 120});
+    Node* chip = Centred(("Chip_" + ChipName(minutes)).c_str(), row, {x, 0}, {kChipWidth, 120});
     AddImage(chip, "rounded_rect", kOther)->type = ui::Image::Type::Sliced;
     // The mark is a picture of its own: the button's press tint owns the face's colour.
     Node* mark = build::Stretch("Chosen", chip);
@@ -85,7 +92,7 @@ ScreenTimeChips* BuildScreenTimeRow(Node* card) {
     x += kChipStep;
   }
   Node* notice = Centred("NotKept", row, {0, -95}, {1200, 50});
-  AddText(notice, "This choice could not be saved on this device", 32, kTitle);
+  AddText(notice, Tr("This choice could not be saved on this device"), 32, kTitle);
   notice->SetActive(false);
   owner->notKept = notice;
   owner->Refresh();

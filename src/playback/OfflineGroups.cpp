@@ -9,7 +9,9 @@
 #include "common/SingletonSupport.h"
 #include "platform/core/Log.h"
 #include "platform/services/files/FileSystem.h"
+#include "platform/services/text/Translations.h"
 #include "playback/OfflineVideoSignals.h"
+#include "playback/VideoCaptions.h"
 
 using lumora::Ref;
 
@@ -38,7 +40,7 @@ void OfflineGroups::SetGroups(const std::vector<VideoGroup>& groups) {
   groupsOf_.clear();
   for (const VideoGroup& group : groups) {
     OfflineGroup row;
-    row.GroupName = group.GroupName;
+    row.GroupName = group.ShownName();
     for (const VideoData& video : group.VideosList) {
       const std::string& url = video.VideoUrl;
       if (url.empty()) continue;
@@ -117,6 +119,7 @@ void OfflineGroups::Start(size_t index) {
   for (const std::string& url : urls)
     running.paths.push_back(FileManager::GetFilePath(url));
   running_ = std::move(running);
+  VideoCaptions::Keep(urls);
   group.State = EOfflineGroupState::Downloading;
   group.Percent = 0;
   OnChanged.Invoke();
@@ -290,21 +293,30 @@ std::uint64_t OfflineGroups::StorageUsed() {
 }
 
 std::string OfflineGroups::SizeText(std::uint64_t bytes) {
+  using lumora::text::TrC;
   // Decimal units, as the device's own storage settings count them.
   constexpr double kMB = 1000.0 * 1000.0;
   constexpr double kGB = 1000.0 * kMB;
   const double value = static_cast<double>(bytes);
-  if (bytes == 0) return "0 MB";
-  if (value < 0.05 * kMB) return "< 0.1 MB";
+  auto inUnit = [](const char* number, bool gigabytes) {
+    std::string text = number;
+    // TRANSLATORS: the decimal point of sizes such as 1.5 MB.
+    const std::string point = TrC("decimal separator", ".");
+    if (const size_t at = text.find('.'); at != std::string::npos) text.replace(at, 1, point);
+    return lumora::text::Fill(gigabytes ? TrC("file size", "{size} GB") : TrC("file size", "{size} MB"),
+                              "size", text);
+  };
+  if (bytes == 0) return inUnit("0", false);
+  if (value < 0.05 * kMB) return "< " + inUnit("0.1", false);
   char text[32];
   if (value >= 999.5 * kMB) {
     const double gb = value / kGB;
-    std::snprintf(text, sizeof text, gb < 9.95 ? "%.1f GB" : "%.0f GB", gb);
-  } else {
-    const double mb = value / kMB;
-    std::snprintf(text, sizeof text, mb < 9.95 ? "%.1f MB" : "%.0f MB", mb);
+    std::snprintf(text, sizeof text, gb < 9.95 ? "%.1f" : "%.0f", gb);
+    return inUnit(text, true);
   }
-  return text;
+  const double mb = value / kMB;
+  std::snprintf(text, sizeof text, mb < 9.95 ? "%.1f" : "%.0f", mb);
+  return inUnit(text, false);
 }
 
 void OfflineGroups::OnDestroyed() {

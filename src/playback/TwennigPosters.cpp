@@ -6,7 +6,7 @@
 void TwennigPosters::PlayVideo() {
   if (!KestoInternet::Instance()->Status()) {
     lumora::Ref<TwennigPosters> self(this);
-    UIPopupBox::Instance()->SetDataOk(kOfflineText,
+    UIPopupBox::Instance()->SetDataOk(lumora::text::Tr(kOfflineText),
                                       lumora::BindWeak(self, &TwennigPosters::PlayVideo),
                                       EDialogBoxSizes::Medium_Landscape);
     return;

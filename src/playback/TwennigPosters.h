@@ -5,11 +5,12 @@
 
 #include "platform/runtime/Component.h"
 #include "platform/runtime/Node.h"
+#include "platform/services/text/Translations.h"
 
 class TwennigPosters : public lumora::Component {
  public:
   static constexpr const char* kOfflineText =
-      "You are offline.Check your internet connection to continue";
+      lumora::text::TrNoop("You are offline. Check the internet connection to go on.");
 
   float PosterDelayTimer = 1.6f;
   lumora::Ref<lumora::Node> targetImage;

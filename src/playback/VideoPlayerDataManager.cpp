@@ -8,10 +8,12 @@
 #include "common/ComponentExtensions.h"
 #include "platform/core/Ascii.h"
 #include "platform/core/Log.h"
+#include "platform/services/text/Translations.h"
 #include "playback/FrameConnectivity.h"
 #include "playback/ScreenTimeWatcher.h"
 #include "playback/ThumbnailHelper.h"
 #include "playback/VideoPanel.h"
+#include "playback/VideoCaptions.h"
 #include "playback/VideoPanelSignals.h"
 #include "services/AnalyticsManager.h"
 #include "storage/LocalDataManager.h"
@@ -196,6 +198,7 @@ lumora::Task VideoPlayerDataManager::PlayAfterDelay(Ref<ThumbnailHelper> thumbna
 void VideoPlayerDataManager::Download(ThumbnailHelper* thumbnail,
                                       std::function<void()> extraActionOnDownload) {
   const std::string url = thumbnail->GetVideoData().VideoUrl;
+  VideoCaptions::Keep({url});
   Ref<ThumbnailHelper> item(thumbnail);
   Ref<VideoPlayerDataManager> self(this);
   FileManager::Instance()->GetVideo(
@@ -227,12 +230,12 @@ void VideoPlayerDataManager::OnLocalDataNotAllowed(ThumbnailHelper* thumbnail, b
     return;
   }
   PlayAudio("OnNoInternetConnection");
-  UIToastNotification::Instance()->TriggerToast(kOfflineToast, kOfflineToastSeconds);
+  UIToastNotification::Instance()->TriggerToast(lumora::text::Tr(kOfflineToast), kOfflineToastSeconds);
 }
 
 void VideoPlayerDataManager::TellVideoUnavailable() {
   PlayAudio("OnNoInternetConnection");
-  UIToastNotification::Instance()->TriggerToast(kUnplayableToast, kOfflineToastSeconds);
+  UIToastNotification::Instance()->TriggerToast(lumora::text::Tr(kUnplayableToast), kOfflineToastSeconds);
 }
 
 // --- Playing ---
@@ -336,22 +339,22 @@ void VideoPlayerDataManager::CheckForError(EFailureReason error) {
   switch (error) {
     case EFailureReason::INTERNETCONNECTION:
       tag = "OnDownloadInterrupt";
-      fallback = "No internet connection";
+      fallback = lumora::text::TrNoop("No internet connection");
       StopAudio();
       if (SoundLayerOn() && host_) host_->PlayNoInternetNotification();
       break;
     case EFailureReason::STORAGEFULL:
       tag = "OnStorageFull";
-      fallback = "Storage Full!";
+      fallback = lumora::text::TrNoop("The device is full");
       break;
     case EFailureReason::TECHNICAL:
       tag = "OnTechnicalIssue";
-      fallback = "Check your internet connection...";
+      fallback = lumora::text::TrNoop("Check your internet connection");
       break;
     case EFailureReason::SELF:
       return;
   }
   auto text = LocalizedText::GetLocalizedText(tag);
   if (TriggerToastPopup* toast = TriggerToastPopup::Instance.Get())
-    toast->SendToastMessage(text && !text->empty() ? *text : fallback);
+    toast->SendToastMessage(text && !text->empty() ? *text : lumora::text::Tr(fallback));
 }

@@ -23,6 +23,7 @@
 #include "common/GenericSingleton.h"
 #include "platform/runtime/Node.h"
 #include "platform/runtime/Task.h"
+#include "platform/services/text/Translations.h"
 #include "playback/VideoContentTypes.h"
 #include "ui/UIViewController.h"
 
@@ -68,9 +69,10 @@ class VideoPlayerDataManager : public GenericSingleton<VideoPlayerDataManager> {
   static constexpr double kPlayDelay = 0.3;
   static constexpr double kSeekBlinkSeconds = 1.75;
   static constexpr float kOfflineToastSeconds = 4;
-  static constexpr const char* kOfflineToast =
-      "Seems you are Offline!!\nPlease check your Internet Connection to continue.";
-  static constexpr const char* kUnplayableToast = "This video cannot play now.\nTry another one!";
+  static constexpr const char* kOfflineToast = lumora::text::TrNoop(
+      "You are offline.\nCheck the internet connection to keep watching.");
+  static constexpr const char* kUnplayableToast =
+      lumora::text::TrNoop("This video cannot play now.\nTry another one!");
 
   // Plays of this run; raised after each interstitial request of a play returns.
   static inline std::int32_t videoPlayCount = 0;

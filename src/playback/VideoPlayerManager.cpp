@@ -13,6 +13,7 @@
 #include "platform/services/media/MediaPlayer.h"
 #include "platform/ui/Button.h"
 #include "playback/OfflineVideoSignals.h"
+#include "playback/VideoCaptions.h"
 #include "storage/LocalDataManager.h"
 
 namespace {
@@ -135,6 +136,7 @@ void VideoPlayerManager::SetVideoPath(const std::string& caller) {
   // The times of the video before (an autoplay or a step) never show over the new one.
   ResetTimeVariables();
   ToggleBuffer(true);
+  mediaPlayer->SetCaptions(VideoCaptions::SourceFor(caller));
   mediaPlayer->Open(caller);
   onPlayerStarted.Invoke();
   Play();

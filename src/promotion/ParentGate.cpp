@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/services/text/Translations.h"
+
 ParentGate::ParentGate(std::uint32_t seed) : random_(seed) {}
 
 // NOTE: the standard distributions differ between libraries; the generator's own output
@@ -14,9 +16,21 @@ int ParentGate::Draw(int low, int high) {
 }
 
 std::string ParentGate::NumberWord(int n) {
-  static constexpr const char* kWords[] = {"zero", "one", "two",   "three", "four",
-                                           "five", "six", "seven", "eight", "nine"};
-  if (n >= 0 && n <= 9) return kWords[n];
+  // The words are the catalogue's: each language writes its own.
+  using lumora::text::TrC;
+  switch (n) {
+    case 0: return TrC("number", "zero");
+    case 1: return TrC("number", "one");
+    case 2: return TrC("number", "two");
+    case 3: return TrC("number", "three");
+    case 4: return TrC("number", "four");
+    case 5: return TrC("number", "five");
+    case 6: return TrC("number", "six");
+    case 7: return TrC("number", "seven");
+    case 8: return TrC("number", "eight");
+    case 9: return TrC("number", "nine");
+    default: break;
+  }
   return std::to_string(n);
 }
 
@@ -26,7 +40,10 @@ bool ParentGate::Ask(double now) {
   Question q;
   q.left = Draw(kLowestFactor, kHighestFactor);
   q.right = Draw(kLowestFactor, kHighestFactor);
-  q.text = NumberWord(q.left) + " times " + NumberWord(q.right);
+  // TRANSLATORS: the parent gate's sum; {left} and {right} are number words ("seven").
+  q.text = lumora::text::Fill(
+      lumora::text::Fill(lumora::text::Tr("{left} times {right}"), "left", NumberWord(q.left)),
+      "right", NumberWord(q.right));
   const int product = q.left * q.right;
   // Near misses a guess at the sum or a slip of one row of the table would give.
   std::vector<int> misses;

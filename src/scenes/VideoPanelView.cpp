@@ -361,7 +361,7 @@ void BindFilmstripItem(Ref<VideoPlayerDataManager> coordinator, Node* item,
   Ref<ThumbnailHelper> ref(thumbnail);
   const VideoData video = b.video;
   thumbnail->SetThumbnailDetails(
-      video.VideoName, video.ThumbnailUrl,
+      video.ShownName(), video.ThumbnailUrl,
       [coordinator, ref, video] {
         if (coordinator && ref) coordinator->VideoItemInitialize(video, ref.Get());
       },

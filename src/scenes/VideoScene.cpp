@@ -21,6 +21,7 @@
 #include "parents/OfflineVideosPage.h"
 #include "parents/ParentArea.h"
 #include "parents/ParentGateView.h"
+#include "platform/services/text/Translations.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Fitters.h"
 #include "platform/ui/LayoutGroup.h"
@@ -47,6 +48,7 @@
 
 namespace scenes {
 namespace {
+using lumora::text::Tr;
 
 using build::AddImage;
 using build::AddText;
@@ -120,7 +122,7 @@ Grid BuildVideoGrid(Node* parent) {
   AddImage(Stretch("Back", root), "white", Rgb8(255, 248, 230));
   Node* bar = Rect("Bar", root, {0, 1}, {1, 1}, {0, 0}, {0, kTopBarHeight}, {0.5f, 1});
   Node* title = Rect("Title", bar, {0, 0.5f}, {0, 0.5f}, {60, 0}, {420, 120}, {0, 0.5f});
-  AddText(title, "My videos", 56, Rgb8(255, 64, 129))->alignment = ui::TextAnchor::MiddleLeft;
+  AddText(title, Tr("My videos"), 56, Rgb8(255, 64, 129))->alignment = ui::TextAnchor::MiddleLeft;
   Node* tabs = Rect("Tabs", bar, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {960, 120});
   auto* row = tabs->AddComponent<ui::HorizontalLayoutGroup>();
   row->spacing = 30;
@@ -130,9 +132,9 @@ Grid BuildVideoGrid(Node* parent) {
   group->allowSwitchOff = false;
   Grid grid{};
   grid.parts.NavGroup = group;
-  grid.parts.NewButton = Tab("New", tabs, "New", group);
-  grid.parts.FavButton = Tab("Favourites", tabs, "Favourites", group);
-  grid.parts.FreeButton = Tab("All", tabs, "All", group);
+  grid.parts.NewButton = Tab("New", tabs, Tr("New"), group);
+  grid.parts.FavButton = Tab("Favourites", tabs, Tr("Favourites"), group);
+  grid.parts.FreeButton = Tab("All", tabs, Tr("All"), group);
   ui::Button* close =
       RoundButton("Close", bar, {1, 0.5f}, {-50, 0}, 130, ui_style::kClose, "letter_X", kWhite);
 
@@ -156,7 +158,7 @@ Grid BuildVideoGrid(Node* parent) {
   AddImage(Rect("Heart", empty, {0.5f, 1}, {0.5f, 1}, {0, -90}, {180, 164}), "heart",
            Rgb8(255, 128, 171));
   AddText(Rect("Hint", empty, {0, 0}, {1, 0}, {0, 90}, {0, 160}),
-          "Tap the heart on a video to keep it here", 44, Rgb8(49, 36, 110));
+          Tr("Tap the heart on a video to keep it here"), 44, Rgb8(49, 36, 110));
   empty->SetActive(false);
   grid.parts.VideoGridEmpty = empty;
 

@@ -3,6 +3,7 @@
 #include "art/VideoArt.h"
 #include "browsing/GroupIconsClickHandler.h"
 #include "browsing/GroupThumbnailAnimator.h"
+#include "platform/services/text/Translations.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Fitters.h"
@@ -99,7 +100,7 @@ Node* VideoItem(Node* parent, bool filmstrip) {
 
   Node* badge = Rect("New", item, {1, 1}, {1, 1}, {-30, -26}, {96, 96});
   AddImage(badge, art::kNewBadge, kWhite)->raycastTarget = false;
-  AddText(Rect("Label", badge, {0, 0}, {1, 1}, {0, 2}, {0, 0}), "NEW", 24, kWhite);
+  AddText(Rect("Label", badge, {0, 0}, {1, 1}, {0, 2}, {0, 0}), lumora::text::TrC("badge on a video", "NEW"), 24, kWhite);
   badge->SetActive(false);
   parts.newTag = badge;
 

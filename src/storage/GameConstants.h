@@ -31,6 +31,10 @@ struct GameConstants {
   // When the parent gate's lock-out ends, in Unix seconds (text), so that a restart does
   // not lift it.
   static constexpr const char* PARENT_GATE_LOCKED_UNTIL = "ParentGateLockedUntil";
+  // The parent's switches (int 1 on, 0 off; absent: off): captions on songs, and calm
+  // motion (no breathing, particles or character loops).
+  static constexpr const char* SING_ALONG_WORDS = "sing_along_words";
+  static constexpr const char* REDUCED_MOTION = "reduced_motion";
 
   // What the app keeps in its data directory: the save file with the file cache, the
   // more-apps folder and the cached catalogue. A version wipe removes these and nothing

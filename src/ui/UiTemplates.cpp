@@ -1,5 +1,6 @@
 #include "ui/UiTemplates.h"
 
+#include "platform/services/text/Translations.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
@@ -82,9 +83,9 @@ Node* BuildPopUpBox(Node* parent) {
   Node* picture = Box("ImageAnnouncement", frame, {0, 30}, {960, 520});
   picture->AddComponent<ui::Image>()->preserveAspect = true;
   picture->SetActive(false);
-  RoundButton("YesButton", frame, {-220, -220}, {340, 140}, "rounded_rect", kYes, "Yes");
-  RoundButton("NoButton", frame, {220, -220}, {340, 140}, "rounded_rect", kNo, "No");
-  RoundButton("OKButton", frame, {0, -220}, {340, 140}, "rounded_rect", kYes, "OK");
+  RoundButton("YesButton", frame, {-220, -220}, {340, 140}, "rounded_rect", kYes, lumora::text::Tr("Yes"));
+  RoundButton("NoButton", frame, {220, -220}, {340, 140}, "rounded_rect", kNo, lumora::text::Tr("No"));
+  RoundButton("OKButton", frame, {0, -220}, {340, 140}, "rounded_rect", kYes, lumora::text::Tr("OK"));
   RoundButton("CloseButton", frame, {520, 290}, {128, 128}, "circle", kClose, "X");
   root->AddComponent<UIPopupBox>();
   return root;
@@ -116,7 +117,7 @@ Node* BuildToastPopup(Node* parent) {
   Shape(frame, "rounded_rect", kFrame, Touch::Taken);
   // The text is set by whoever shows the panel.
   Label(Box("Message", frame, {0, 80}, {960, 300}), "", 56, lumora::render::FontStyle::Normal);
-  RoundButton("OKButton", frame, {0, -190}, {340, 140}, "rounded_rect", kYes, "OK");
+  RoundButton("OKButton", frame, {0, -190}, {340, 140}, "rounded_rect", kYes, lumora::text::Tr("OK"));
   info->SetActive(false);
   root->AddComponent<TriggerToastPopup>();
   return root;
@@ -139,7 +140,7 @@ Node* BuildSceneLoader(Node* parent) {
   Shape(letter, "letter_A", kFrame, Touch::Passes)->type = ui::Image::Type::Simple;
   artwork->AddComponent<LoadingManager>();
 
-  Label(Box("Title", root, {0, -250}, {900, 120}), "Loading...", 76,
+  Label(Box("Title", root, {0, -250}, {900, 120}), lumora::text::Tr("Loading\xE2\x80\xA6"), 76,
         lumora::render::FontStyle::Bold)
       ->color = kTitle;
   Node* loader = Box("Loader", root, {-360, -380}, {120, 120});

@@ -306,7 +306,7 @@ TEST_F(VideoScene, AFailedJoinedDownloadResetsEveryItemOfItsAddress) {
     EXPECT_TRUE(Shown(shown->DownloadIcon));
   }
   EXPECT_FALSE(FileManager::IsFileDownloaded(url));
-  EXPECT_EQ(ToastText(), "Check your internet connection...");
+  EXPECT_EQ(ToastText(), "Check your internet connection");
 }
 
 // --- Taps with downloads off ---
@@ -336,7 +336,7 @@ TEST_F(VideoScene, WithDownloadsOffACachedVideoPlaysAnOtherStreamsAndOfflineTell
   auto* toast = UIToastNotification::Instance();
   ASSERT_NE(toast->GetToastText(), nullptr);
   EXPECT_EQ(toast->GetToastText()->GetText(),
-            "Seems you are Offline!!\nPlease check your Internet Connection to continue.");
+            "You are offline.\nCheck the internet connection to keep watching.");
   // The streaming badge of a video not in the cache follows the connectivity.
   remote->NetStatusChange(false);
   auto* badge = remote->PlayPanel->GetComponent<ui::Image>();
@@ -353,8 +353,8 @@ TEST_F(VideoScene, DownloadFailuresShowTheirToastAndSound) {
     std::vector<std::string> sounds;
   } cases[] = {
       {EFailureReason::INTERNETCONNECTION, "No internet connection", {"no-internet-cue"}},
-      {EFailureReason::STORAGEFULL, "Storage Full!", {}},
-      {EFailureReason::TECHNICAL, "Check your internet connection...", {}},
+      {EFailureReason::STORAGEFULL, "The device is full", {}},
+      {EFailureReason::TECHNICAL, "Check your internet connection", {}},
       {EFailureReason::SELF, "", {}},
   };
   for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/core/Utf8.h"
+#include "platform/services/text/Translations.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ TEST(VideoCollectionParse, MissingMembersTakeTheirDefaults) {
 TEST(VideoCollectionParse, ReadsEveryMemberAsWritten) {
   auto parsed = VideoCollection::Parse(R"({"Rhymes":[{"GroupName":"Songs","GroupIcon":"g.png",
       "GroupThumbnail":"t.jpg","VideosList":[{"VideoName":"Baa Baa Black Sheep!","isFree":false,
-      "UploadDate":"1700000000","ThumbnailUrl":"v.jpg","VideoUrl":"http://h/v.mp4","isFav":true}]}]})");
+      "UploadDate":"1700000000","ThumbnailUrl":"v.jpg","VideoUrl":"http://h/v.mp4","CaptionsUrl":"http://h/v.vtt","isFav":true}]}]})");
   ASSERT_TRUE(parsed) << parsed.message();
   const VideoGroup& group = parsed->Rhymes->at(0);
   EXPECT_EQ(group.GroupName, "Songs");
@@ -51,6 +52,7 @@ TEST(VideoCollectionParse, ReadsEveryMemberAsWritten) {
   EXPECT_EQ(video.UploadDate, "1700000000");
   EXPECT_EQ(video.ThumbnailUrl, "v.jpg");
   EXPECT_EQ(video.VideoUrl, "http://h/v.mp4");
+  EXPECT_EQ(video.CaptionsUrl, "http://h/v.vtt");
   EXPECT_TRUE(video.isFav);
 }
 
@@ -145,3 +147,37 @@ TEST(VideoCollectionParse, TheWholeTextMustBeJsonEvenWhereNothingIsRead) {
 }
 
 }  // namespace
+
+// Titles per language: the app's language picks one, a region or a bare language matches,
+// and anything missing or malformed falls back to the default name.
+TEST(VideoCollectionParse, TitlesPerLanguageFollowTheAppsLanguageAndFallBack) {
+  auto parsed = VideoCollection::Parse(R"({"Rhymes":[
+    {"GroupName":"Songs","GroupNameByLanguage":{"es":"Canciones","pt-BR":"Músicas","de":7},
+     "VideosList":[
+       {"VideoName":"Twinkle","VideoNameByLanguage":{"es-MX":"Estrellita","fr":"","it":"Stellina"}},
+       {"VideoName":"Plain"},
+       {"VideoName":"Odd","VideoNameByLanguage":["es","Raro"]}]}]})");
+  ASSERT_TRUE(parsed) << parsed.message();
+  const VideoGroup& group = parsed->Rhymes->at(0);
+  const auto& videos = group.VideosList;
+  lumora::text::Translations& translations = lumora::text::Translations::Global();
+  translations.LoadFrom(std::string(LUMORA_BUILD_DIR) + "/locale");
+  struct Case {
+    const char* language;
+    const char* group;
+    const char* first;
+  };
+  const Case cases[] = {{"en", "Songs", "Twinkle"},     {"es", "Canciones", "Estrellita"},
+                        {"pt_BR", "Músicas", "Twinkle"}, {"de", "Songs", "Twinkle"},
+                        {"fr", "Songs", "Twinkle"},      {"it", "Songs", "Stellina"}};
+  for (const Case& c : cases) {
+    translations.Choose(c.language);
+    SCOPED_TRACE(c.language);
+    EXPECT_EQ(group.ShownName(), c.group);
+    EXPECT_EQ(videos[0].ShownName(), c.first);
+    EXPECT_EQ(videos[1].ShownName(), "Plain");
+    EXPECT_EQ(videos[2].ShownName(), "Odd");
+    EXPECT_EQ(videos[0].VideoName, "Twinkle") << "the name that keys favourites stays";
+  }
+  translations.Choose({});
+}

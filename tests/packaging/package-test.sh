@@ -47,7 +47,8 @@ for path in ./usr/bin/lumora ./usr/bin/lumora-content-server ./usr/bin/lumora-fe
   ./usr/share/icons/hicolor/256x256/apps/lumora.png ./usr/share/man/man1/lumora.1.gz \
   ./usr/share/doc/lumora/settings.example.json ./usr/share/doc/lumora/copyright \
   ./usr/share/doc/lumora/changelog.gz ./etc/lumora/settings.json \
-  ./usr/share/lumora/sample-library/videoData.json; do
+  ./usr/share/lumora/sample-library/videoData.json ./usr/share/locale/de/LC_MESSAGES/lumora.mo \
+  ./usr/share/locale/pt_BR/LC_MESSAGES/lumora.mo; do
   grep -qxF "$path" "$work/contents" || fail "the package lacks $path"
 done
 # Nothing of the build tree (tests, benchmarks, static libraries, headers) goes in.
@@ -142,14 +143,16 @@ ls "$home/.config/lumora" | grep -qvxF settings.json ||
 
 # --- The installed demo ---
 # It finds the packaged library beside the program (not the build tree's, since it does not
-# run from there), writes only in the user's XDG folders and serves every request.
+# run from there), writes only in the user's XDG folders and serves every request; with a
+# German locale (not generated on this machine) it speaks German from the packaged
+# translations.
 library_dir="$root/usr/share/lumora/sample-library"
 (cd "$library_dir" && find . -printf '%p %s %T@\n' | sort) >"$work/library.before"
 chmod -R a-w "$library_dir"
 demo_home="$work/demo-home"
 mkdir -p "$demo_home"
 status=0
-(cd "$work" && env -i HOME="$demo_home" "$root/usr/bin/lumora" --demo --headless --virtual-clock \
+(cd "$work" && env -i HOME="$demo_home" LANG=de_DE.UTF-8 "$root/usr/bin/lumora" --demo --headless --virtual-clock \
   --run-for 12 --set DEMO_PORT=0 --dump-tree "$work/demo-tree.json" \
   >"$work/demo.out" 2>"$work/demo.err") || status=$?
 [[ $status -eq 0 ]] || { tail -n 20 "$work/demo.err" >&2; fail "the demo exited $status"; }
@@ -157,6 +160,8 @@ grep -qxF "demo: sample library in $library_dir" "$work/demo.err" ||
   fail "the demo did not serve the packaged library: $(grep -m1 'sample library' "$work/demo.err")"
 scene=$(active_scene "$work/demo-tree.json")
 [[ "$scene" == Video ]] || fail "the demo ended in scene '$scene', not Video"
+grep -qF '"text": "Für Erwachsene"' "$work/demo-tree.json" ||
+  fail "the installed demo does not speak German under LANG=de_DE.UTF-8"
 answered=$(grep -oE 'answered [0-9]+ requests, [0-9]+ of them with an error' "$work/demo.err" || true)
 [[ "$answered" =~ ^answered\ ([0-9]+)\ requests,\ 0\ of ]] && ((BASH_REMATCH[1] > 0)) ||
   fail "the demo's server: '${answered:-no count}' (some requests and no error expected)"

@@ -164,7 +164,7 @@ TEST_F(WatchingRun, DownloadsOffAVideoStreamsAndOfflineTheChildIsTold) {
                 "REMOTE_CONFIG_URL=http://127.0.0.1:9/config"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const std::string dump = Dump("offline.json").dump();
-  EXPECT_NE(dump.find("Seems you are Offline!!"), std::string::npos);
+  EXPECT_NE(dump.find("You are offline."), std::string::npos);
   EXPECT_EQ(Opacity(Dump("offline.json"), kPanel), 0.f);
   EXPECT_TRUE(LogMatches(R"(Video on screen: (\S+))").empty());
 }

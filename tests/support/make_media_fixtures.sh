@@ -35,6 +35,16 @@ clip 14 clip_14s.mp4
 # Frames larger than a player allows by default (3840x2160, either way round): 4096 wide.
 "${ff[@]}" -f lavfi -i "testsrc2=size=4096x2160:rate=30:duration=1" -c:v libx264 \
   -preset ultrafast -pix_fmt yuv420p -movflags +faststart "$tmp/oversize_4096x2160.mp4"
+# Black, silent, 4 s, 640x360, with words from 1.5 s to 3.5 s: white caption pixels on it
+# can only be the words.
+"${ff[@]}" -f lavfi -i "color=c=black:size=640x360:rate=30:duration=4" -c:v libx264 \
+  -preset ultrafast -pix_fmt yuv420p -g 30 -movflags +faststart "$tmp/black_4s.mp4"
+cat >"$tmp/words.vtt" <<'VTT'
+WEBVTT
+
+00:00:01.500 --> 00:00:03.500
+Twinkle, twinkle, little star
+VTT
 
 # A copy cut at half its size: the index is intact, the second half of the samples is not.
 size=$(stat -c %s "$tmp/clip_6s.mp4")

@@ -5,6 +5,7 @@
 
 #include "platform/runtime/Component.h"
 #include "platform/runtime/Engine.h"
+#include "platform/runtime/Motion.h"
 #include "platform/runtime/Node.h"
 
 namespace lumora {
@@ -404,6 +405,12 @@ void TweenManager::Update(UpdateKind kind, double dt, double unscaledDt) {
       continue;
     }
     if (t->kind_ != kind) continue;
+    // NOTE: an endless tween is decoration; with reduced motion it never takes a step.
+    if (t->loops_ < 0 && motion::Reduced()) {
+      t->Kill();
+      anyGone = true;
+      continue;
+    }
     double step = t->unscaled_ ? unscaledDt : dt;
     // A tween counts from the frame it was made in.
     if (kind != UpdateKind::Fixed && t->createdFrame_ == frame) step = 0;

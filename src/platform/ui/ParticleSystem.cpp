@@ -6,6 +6,7 @@
 
 #include "platform/render/BuiltinImages.h"
 #include "platform/runtime/Engine.h"
+#include "platform/runtime/Motion.h"
 
 namespace lumora::ui {
 namespace {
@@ -36,6 +37,7 @@ const char* BuiltinName(ParticleShape shape) {
 }  // namespace
 
 void ParticleSystem::Play() {
+  if (motion::Reduced()) return;
   // A fresh but repeatable stream for every play; never 0, which xorshift cannot leave.
   rng_ = (settings.seed * 2654435761u) ^ (++plays_ * 40503u);
   if (rng_ == 0) rng_ = 0x9e3779b9u;

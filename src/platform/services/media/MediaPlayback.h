@@ -136,6 +136,10 @@ class MediaPlayback {
   // Opens an absolute local path or an http(s) address and starts playing it; a source
   // replaces the open one.
   virtual void Open(std::string_view source) = 0;
+  // The captions (a WebVTT file: an absolute path or an http(s) address) that the next
+  // Open() shows in the frame, near the bottom; empty for none. Players that draw no
+  // frames ignore them.
+  virtual void SetCaptions(std::string_view captions) { (void)captions; }
   virtual void Play() = 0;
   virtual void Pause() = 0;
   // Pauses and returns to the first frame.

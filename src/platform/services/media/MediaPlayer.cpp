@@ -371,6 +371,20 @@ Status MediaPlayer::Start() {
       {"demuxer-max-bytes", "32MiB"},
       {"demuxer-max-back-bytes", "8MiB"},
       {"vo", options_.video == VideoOutput::Frames ? "libmpv" : "null"},
+      // Captions: large, round, white letters with a dark rim in the lower part of the
+      // picture, sized against a 720-line frame and scaled with it; lifted above the
+      // bottom quarter, where the app's filmstrip lies over the video.
+      {"sub-font", "Comic Neue"},
+      {"sub-bold", "yes"},
+      {"sub-font-size", "72"},
+      {"sub-color", "#FFFFFFFF"},
+      {"sub-border-color", "#E6301E5A"},
+      {"sub-border-size", "4"},
+      {"sub-shadow-offset", "2"},
+      {"sub-shadow-color", "#80000000"},
+      {"sub-margin-y", "200"},
+      {"sub-scale-with-window", "yes"},
+      {"sub-visibility", "yes"},
   };
   for (const auto& [name, value] : settings) {
     if (mpv_set_option_string(mpv_, name, value.c_str()) < 0) {
@@ -461,6 +475,8 @@ void MediaPlayer::Open(std::string_view source) {
   duration_ = 0;
   fps_ = 0;
 
+  openCaptions_ = std::move(captions_);
+  captions_.clear();
   const bool network = IsNetworkSource(source_);
   std::error_code ec;
   if (!network && !std::filesystem::path(source_).is_absolute()) {
@@ -494,6 +510,21 @@ void MediaPlayer::Open(std::string_view source) {
   entry_ = 0;
   mpv_get_property(mpv_, "playlist/0/id", MPV_FORMAT_INT64, &entry_);
   UpdateActivity();
+}
+
+void MediaPlayer::SetCaptions(std::string_view captions) {
+  captions_ = files::PathFromFileUrl(captions);
+  // Only what Open() would take: an absolute path or an http(s) address.
+  if (!IsNetworkSource(captions_) && !std::filesystem::path(captions_).is_absolute())
+    captions_.clear();
+}
+
+bool MediaPlayer::HasCaptions() const {
+  if (state_ == State::Closed) return false;
+  char* sid = mpv_get_property_string(mpv_, "sid");
+  const bool selected = sid && std::string(sid) != "no" && std::string(sid) != "auto";
+  if (sid) mpv_free(sid);
+  return selected;
 }
 
 void MediaPlayer::Play() {
@@ -631,6 +662,9 @@ void MediaPlayer::HandleEvent(const mpv_event& event) {
     case MPV_EVENT_FILE_LOADED:
       if (!IsCurrent() || state_ != State::Loading) break;
       state_ = State::Loaded;
+      // Added once the file is loaded, as its own track; a file that cannot be read
+      // leaves the video playing without words (libmpv logs why).
+      if (!openCaptions_.empty()) Command({"sub-add", openCaptions_.c_str(), "select"});
       Raise({MediaEventType::Started, MediaErrorCode::None, {}});
       if (pendingSeek_) {
         double target = *pendingSeek_;

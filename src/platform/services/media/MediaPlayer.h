@@ -66,6 +66,9 @@ class MediaPlayer : public MediaPlayback {
 
   // A "file://" form of an absolute path opens that path.
   void Open(std::string_view source) override;
+  void SetCaptions(std::string_view captions) override;
+  // The captions track's state: whether libmpv has one selected for the open source.
+  bool HasCaptions() const;
   void Play() override;
   void Pause() override;
   void Stop() override;
@@ -145,6 +148,8 @@ class MediaPlayer : public MediaPlayback {
 
   State state_ = State::Closed;
   std::string source_;
+  std::string captions_;  // for the next Open()
+  std::string openCaptions_;  // of the open source
   // libmpv's playlist entry ids of the source opened last and of the file it runs now;
   // they tell the events of the newest source from those of the ones it replaced.
   int64_t entry_ = 0;

@@ -34,6 +34,10 @@ std::vector<SettingSpec> BuiltInSettings() {
       {"LIBRARY_DIR", S::String, std::string(),
        "library folder (made by lumora-library) the app plays in place with no server; empty: "
        "none, the addresses below apply"},
+      // --- Language ---
+      {"LOCALE_DIR", S::String, std::string(),
+       "folder of the translations (<lang>/LC_MESSAGES/lumora.mo); empty: the installed "
+       "ones, or the build tree's"},
       // --- Screen ---
       {"WINDOW_WIDTH", S::Int, std::int64_t{0},
        "width of the window, or of the screen in headless runs; 0: 1280 (headless 1920)"},

@@ -1,0 +1,103 @@
+#include "parents/ParentSwitches.h"
+
+#include <functional>
+#include <string>
+
+#include "platform/runtime/Component.h"
+#include "platform/runtime/Motion.h"
+#include "platform/services/prefs/PreferenceStore.h"
+#include "platform/services/text/Translations.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Graphic.h"
+#include "promotion/PopupManager.h"
+#include "parents/ParentArea.h"
+#include "parents/ParentPalette.h"
+#include "ui/SceneBuilding.h"
+#include "storage/GameConstants.h"
+
+namespace scenes {
+namespace {
+
+using lumora::Color;
+using lumora::Node;
+using lumora::Ref;
+using lumora::text::Tr;
+namespace ui = lumora::ui;
+
+constexpr Color kOn = parent_palette::kGreen;
+constexpr Color kOff = lumora::render::Rgb8(230, 224, 250);
+constexpr float kRowY = -440;
+
+bool Kept(const char* key) {
+  return lumora::PreferenceStore::Shared().GetInt(key, 0) == 1;
+}
+
+// One switch: a pill whose colour says on or off; a tap flips it and keeps it.
+class ParentSwitch : public lumora::Component {
+ public:
+  const char* key = nullptr;
+  std::function<void(bool)> apply;
+  // A picture of its own over the face: the button's press tint owns the face's colour.
+  Ref<ui::Image> mark;
+  Ref<ui::Text> label;
+
+  void Flip() {
+    if (!key) return;
+    PopupManager::PlayClick();
+    const bool on = !Kept(key);
+    (void)lumora::PreferenceStore::Shared().SetInt(key, on ? 1 : 0);
+    if (apply) apply(on);
+    Show();
+  }
+  void Show() {
+    const bool on = key && Kept(key);
+    if (mark) mark->GetNode()->SetActive(on);
+    if (label) label->color = on ? parent_palette::kWhite : parent_palette::kTitle;
+  }
+
+ protected:
+  void OnEnabled() override { Show(); }
+};
+
+void BuildSwitch(Node* card, const char* name, float x, const char* key, const std::string& text,
+                 std::function<void(bool)> apply) {
+  Node* n = build::Centred(name, card, {x, kRowY}, {440, 64});
+  auto* image = build::AddImage(n, "rounded_rect", kOff);
+  image->type = ui::Image::Type::Sliced;
+  auto* button = n->AddComponent<ui::Button>();
+  button->targetGraphic = image;
+  auto* mark = build::AddImage(build::Stretch("On", n), "rounded_rect", kOn);
+  mark->type = ui::Image::Type::Sliced;
+  mark->raycastTarget = false;
+  auto* label = build::AddText(build::Stretch("Label", n), text, 34, parent_palette::kTitle);
+  auto* owner = n->AddComponent<ParentSwitch>();
+  owner->key = key;
+  owner->apply = std::move(apply);
+  owner->mark = mark;
+  owner->label = label;
+  Ref<ParentSwitch> ref(owner);
+  button->onClick.Add([ref] {
+    if (ref) ref->Flip();
+  });
+  owner->Show();
+}
+
+}  // namespace
+
+void StartParentSwitches() {
+  lumora::motion::SetReduced(Kept(GameConstants::REDUCED_MOTION));
+}
+
+bool SingAlongWordsOn() {
+  return Kept(GameConstants::SING_ALONG_WORDS);
+}
+
+Node* BuildParentSwitches(Node* card) {
+  BuildSwitch(card, "SingAlongSwitch", -235, GameConstants::SING_ALONG_WORDS,
+              Tr("Sing-along words"), nullptr);
+  BuildSwitch(card, "CalmMotionSwitch", 235, GameConstants::REDUCED_MOTION, Tr("Calm motion"),
+              [](bool on) { lumora::motion::SetReduced(on); });
+  return card;
+}
+
+}  // namespace scenes

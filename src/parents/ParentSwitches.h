@@ -1,0 +1,18 @@
+// The settings card's two switches, kept as preferences: "Sing-along words" (captions on
+// the videos that have them) and "Calm motion" (reduced motion; see platform/runtime/
+// Motion.h). Main thread only.
+#pragma once
+
+#include "platform/runtime/Node.h"
+
+namespace scenes {
+
+// Applies the kept switches at start (calm motion also when the desktop asks for it).
+void StartParentSwitches();
+// Whether a parent turned the sing-along words on.
+bool SingAlongWordsOn();
+
+// The row of switches at the bottom of the settings card.
+lumora::Node* BuildParentSwitches(lumora::Node* card);
+
+}  // namespace scenes
