@@ -1,5 +1,7 @@
 #include "ads/AdManager.h"
 
+#include <nlohmann/json.hpp>
+
 #include <optional>
 #include <utility>
 
@@ -329,6 +331,10 @@ std::string AdManager::GetRequestedInterstitialAdIDs() const {
 
 std::string AdManager::GetRequestedBannerAdIDs() const {
   return RequestedId(adUnitBannerArray, currentBannerAdIndex);
+}
+
+void AdManager::DumpFields(nlohmann::json& node) const {
+  node["interstitialShowing"] = interstitialAd && interstitialAd->IsShowing();
 }
 
 }  // namespace Assets::KestoAds

@@ -73,6 +73,9 @@ class AdManager : public lumora::Component {
   // Puts the six counters back to 0 (a new run).
   static void ResetCounters();
 
+  // "interstitialShowing": a full-screen ad covers the screen now.
+  void DumpFields(nlohmann::json& node) const override;
+
  protected:
   void OnCreated() override;
   void OnFirstActive() override;
