@@ -32,10 +32,11 @@ TEST(CatalogueAddress, EveryAddressOfACatalogueIsResolvedAndTheIdentityFollows) 
   auto parsed = VideoCollection::Parse(R"({"Rhymes": [
     {"GroupName": "G", "GroupIcon": "groups/i.png", "GroupThumbnail": "groups/t.jpg",
      "VideosList": [{"VideoUrl": "videos/v.mp4", "ThumbnailUrl": "thumbnails/v.jpg"}]},
-    {"GroupName": "No icon", "VideosList": []}]})");
+    {"GroupName": "No icon", "VideosList": [{"VideoUrl": "videos/w.mp4"}]}]})");
   ASSERT_TRUE(parsed) << parsed.message();
   parsed->ResolveAddresses("https://cdn.example/l/videoData.json");
   const auto& groups = *parsed->Rhymes;
+  ASSERT_EQ(groups.size(), 2u);
   EXPECT_EQ(*groups[0].GroupIcon, "https://cdn.example/l/groups/i.png");
   EXPECT_EQ(groups[0].GroupThumbnail, "https://cdn.example/l/groups/t.jpg");
   EXPECT_EQ(groups[0].VideosList[0].VideoUrl, "https://cdn.example/l/videos/v.mp4");
