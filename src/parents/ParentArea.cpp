@@ -5,10 +5,10 @@
 
 #include "art/ParentIcons.h"
 #include "audio/SceneAudio.h"
-#include "cache/FileManager.h"
-#include "catalogue/VideoJsonManager.h"
+#include "parents/AppLanguage.h"
 #include "parents/ParentGateView.h"
 #include "parents/ParentPalette.h"
+#include "parents/ParentSwitches.h"
 #include "parents/ScreenTimeRow.h"
 #include "platform/render/BuiltinImages.h"
 #include "platform/runtime/Engine.h"
@@ -20,7 +20,6 @@
 #include "platform/ui/Graphic.h"
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/RectTransform.h"
-#include "playback/VideoCaptions.h"
 #include "promotion/CrossPromoManager.h"
 #include "promotion/ExitButtonHandler.h"
 #include "promotion/JsonManager.h"
@@ -29,9 +28,6 @@
 #include "promotion/Popup.h"
 #include "promotion/PromoIconManger.h"
 #include "promotion/SettingsButtonHandler.h"
-#include "parents/AppLanguage.h"
-#include "parents/ParentSwitches.h"
-#include "services/KestoInternet.h"
 #include "ui/LayerStack.h"
 #include "ui/SceneBuilding.h"
 #include "ui/UIAnimator.h"
@@ -84,8 +80,8 @@ ui::Image* Paint(Node* n, const std::string& sprite, Color color, bool touchTarg
 }
 
 // A pill button with a label; its click runs `action`.
-ui::Button* PillButton(const std::string& name, Node* parent, Vec2 position, Vec2 size,
-                       Color color, const std::string& text, std::function<void()> action) {
+ui::Button* PillButton(const std::string& name, Node* parent, Vec2 position, Vec2 size, Color color,
+                       const std::string& text, std::function<void()> action) {
   Node* n = Box(name, parent, position, size);
   auto* image = Paint(n, "rounded_rect", color, true);
   auto* button = n->AddComponent<ui::Button>();
@@ -130,7 +126,7 @@ std::shared_ptr<const lumora::render::Image> Tinted(const char* name, Color colo
 
 template <typename Handler>
 Handler* HoldButton(const std::string& name, Node* row, float x, Color color, const char* icon,
-                    const ParentArea& area, const ParentAreaHooks& hooks) {
+                    const ParentArea& area, const std::shared_ptr<ParentAreaHost>& host) {
   Node* n = Box(name, row, {x, 0}, {kHoldButtonSize, kHoldButtonSize});
   Paint(Box("Rim", n, {0, 0}, {kHoldButtonSize + 12, kHoldButtonSize + 12}), "circle", kWhite);
   auto* face = Paint(Box("Face", n, {0, 0}, {kHoldButtonSize, kHoldButtonSize}), "circle", color);
@@ -144,13 +140,11 @@ Handler* HoldButton(const std::string& name, Node* row, float x, Color color, co
   auto* ringImage = Paint(ring, "hold_ring_00", kRing);
   ringImage->type = ui::Image::Type::Simple;
   ring->SetActive(false);
-  auto* handler = n->AddComponent<Handler>();
+  auto* handler = n->AddComponent<Handler>(host);
   handler->targetGraphic = face;
   handler->HoldMsgPanel = area.holdMessage;
   handler->HoldRing = ringImage;
   handler->HoldRingFrames = HoldRingSprites();
-  handler->isVideoPanelOpened = hooks.isVideoPanelOpened;
-  handler->setScrollerEnabled = hooks.setScrollerEnabled;
   return handler;
 }
 
@@ -164,11 +158,10 @@ Node* BuildHoldMessage(Node* canvas) {
   return message;
 }
 
-Popup* BuildSettingsPopup(Node* canvas, const ParentAreaHooks& hooks) {
+Popup* BuildSettingsPopup(Node* canvas, const std::shared_ptr<ParentAreaHost>& host) {
   Node* root = Stretch("SettingsPopup", canvas);
-  auto* popup = root->AddComponent<Popup>();
+  auto* popup = root->AddComponent<Popup>(host);
   popup->closeBy = EPopupClose::Hide;
-  popup->eraseContent = hooks.eraseDownloads;
   Node* card = Card("Card", root, kSettingsCardSize);
   AddText(Box("Title", card, {0, 390}, {900, 110}), Tr("For grown-ups"), 76, kTitle);
   Ref<Popup> ref(popup);
@@ -206,7 +199,8 @@ Popup* BuildSettingsPopup(Node* canvas, const ParentAreaHooks& hooks) {
 void Stars(Node* parent, float y) {
   const float sizes[] = {110, 130, 150, 130, 110};
   for (int i = 0; i < 5; ++i) {
-    Node* star = Box("Star" + std::to_string(i), parent, {(i - 2) * 160.0f, y}, {sizes[i], sizes[i]});
+    Node* star =
+        Box("Star" + std::to_string(i), parent, {(i - 2) * 160.0f, y}, {sizes[i], sizes[i]});
     Paint(star, "star", kStar)->type = ui::Image::Type::Simple;
   }
 }
@@ -228,7 +222,7 @@ Node* BuildRateUsPanel(Node* canvas, const Ref<PopupManager>& manager) {
 }
 
 Node* BuildCrossPromoPanel(Node* canvas, const Ref<PopupManager>& manager,
-                           const ParentAreaHooks& hooks) {
+                           const std::shared_ptr<ParentAreaHost>& host) {
   Node* root = Stretch("CrossPromoPanel", canvas);
   Node* container = Stretch("Container", root);
   container->AddComponent<ui::CanvasGroup>()->alpha = 0;
@@ -238,10 +232,9 @@ Node* BuildCrossPromoPanel(Node* canvas, const Ref<PopupManager>& manager,
   Node* picture = Box("Picture", card, {0, 20}, {800, 450});
   auto* image = picture->AddComponent<ui::Image>();
   image->preserveAspect = true;
-  auto* cross = root->AddComponent<CrossPromoManager>();
+  auto* cross = root->AddComponent<CrossPromoManager>(host);
   cross->CrossPromoImage = image;
   cross->Container = container;
-  cross->isOnline = hooks.isOnline;
   Ref<CrossPromoManager> crossRef(cross);
   PillButton("YesButton", card, {0, -290}, {460, 130}, kAppsGreen, Tr("Let's see!"),
              lumora::BindWeak(crossRef, &CrossPromoManager::OnClickYes));
@@ -302,7 +295,7 @@ UIAnimator* BuildMoreAppsPanel(Node* canvas, Node*& items, const Ref<PromoIconMa
   return animator;
 }
 
-void BuildMoreAppsIcon(Node* slot, ParentArea& area, const ParentAreaHooks& hooks) {
+void BuildMoreAppsIcon(Node* slot, ParentArea& area, const std::shared_ptr<ParentAreaHost>& host) {
   Node* button = Box("MoreAppsIcon", slot, {0, 0}, {170, 170});
   Node* holder = Stretch("PromoIcon", button);
   auto* icon = holder->AddComponent<PromoIconManger>();
@@ -317,10 +310,9 @@ void BuildMoreAppsIcon(Node* slot, ParentArea& area, const ParentAreaHooks& hook
   icon->Thumbnail = raw;
   icon->DefaultIcon = Tinted(kAppsIcon, kTitle);
   face->SetActive(false);
-  auto* manager = button->AddComponent<JsonManager>();
+  auto* manager = button->AddComponent<JsonManager>(host);
   manager->PromoIconManger_ = icon;
   manager->ItemPrefab = kMoreAppsItemTemplate;
-  manager->isOnline = hooks.isOnline;
   area.moreAppsButton = button;
   area.promotion = manager;
   area.icon = icon;
@@ -332,27 +324,11 @@ void OfferTimedPanel() {
   if (PopupManager* manager = PopupManager::Instance.Get()) manager->CheckTimerIsDoneOrNot();
 }
 
-void ShowMoreAppsWhenOnline(Node* moreAppsSlot, const std::function<bool()>& isOnline) {
-  if (!moreAppsSlot || !isOnline || !isOnline()) return;
+void ShowMoreAppsWhenOnline(Node* moreAppsSlot, promotion::Connectivity& connectivity) {
+  if (!moreAppsSlot || !connectivity.IsOnline()) return;
   moreAppsSlot->SetActive(true);
   JsonManager* promotion = JsonManager::Instance.Get();
   if (promotion && !promotion->DataIsLoaded) promotion->InIt();
-}
-
-ParentAreaHooks AppParentHooks() {
-  ParentAreaHooks hooks;
-  hooks.sounds = AppSoundList();
-  hooks.isOnline = [] {
-    KestoInternet* internet = KestoInternet::Instance();
-    return internet && internet->Status();
-  };
-  hooks.eraseDownloads = [] {
-    // A batch still running would write its video back into the emptied folder.
-    FileManager::CancelDownloads(EFileType::Video);
-    if (VideoJsonManager* catalogue = VideoJsonManager::Instance.Get()) catalogue->EraseContentData();
-    VideoCaptions::EraseAll();
-  };
-  return hooks;
 }
 
 void ShowBackAgainMessage(Node* message, bool shown) {
@@ -365,7 +341,8 @@ void ShowBackAgainMessage(Node* message, bool shown) {
   message->SetActive(shown);
 }
 
-ParentArea BuildParentArea(Node* holdSlot, Node* iconSlot, const ParentAreaHooks& hooks) {
+ParentArea BuildParentArea(Node* holdSlot, Node* iconSlot, std::shared_ptr<ParentAreaHost> host,
+                           std::shared_ptr<AudioComponentData> sounds) {
   RegisterParentIcons();
   RegisterMoreAppsItem();
   ParentArea area;
@@ -375,34 +352,34 @@ ParentArea BuildParentArea(Node* holdSlot, Node* iconSlot, const ParentAreaHooks
   // The scene may have made the manager's place already.
   Node* managerNode = lumora::Engine::Get().FindNode("PopupManager");
   if (!managerNode) managerNode = Node::Create("PopupManager");
-  auto* manager = managerNode->AddComponent<PopupManager>();
+  auto* manager = managerNode->AddComponent<PopupManager>(host);
   auto* audio = managerNode->GetComponent<AudioController>();
   if (!audio) {
     audio = managerNode->AddComponent<AudioController>();
-    audio->audioData = hooks.sounds;
+    audio->audioData = std::move(sounds);
   }
   manager->audioController = audio;
-  manager->isOnline = hooks.isOnline;
   area.popups = manager;
 
   area.holdMessage = BuildHoldMessage(canvas);
   const float step = kHoldButtonSize + 40;
-  area.settings = HoldButton<SettingsButtonHandler>("SettingsButton", holdSlot, -step, kSettingsBlue,
-                                                    kGearIcon, area, hooks);
-  area.exit = HoldButton<ExitButtonHandler>("ExitButton", holdSlot, 0, kExitRed, kDoorIcon, area, hooks);
+  area.settings = HoldButton<SettingsButtonHandler>("SettingsButton", holdSlot, -step,
+                                                    kSettingsBlue, kGearIcon, area, host);
+  area.exit =
+      HoldButton<ExitButtonHandler>("ExitButton", holdSlot, 0, kExitRed, kDoorIcon, area, host);
   area.moreApps = HoldButton<MoreAppButtonHandler>("MoreAppButton", holdSlot, step, kAppsGreen,
-                                                   kAppsIcon, area, hooks);
+                                                   kAppsIcon, area, host);
 
-  BuildMoreAppsIcon(iconSlot, area, hooks);
+  BuildMoreAppsIcon(iconSlot, area, host);
   Node* items = nullptr;
   UIAnimator* list = BuildMoreAppsPanel(canvas, items, area.icon);
   area.icon->MoreAppsPanel = list;
   area.promotion->ItemParent = items;
 
   manager->RateUsPanel = BuildRateUsPanel(canvas, manager);
-  manager->CrossPromoPanel = BuildCrossPromoPanel(canvas, manager, hooks);
+  manager->CrossPromoPanel = BuildCrossPromoPanel(canvas, manager, host);
 
-  Popup* settings = BuildSettingsPopup(canvas, hooks);
+  Popup* settings = BuildSettingsPopup(canvas, host);
   area.settingsPopup = settings;
   area.settings->SettingsPanel = settings->GetNode();
   Ref<SettingsButtonHandler> handler = area.settings;

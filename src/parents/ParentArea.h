@@ -4,7 +4,8 @@
 // panels sit on their own canvas above the scene's (so the timed panels also draw above the
 // video panel while it leaves) and below the loading screen.
 //
-// What the corner needs from the rest of the app comes in as actions, wired by the scene.
+// What the corner needs from the rest of the app it reaches through its Host, which the
+// video scene implements.
 #pragma once
 
 #include <functional>
@@ -14,7 +15,10 @@
 #include "audio/AudioComponentData.h"
 #include "platform/runtime/Node.h"
 #include "platform/runtime/Object.h"
+#include "promotion/Connectivity.h"
+#include "promotion/HoldButtonHandler.h"
 #include "promotion/LinkOpener.h"
+#include "promotion/Popup.h"
 #include "promotion/PopupManager.h"
 
 class SettingsButtonHandler;
@@ -22,7 +26,6 @@ class ExitButtonHandler;
 class MoreAppButtonHandler;
 class JsonManager;
 class PromoIconManger;
-class Popup;
 namespace lumora::ui {
 class Button;
 }
@@ -43,13 +46,12 @@ inline constexpr float kSettingsRowLast = -320;
 // The round hold buttons' size, in reference pixels; the scene's slot holds three in a row.
 inline constexpr float kHoldButtonSize = 120;
 
-struct ParentAreaHooks {
-  std::function<bool()> isVideoPanelOpened;     // presses are ignored while true
-  std::function<void(bool)> setScrollerEnabled;  // the category scroller, off while held
-  std::function<bool()> isOnline;                // the connectivity check
-  std::shared_ptr<AudioComponentData> sounds;   // the sound list with "OnClick"
-  std::function<void()> eraseDownloads;          // cancel the video downloads, delete, reload
-};
+// What the corner reaches of the scene around it: the connectivity check (the promotion),
+// the open video and the category scroller (the hold buttons), erasing the downloaded
+// videos (the settings popup). The corner's components share the one host.
+class ParentAreaHost : public promotion::Connectivity,
+                       public HoldButtonHandler::Host,
+                       public Popup::Host {};
 
 struct ParentArea {
   lumora::Ref<lumora::Node> canvas;
@@ -70,19 +72,17 @@ struct ParentArea {
   promotion::LinkOut openLinkOut;
 };
 
-// The hooks of the app's video scene: connectivity, erasing the downloaded videos.
-ParentAreaHooks AppParentHooks();
-
 // Builds the hold buttons into `holdSlot` (a row, left to right), the more-apps icon into
-// `iconSlot` and the rest on a canvas of its own.
+// `iconSlot` and the rest on a canvas of its own; `sounds` is the sound list with "OnClick".
 ParentArea BuildParentArea(lumora::Node* holdSlot, lumora::Node* iconSlot,
-                           const ParentAreaHooks& hooks);
+                           std::shared_ptr<ParentAreaHost> host,
+                           std::shared_ptr<AudioComponentData> sounds);
 
 // The return from a video (the video panel's back): at most one timed panel, rate-us first.
 void OfferTimedPanel();
 // The same return: the more-apps icon's slot shows again when online, and the promotion
 // loads when it has not yet in this scene (an offline start, a failed fetch).
-void ShowMoreAppsWhenOnline(lumora::Node* moreAppsSlot, const std::function<bool()>& isOnline);
+void ShowMoreAppsWhenOnline(lumora::Node* moreAppsSlot, promotion::Connectivity& connectivity);
 
 // The top level's back warning on the exit hold's message: its text says to press back
 // again while `shown`, and goes back to the hold's own text when hidden.

@@ -86,9 +86,18 @@ ui::Button* Tappable(Node* n, ui::Image* face, std::function<void()> action) {
   return button;
 }
 
+// The gate covers the scene: no video is open behind it that counts, no scroller to hold.
+class GateHoldHost final : public HoldButtonHandler::Host {
+ public:
+  bool IsVideoPanelOpened() const override { return false; }
+  void SetScrollerEnabled(bool) override {}
+};
+
 // The hold button of the `hold` mode: presses count whatever the scene is doing.
 class GateHoldButton : public HoldButtonHandler {
  public:
+  GateHoldButton() : HoldButtonHandler(std::make_shared<GateHoldHost>()) {}
+
   Ref<ParentGateView> view;
 
  protected:
@@ -192,7 +201,8 @@ void ParentGateView::Show(Node* part) {
 
 void ParentGateView::ShowQuestion() {
   const ParentGate::Question& q = gate_.Current();
-  if (ui::Text* text = Question.Get()) text->SetText(lumora::text::Fill(Tr("What is {question}?"), "question", q.text));
+  if (ui::Text* text = Question.Get())
+    text->SetText(lumora::text::Fill(Tr("What is {question}?"), "question", q.text));
   for (int i = 0; i < 4; ++i) {
     if (ui::Text* label = AnswerLabels[i].Get()) label->SetText(std::to_string(q.answers[i]));
   }
@@ -218,7 +228,8 @@ void ParentGateView::OnUpdate() {
   if (seconds == shownSeconds_) return;
   shownSeconds_ = seconds;
   if (ui::Text* text = Countdown.Get())
-    text->SetText(lumora::text::Fill(Tr("Try again in {seconds} s"), "seconds", std::to_string(seconds)));
+    text->SetText(
+        lumora::text::Fill(Tr("Try again in {seconds} s"), "seconds", std::to_string(seconds)));
 }
 
 void ParentGateView::Answer(int index) {

@@ -9,16 +9,10 @@
 #include "promotion/LinkOpener.h"
 #include "promotion/PopupManager.h"
 
-namespace {
-bool Online(const std::function<bool()>& isOnline) {
-  return isOnline && isOnline();
-}
-}  // namespace
-
 void CrossPromoManager::OnEnabled() {
   JsonManager* manager = JsonManager::Instance.Get();
   if (manager) manager->RandomData();
-  if (!Online(isOnline)) {
+  if (!connectivity_->IsOnline()) {
     lumora::Log::Error("Internet Is Not Available");
     GetNode()->SetActive(false);
     return;
@@ -63,7 +57,7 @@ void CrossPromoManager::SetContainerAlpha(float alpha, double duration) {
 
 void CrossPromoManager::OnClickYes() {
   PopupManager::PlayClick();
-  if (!Online(isOnline)) return;
+  if (!connectivity_->IsOnline()) return;
   promotion::LeaveApp(
       openLink, JsonManager::Instance ? JsonManager::Instance->RandomstoreLink : std::string());
 }

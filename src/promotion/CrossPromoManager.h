@@ -4,20 +4,22 @@
 // deactivates itself. Main thread only.
 #pragma once
 
-#include <functional>
+#include <memory>
 
 #include "platform/runtime/Component.h"
 #include "platform/runtime/Object.h"
 #include "platform/runtime/Task.h"
 #include "platform/ui/Graphic.h"
+#include "promotion/Connectivity.h"
 #include "promotion/LinkOpener.h"
 
 class CrossPromoManager : public lumora::Component {
  public:
+  explicit CrossPromoManager(std::shared_ptr<promotion::Connectivity> connectivity)
+      : connectivity_(std::move(connectivity)) {}
+
   lumora::Ref<lumora::ui::Image> CrossPromoImage;
   lumora::Ref<lumora::Node> Container;
-  // The connectivity check; empty counts as offline.
-  std::function<bool()> isOnline;
   // Where "Yes" takes the store link: the parent gate, then the system. Empty: nothing opens.
   promotion::LinkOut openLink;
 
@@ -31,4 +33,6 @@ class CrossPromoManager : public lumora::Component {
  private:
   lumora::Task ShowPicture(std::string link);
   void SetContainerAlpha(float alpha, double duration);
+
+  std::shared_ptr<promotion::Connectivity> connectivity_;
 };

@@ -4,6 +4,9 @@
 #include "promotion/HoldButtonHandler.h"
 
 class ExitButtonHandler : public HoldButtonHandler {
+ public:
+  using HoldButtonHandler::HoldButtonHandler;
+
  protected:
   void OnHoldComplete() override;
 };

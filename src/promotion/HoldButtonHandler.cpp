@@ -11,13 +11,14 @@ namespace {
 // Puts the scroller and the message back when the message task ends, however it ends.
 class MessageShown {
  public:
-  MessageShown(lumora::Ref<lumora::Node> message, std::function<void(bool)> setScrollerEnabled)
-      : message_(std::move(message)), setScrollerEnabled_(std::move(setScrollerEnabled)) {
-    if (setScrollerEnabled_) setScrollerEnabled_(false);
+  // The host is the button's, which outlives its message task.
+  MessageShown(lumora::Ref<lumora::Node> message, HoldButtonHandler::Host& host)
+      : message_(std::move(message)), host_(host) {
+    host_.SetScrollerEnabled(false);
     if (lumora::Node* m = message_.Get()) m->SetActive(true);
   }
   ~MessageShown() {
-    if (setScrollerEnabled_) setScrollerEnabled_(true);
+    host_.SetScrollerEnabled(true);
     if (lumora::Node* m = message_.Get()) m->SetActive(false);
   }
   MessageShown(const MessageShown&) = delete;
@@ -25,13 +26,13 @@ class MessageShown {
 
  private:
   lumora::Ref<lumora::Node> message_;
-  std::function<void(bool)> setScrollerEnabled_;
+  HoldButtonHandler::Host& host_;
 };
 
 }  // namespace
 
 bool HoldButtonHandler::IsPressIgnored() const {
-  return isVideoPanelOpened && isVideoPanelOpened();
+  return host_->IsVideoPanelOpened();
 }
 
 void HoldButtonHandler::OnPointerDown(lumora::ui::PointerEventData& e) {
@@ -70,7 +71,7 @@ void HoldButtonHandler::Release() {
 }
 
 lumora::Task HoldButtonHandler::MessageTask() {
-  MessageShown shown(HoldMsgPanel, setScrollerEnabled);
+  MessageShown shown(HoldMsgPanel, *host_);
   co_await lumora::WaitSeconds{ButtonHoldDuration};
 }
 

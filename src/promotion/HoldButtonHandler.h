@@ -11,7 +11,6 @@
 // early. Main thread only.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,6 +22,18 @@
 
 class HoldButtonHandler : public lumora::ui::Selectable, public lumora::ui::PointerExitHandler {
  public:
+  // What a hold button reaches of the scene around it.
+  class Host {
+   public:
+    virtual ~Host() = default;
+    // True while a video is open; presses are ignored then.
+    virtual bool IsVideoPanelOpened() const = 0;
+    // Switches the category scroller, so that the hold does not scroll the list.
+    virtual void SetScrollerEnabled(bool enabled) = 0;
+  };
+
+  explicit HoldButtonHandler(std::shared_ptr<Host> host) : host_(std::move(host)) {}
+
   float ButtonHoldDuration = 2;
   lumora::Ref<lumora::Node> HoldMsgPanel;
   lumora::TaskHandle DelayToHoldTheButtonRef;
@@ -30,11 +41,6 @@ class HoldButtonHandler : public lumora::ui::Selectable, public lumora::ui::Poin
   // frames (empty to full) the ring shows the frame of its progress, else its fill amount.
   lumora::Ref<lumora::ui::Image> HoldRing;
   std::vector<std::shared_ptr<lumora::ui::Sprite>> HoldRingFrames;
-
-  // True while a video is open; presses are ignored then. Empty: never.
-  std::function<bool()> isVideoPanelOpened;
-  // Switches the category scroller, so that the hold does not scroll the list. Empty: none.
-  std::function<void(bool)> setScrollerEnabled;
 
   void OnPointerDown(lumora::ui::PointerEventData& e) override;
   void OnPointerUp(lumora::ui::PointerEventData& e) override;
@@ -59,6 +65,7 @@ class HoldButtonHandler : public lumora::ui::Selectable, public lumora::ui::Poin
   lumora::Task HoldTask();
   void ShowRing(float fill);
 
+  std::shared_ptr<Host> host_;
   lumora::TaskHandle messageTask_;
   double holdStartedAt_ = 0;
 };

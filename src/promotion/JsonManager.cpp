@@ -45,7 +45,8 @@ std::string JsonManager::FolderPath() {
 
 std::string JsonManager::ImageFileName(const std::string& link) {
   std::string_view name = link;
-  if (auto cut = name.find_first_of("?#"); cut != std::string_view::npos) name = name.substr(0, cut);
+  if (auto cut = name.find_first_of("?#"); cut != std::string_view::npos)
+    name = name.substr(0, cut);
   if (auto slash = name.find_last_of('/'); slash != std::string_view::npos)
     name = name.substr(slash + 1);
   std::string safe = lumora::files::SafeFileName(name);
@@ -85,7 +86,7 @@ void JsonManager::SwitchButton(bool on) {
 void JsonManager::InIt() {
   if (busy_) return;
   PromoIconManger* icon = PromoIconManger_.Get();
-  if (!isOnline || !isOnline()) {
+  if (!connectivity_->IsOnline()) {
     if (icon) icon->GetNode()->SetActive(false);
     return;
   }
@@ -201,7 +202,8 @@ lumora::Task JsonManager::LoadTextures(const std::vector<std::string>& links,
       }
       folderMade = true;
     }
-    if (auto saved = lumora::files::WriteFileAtomic(folder + ImageFileName(links[i]), request->Body());
+    if (auto saved =
+            lumora::files::WriteFileAtomic(folder + ImageFileName(links[i]), request->Body());
         !saved)
       lumora::Log::Error(saved.message());
   }
@@ -222,7 +224,8 @@ void JsonManager::ShowPromoItems(const std::vector<PromoTexture>& textures) {
 }
 
 void JsonManager::ShowThumbnailItems(std::vector<PromoTexture> textures) {
-  if (PromoIconManger* icon = PromoIconManger_.Get()) icon->StartShowingThumbnail(std::move(textures));
+  if (PromoIconManger* icon = PromoIconManger_.Get())
+    icon->StartShowingThumbnail(std::move(textures));
 }
 
 void JsonManager::RandomData() {
@@ -233,6 +236,6 @@ void JsonManager::RandomData() {
   const size_t index = std::uniform_int_distribution<size_t>(0, apps.size() - 1)(random);
   RandomImgLink = apps[index].ImageLink;
   RandomstoreLink = apps[index].StoreLink.Google;
-  lumora::Log::Info("Total data : " + std::to_string(apps.size()) + " Random :" +
-                    std::to_string(index));
+  lumora::Log::Info("Total data : " + std::to_string(apps.size()) +
+                    " Random :" + std::to_string(index));
 }

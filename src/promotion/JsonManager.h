@@ -11,6 +11,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,15 @@
 #include "platform/runtime/Task.h"
 #include "platform/ui/CanvasGroup.h"
 #include "promotion/AllAppsData.h"
+#include "promotion/Connectivity.h"
 #include "promotion/LinkOpener.h"
 #include "promotion/PromoIconManger.h"
 
 class JsonManager : public lumora::Component {
  public:
+  explicit JsonManager(std::shared_ptr<promotion::Connectivity> connectivity)
+      : connectivity_(std::move(connectivity)) {}
+
   // Set when the component first becomes active.
   static inline lumora::Ref<JsonManager> Instance;
 
@@ -40,8 +45,6 @@ class JsonManager : public lumora::Component {
   std::string RandomstoreLink;
   bool DataIsLoaded = false;
 
-  // The connectivity check; empty counts as offline.
-  std::function<bool()> isOnline;
   // Given to every list entry: where a tap takes its store link.
   promotion::LinkOut openLink;
 
@@ -78,6 +81,7 @@ class JsonManager : public lumora::Component {
   void SwitchButton(bool on);
   void WriteDocument(const std::string& text);
 
+  std::shared_ptr<promotion::Connectivity> connectivity_;
   bool busy_ = false;
   bool interrupted_ = false;
   lumora::TaskHandle task_;

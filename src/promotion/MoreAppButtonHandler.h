@@ -6,6 +6,8 @@
 
 class MoreAppButtonHandler : public HoldButtonHandler {
  public:
+  using HoldButtonHandler::HoldButtonHandler;
+
   // Where the page goes once held: the parent gate, then the system. Empty: nothing opens.
   promotion::LinkOut openLink;
 

@@ -133,7 +133,7 @@ void Popup::OnClickEraseContent() {
     lumora::Log::Info("Video Data Path is Not Available");
     return;
   }
-  if (eraseContent) eraseContent();
+  host_->EraseContent();
 }
 
 void Popup::OnLogEnableClick(ui::Image* button) {

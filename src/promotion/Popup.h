@@ -9,7 +9,7 @@
 // a popup that was never opened only does the second step. Main thread only.
 #pragma once
 
-#include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/render/Geometry.h"
@@ -22,12 +22,20 @@ enum class EPopupClose { Destroy, Hide };
 
 class Popup : public lumora::Component {
  public:
+  // What the settings actions reach of the scene around the popup.
+  class Host {
+   public:
+    virtual ~Host() = default;
+    // Erases the downloaded videos (cancelling their downloads first) and reloads the scene.
+    virtual void EraseContent() = 0;
+  };
+
+  explicit Popup(std::shared_ptr<Host> host) : host_(std::move(host)) {}
+
   lumora::Color backgroundColor{10 / 255.0f, 10 / 255.0f, 10 / 255.0f, 0.6f};
   lumora::Ref<lumora::Node> m_background;
   int clickCount = 0;
   EPopupClose closeBy = EPopupClose::Destroy;
-  // Erases the downloaded videos (cancelling their downloads first) and reloads the scene.
-  std::function<void()> eraseContent;
   // Where the three pages go: the parent gate, then the system. Empty: nothing opens.
   promotion::LinkOut openLink;
 
@@ -52,6 +60,8 @@ class Popup : public lumora::Component {
   static std::string VideoFolder();
 
  private:
+  std::shared_ptr<Host> host_;
+
   // Click sound, then the page at the address `url()` gives at that moment, 0.2 s later.
   void OpenLinkLater(const char* name, std::string (*url)());
   lumora::ui::Image* Background() const;

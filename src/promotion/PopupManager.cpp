@@ -31,8 +31,8 @@ void PopupManager::CheckTimerIsDoneOrNot() {
     OpenRateUsPanel();
     return;
   }
-  if (CrossPromoTimer.IsTimerDone(NewRemoteServices::PROMO_POPUP_BUFFER_TIME) && isOnline &&
-      isOnline())
+  if (CrossPromoTimer.IsTimerDone(NewRemoteServices::PROMO_POPUP_BUFFER_TIME) &&
+      connectivity_->IsOnline())
     OpenCrossPromo();
 }
 

@@ -6,15 +6,20 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "audio/AudioController.h"
 #include "common/Timer.h"
 #include "platform/runtime/Component.h"
 #include "platform/runtime/Object.h"
+#include "promotion/Connectivity.h"
 #include "promotion/LinkOpener.h"
 
 class PopupManager : public lumora::Component {
  public:
+  explicit PopupManager(std::shared_ptr<promotion::Connectivity> connectivity)
+      : connectivity_(std::move(connectivity)) {}
+
   // Set when the manager first becomes active.
   static inline lumora::Ref<PopupManager> Instance;
 
@@ -24,8 +29,6 @@ class PopupManager : public lumora::Component {
   Timer CrossPromoTimer;
   // Plays the click ("OnClick") of the parents' corner and of the promotion.
   lumora::Ref<AudioController> audioController;
-  // The connectivity check; empty counts as offline.
-  std::function<bool()> isOnline;
   // Where the rate-us page goes: the parent gate, then the system. Empty: nothing opens.
   promotion::LinkOut openLink;
 
@@ -46,4 +49,7 @@ class PopupManager : public lumora::Component {
  protected:
   void OnFirstActive() override;
   void OnDestroyed() override;
+
+ private:
+  std::shared_ptr<promotion::Connectivity> connectivity_;
 };

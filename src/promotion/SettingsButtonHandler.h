@@ -7,6 +7,8 @@
 
 class SettingsButtonHandler : public HoldButtonHandler {
  public:
+  using HoldButtonHandler::HoldButtonHandler;
+
   bool SettingsPanelIsOpened = false;
   lumora::Ref<lumora::Node> SettingsPanel;
 

@@ -33,6 +33,7 @@
 #include "playback/VideoPlayerDataManager.h"
 #include "playback/VideoPlayerManager.h"
 #include "promotion/LinkOpener.h"
+#include "scenes/AppParentHost.h"
 #include "scenes/ScreenLayout.h"
 #include "scenes/ScreenTimeScene.h"
 #include "scenes/VideoPanelView.h"
@@ -424,11 +425,9 @@ Browsing BuildBrowsing(Node* canvas, const TopBar& top) {
 // The parents' corner in the top bar's slots, and the offline page.
 ParentArea BuildParents(const TopBar& top, const Browsing& browsing,
                         const VideoJsonManager* catalogue) {
-  ParentAreaHooks parentHooks = AppParentHooks();
-  parentHooks.isVideoPanelOpened = [] { return VideoPanelSignals::isVideoPanelOpened; };
-  Ref<ui::ScrollView> galleryScroller(browsing.scroller);
-  parentHooks.setScrollerEnabled = lumora::BindWeak(galleryScroller, &ui::ScrollView::SetEnabled);
-  ParentArea parents = BuildParentArea(top.left, top.right, parentHooks);
+  ParentArea parents = BuildParentArea(
+      top.left, top.right, std::make_shared<AppParentHost>(Ref<ui::ScrollView>(browsing.scroller)),
+      AppSoundList());
   BuildOfflineVideosPage(parents, catalogue && catalogue->rootObject.Rhymes
                                       ? *catalogue->rootObject.Rhymes
                                       : std::vector<VideoGroup>{});

@@ -16,6 +16,7 @@
 #include "promotion/SettingsButtonHandler.h"
 #include "storage/LocalDataManager.h"
 #include "support/AppStorage.h"
+#include "support/PromotionHosts.h"
 #include "support/UiFixture.h"
 
 namespace {
@@ -38,7 +39,8 @@ class ClickSound : public ::testing::Test {
     ASSERT_TRUE(clip.ok()) << clip.message();
 
     Node* managerNode = Node::Create("PopupManager");
-    auto* manager = managerNode->AddComponent<PopupManager>();
+    auto* manager = managerNode->AddComponent<PopupManager>(
+        std::make_shared<lumora::test::SwitchedConnectivity>());
     controller_ = managerNode->AddComponent<AudioController>();
     controller_->audioData = std::make_shared<AudioComponentData>();
     AudioComponent click;
@@ -48,11 +50,13 @@ class ClickSound : public ::testing::Test {
     manager->audioController = controller_;
 
     popup_ = bench_.Box("SettingsPopup", nullptr, {0, 0}, {900, 600});
-    popup_->AddComponent<Popup>()->closeBy = EPopupClose::Hide;
+    popup_->AddComponent<Popup>(std::make_shared<lumora::test::CountingPopupHost>())->closeBy =
+        EPopupClose::Hide;
     popup_->SetActive(false);
     Node* button = bench_.Box("Settings", nullptr, {-300, 0}, {180, 180});
     button->AddComponent<lumora::ui::Image>();
-    settings_ = button->AddComponent<SettingsButtonHandler>();
+    settings_ = button->AddComponent<SettingsButtonHandler>(
+        std::make_shared<lumora::test::RecordingHoldHost>());
     settings_->SettingsPanel = popup_;
     bench_.Frame();
   }

@@ -14,6 +14,7 @@
 #include "promotion/SettingsButtonHandler.h"
 #include "services/NewRemoteServices.h"
 #include "support/AppStorage.h"
+#include "support/PromotionHosts.h"
 #include "support/UiFixture.h"
 
 namespace {
@@ -50,7 +51,8 @@ class HoldScene {
     more->openLink = promotion::OpenLink;
     popup = bench.Box("SettingsPopup", nullptr, {0, 0}, {900, 600});
     popup->AddComponent<ui::Image>();
-    popup->AddComponent<Popup>()->closeBy = EPopupClose::Hide;
+    popup->AddComponent<Popup>(std::make_shared<lumora::test::CountingPopupHost>())->closeBy =
+        EPopupClose::Hide;
     popup->SetActive(false);
     settings->SettingsPanel = popup;
     bench.Frame();
@@ -61,10 +63,8 @@ class HoldScene {
   T* Add(const char* name, Vec2 at) {
     Node* node = bench.Box(name, nullptr, at - Vec2{960, 540}, {180, 180});
     node->AddComponent<ui::Image>()->sprite = ui::Sprite::Builtin("circle");
-    auto* handler = node->AddComponent<T>();
+    auto* handler = node->AddComponent<T>(host);
     handler->HoldMsgPanel = message;
-    handler->isVideoPanelOpened = [this] { return videoOpen; };
-    handler->setScrollerEnabled = [this](bool on) { scrollerEnabled = on; };
     return handler;
   }
   static Vec2 At(Which which) {
@@ -73,6 +73,8 @@ class HoldScene {
   Ref<Node> Dim() const { return popup->GetComponent<Popup>()->m_background; }
   void Seconds(double s) { bench.engine().Advance(s); }
 
+  std::shared_ptr<lumora::test::RecordingHoldHost> host =
+      std::make_shared<lumora::test::RecordingHoldHost>();
   lumora::test::AppStorage storage;
   UiBench bench;
   Node* message = nullptr;
@@ -80,8 +82,6 @@ class HoldScene {
   SettingsButtonHandler* settings = nullptr;
   ExitButtonHandler* exit = nullptr;
   MoreAppButtonHandler* more = nullptr;
-  bool videoOpen = false;
-  bool scrollerEnabled = true;
 };
 
 struct Outcome {
@@ -152,7 +152,7 @@ TEST(HoldButtons, OnlyAWholeHoldOnTheButtonActs) {
        false},
       {"a video is open",
        [](HoldScene& s, Vec2 at) {
-         s.videoOpen = true;
+         s.host->videoOpen = true;
          s.bench.Press(at);
          s.Seconds(2.5);
          s.bench.Release(at);
@@ -192,15 +192,15 @@ TEST(HoldButtons, AShortTouchKeepsTheMessageAndTheScrollerForTheWholeDuration) {
   HoldScene s;
   s.bench.Press(kSettingsAt);
   EXPECT_TRUE(s.message->ActiveSelf());
-  EXPECT_FALSE(s.scrollerEnabled);
+  EXPECT_FALSE(s.host->scrollerEnabled);
   s.Seconds(1.9);
   s.bench.Release(kSettingsAt);
   EXPECT_FALSE(s.settings->IsHolding());
   EXPECT_TRUE(s.message->ActiveSelf()) << "still up after the release at 1.9 s";
-  EXPECT_FALSE(s.scrollerEnabled);
+  EXPECT_FALSE(s.host->scrollerEnabled);
   s.Seconds(0.15);
   EXPECT_FALSE(s.message->ActiveSelf()) << "gone at 2.0 s";
-  EXPECT_TRUE(s.scrollerEnabled);
+  EXPECT_TRUE(s.host->scrollerEnabled);
   EXPECT_FALSE(s.settings->SettingsPanelIsOpened);
 }
 
@@ -211,11 +211,11 @@ TEST(HoldButtons, ASecondButtonsMessageIsNotEndedByTheFirstOnes) {
   s.bench.Press(kExitAt);
   s.Seconds(1.2);  // past the end of the settings button's message
   EXPECT_TRUE(s.message->ActiveSelf());
-  EXPECT_FALSE(s.scrollerEnabled);
+  EXPECT_FALSE(s.host->scrollerEnabled);
   s.bench.Release(kExitAt);
   s.Seconds(1);
   EXPECT_FALSE(s.message->ActiveSelf());
-  EXPECT_TRUE(s.scrollerEnabled);
+  EXPECT_TRUE(s.host->scrollerEnabled);
   EXPECT_FALSE(lumora::system::QuitRequested());
 }
 
@@ -224,7 +224,7 @@ TEST(HoldButtons, DisablingMidHoldCancelsAndPutsTheScrollerBack) {
   s.bench.Press(kExitAt);
   s.Seconds(1);
   s.exit->GetNode()->SetActive(false);
-  EXPECT_TRUE(s.scrollerEnabled) << "the stopped message task restores the scroller";
+  EXPECT_TRUE(s.host->scrollerEnabled) << "the stopped message task restores the scroller";
   EXPECT_FALSE(s.message->ActiveSelf());
   s.exit->GetNode()->SetActive(true);
   s.Seconds(2);

@@ -22,6 +22,7 @@
 #include "services/NewRemoteServices.h"
 #include "support/AppStorage.h"
 #include "support/LoopbackServer.h"
+#include "support/PromotionHosts.h"
 #include "support/UiFixture.h"
 
 namespace {
@@ -93,11 +94,10 @@ class PromotionBench {
     icon_->DefaultIcon = std::make_shared<const lumora::render::Image>(2, 2);
     iconImage->SetActive(false);
     list_ = bench_.Box("Items", nullptr, {0, -300}, {1500, 300});
-    manager_ = button_->AddComponent<JsonManager>();
+    manager_ = button_->AddComponent<JsonManager>(online_);
     manager_->PromoIconManger_ = icon_;
     manager_->ItemPrefab = "PromoItem";
     manager_->ItemParent = list_;
-    manager_->isOnline = [this] { return online_; };
   }
   bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -124,7 +124,8 @@ class PromotionBench {
   Node* list_ = nullptr;
   PromoIconManger* icon_ = nullptr;
   JsonManager* manager_ = nullptr;
-  bool online_ = true;
+  std::shared_ptr<lumora::test::SwitchedConnectivity> online_ =
+      std::make_shared<lumora::test::SwitchedConnectivity>();
 };
 
 class Promotion : public ::testing::Test, public PromotionBench {};
@@ -133,8 +134,8 @@ TEST(PromotionDocument, IsCachedOnlyWhenItArrivedWholeAndParses) {
   struct Case {
     const char* name;
     std::function<void(PromotionBench&)> arrange;
-    bool loads;         // DataIsLoaded and the list built
-    bool cachedAfter;   // the document file exists afterwards
+    bool loads;        // DataIsLoaded and the list built
+    bool cachedAfter;  // the document file exists afterwards
     int documentFetches;
   };
   const Case cases[] = {
@@ -260,12 +261,12 @@ TEST_F(Promotion, ASecondInItWhileLoadingDoesNothing) {
 
 TEST_F(Promotion, AnOfflineStartHidesTheIconAndARetryOnlineBringsItBack) {
   server_.SetBody("/promo/MoreAppData.json", TwoApps());
-  online_ = false;
+  online_->online = false;
   MakeButton();
   bench_.Frame();
   EXPECT_FALSE(icon_->GetNode()->ActiveSelf());
   EXPECT_EQ(server_.TotalRequests(), 0);
-  online_ = true;
+  online_->online = true;
   manager_->InIt();  // the return from a video, online, data not loaded
   ASSERT_TRUE(RunUntil([&] { return Settled() && ButtonShown(); }));
   EXPECT_TRUE(icon_->GetNode()->ActiveSelf());
@@ -341,10 +342,10 @@ TEST_F(Promotion, TheCrossPromotionFadesInOnlyOnceItsPictureIsIn) {
   Node* container = bench_.Box("Container", panel, {0, 0}, {800, 500});
   auto* group = container->AddComponent<ui::CanvasGroup>();
   group->alpha = 0;
-  auto* cross = panel->AddComponent<CrossPromoManager>();
+  auto* cross = panel->AddComponent<CrossPromoManager>(online_);
   cross->Container = container;
-  cross->CrossPromoImage = bench_.Box("Picture", container, {0, 0}, {600, 340})->AddComponent<ui::Image>();
-  cross->isOnline = [this] { return online_; };
+  cross->CrossPromoImage =
+      bench_.Box("Picture", container, {0, 0}, {600, 340})->AddComponent<ui::Image>();
   cross->openLink = promotion::OpenLink;
   RouteFaults slow;
   slow.latencySeconds = 0.2;
@@ -365,11 +366,11 @@ TEST_F(Promotion, TheCrossPromotionFadesInOnlyOnceItsPictureIsIn) {
 
   // Offline, or a picture that fails: the panel content goes away.
   panel->SetActive(false);
-  online_ = false;
+  online_->online = false;
   panel->SetActive(true);
   EXPECT_FALSE(panel->ActiveSelf());
   EXPECT_TRUE(logs_->Contains(lumora::LogLevel::Error, "Internet Is Not Available"));
-  online_ = true;
+  online_->online = true;
   server_.ClearAllFaults();
   RouteFaults missing;
   missing.status = 404;

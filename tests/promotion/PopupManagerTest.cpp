@@ -6,6 +6,7 @@
 #include "promotion/LinkOpener.h"
 #include "promotion/PopupManager.h"
 #include "services/NewRemoteServices.h"
+#include "support/PromotionHosts.h"
 #include "support/UiFixture.h"
 
 namespace {
@@ -27,10 +28,9 @@ class TimedPanels : public ::testing::Test {
     rateUs_->SetActive(false);
     cross_->SetActive(false);
     Node* node = Node::Create("PopupManager");
-    manager_ = node->AddComponent<PopupManager>();
+    manager_ = node->AddComponent<PopupManager>(online_);
     manager_->RateUsPanel = rateUs_;
     manager_->CrossPromoPanel = cross_;
-    manager_->isOnline = [this] { return online_; };
     manager_->openLink = promotion::OpenLink;
     bench_.Frame();
   }
@@ -54,7 +54,8 @@ class TimedPanels : public ::testing::Test {
   Node* rateUs_ = nullptr;
   Node* cross_ = nullptr;
   PopupManager* manager_ = nullptr;
-  bool online_ = true;
+  std::shared_ptr<lumora::test::SwitchedConnectivity> online_ =
+      std::make_shared<lumora::test::SwitchedConnectivity>();
 };
 
 TEST_F(TimedPanels, WithTheBuiltInTimesCrossPromotionComesAtTenMinutesAndRateUsAtThirteen) {
@@ -99,7 +100,7 @@ TEST_F(TimedPanels, CrossPromotionRestartsAtTheTapAndItsContentStartsInvisible) 
 }
 
 TEST_F(TimedPanels, OfflineOffersNoCrossPromotionButRateUsStill) {
-  online_ = false;
+  online_->online = false;
   Minutes(10.5);
   EXPECT_STREQ(Return(), "none");
   Minutes(3);

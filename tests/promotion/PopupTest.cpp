@@ -18,6 +18,7 @@
 #include "services/NewRemoteServices.h"
 #include "storage/GameConstants.h"
 #include "support/AppStorage.h"
+#include "support/PromotionHosts.h"
 #include "support/UiFixture.h"
 
 namespace {
@@ -35,9 +36,10 @@ class PopupTest : public ::testing::Test {
     bench_.Box("Behind", nullptr, {0, 0}, {400, 400})->AddComponent<ui::Image>();
     popupNode_ = bench_.Box("Popup", nullptr, {0, 0}, {900, 600});
     popupNode_->AddComponent<ui::Image>();
-    popup_ = popupNode_->AddComponent<Popup>();
+    popup_ = popupNode_->AddComponent<Popup>(popupHost_);
     popup_->openLink = promotion::OpenLink;  // the scene puts the parent gate first
-    switch_ = bench_.Box("LogSwitch", popupNode_, {400, 250}, {100, 100})->AddComponent<ui::Image>();
+    switch_ =
+        bench_.Box("LogSwitch", popupNode_, {400, 250}, {100, 100})->AddComponent<ui::Image>();
     switch_->color = {1, 1, 1, 0};
     bench_.Frame();
   }
@@ -50,6 +52,8 @@ class PopupTest : public ::testing::Test {
   }
 
   lumora::ScopedLogCapture logs_;
+  std::shared_ptr<lumora::test::CountingPopupHost> popupHost_ =
+      std::make_shared<lumora::test::CountingPopupHost>();
   lumora::test::AppStorage storage_;
   UiBench bench_;
   Node* popupNode_ = nullptr;
@@ -96,7 +100,7 @@ TEST_F(PopupTest, ClosingFadesThenDestroysAndANeverOpenedPopupClosesToo) {
   EXPECT_EQ(bench_.engine().FindNode("Popup"), nullptr);
 
   Node* other = bench_.Box("Other", nullptr, {0, 0}, {100, 100});
-  other->AddComponent<Popup>()->Close();
+  other->AddComponent<Popup>(popupHost_)->Close();
   bench_.engine().Advance(0.2);
   EXPECT_EQ(bench_.engine().FindNode("Other"), nullptr);
 }
@@ -228,21 +232,19 @@ TEST_F(PopupTest, WithoutALinkActionNoPageLeaves) {
 }
 
 TEST_F(PopupTest, EraseRunsOnlyWhenThereAreDownloadedVideos) {
-  int erased = 0;
-  popup_->eraseContent = [&] { ++erased; };
   popup_->OnClickEraseContent();
-  EXPECT_EQ(erased, 0);
+  EXPECT_EQ(popupHost_->erased, 0);
   EXPECT_TRUE(logs_->Contains("Video Data Path is Not Available"));
   ASSERT_TRUE(lumora::files::CreateDirectories(Popup::VideoFolder()));
   popup_->OnClickEraseContent();
-  EXPECT_EQ(erased, 1);
+  EXPECT_EQ(popupHost_->erased, 1);
 }
 
 TEST_F(PopupTest, TheOpenerPlacesATemplateUnderItsCanvasAndOpensIt) {
   bench_.engine().RegisterTemplate("TestPopup", [](Node* parent) {
     Node* node = Node::Create("TestPopup", parent);
     ui::RectTransform::Of(node);
-    node->AddComponent<Popup>();
+    node->AddComponent<Popup>(std::make_shared<lumora::test::CountingPopupHost>());
     node->SetActive(false);
     node->SetLocalScale({3, 3, 3});
     return node;

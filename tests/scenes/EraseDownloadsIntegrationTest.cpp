@@ -12,10 +12,10 @@
 
 #include "cache/FileManager.h"
 #include "catalogue/VideoJsonManager.h"
-#include "parents/ParentArea.h"
 #include "platform/runtime/Node.h"
 #include "platform/services/files/FileSystem.h"
 #include "platform/services/settings/Settings.h"
+#include "scenes/AppParentHost.h"
 #include "storage/Utilities.h"
 #include "support/AppStorage.h"
 #include "support/ServiceHarness.h"
@@ -68,7 +68,7 @@ TEST(EraseDownloads, ARunningVideoDownloadIsCancelledBeforeTheFolderGoes) {
       60));
   ASSERT_FALSE(FileManager::CurrentDownloads().empty()) << "still downloading";
 
-  scenes::AppParentHooks().eraseDownloads();
+  scenes::AppParentHost(lumora::Ref<lumora::ui::ScrollView>()).EraseContent();
   {
     std::lock_guard lock(mutex);
     release = true;

@@ -23,6 +23,8 @@
 #include "services/NewRemoteServices.h"
 #include "support/AppStorage.h"
 #include "support/LoopbackServer.h"
+#include "support/ParentHosts.h"
+#include "support/PromotionHosts.h"
 #include "support/TempDir.h"
 #include "support/UiFixture.h"
 
@@ -48,20 +50,21 @@ class ParentAreaShots : public ::testing::Test {
         picture.Set(x, y, kPicture);
     server_.SetBody("/promo/app.png", *lumora::EncodePng(picture));
     server_.SetBody("/promo/MoreAppData.json",
-                    R"({"AppsData":[{"Name":"A","ThumbnailLink":")" + server_.Url("/promo/app.png") +
-                        R"(","ImageLink":")" + server_.Url("/promo/app.png") +
+                    R"({"AppsData":[{"Name":"A","ThumbnailLink":")" +
+                        server_.Url("/promo/app.png") + R"(","ImageLink":")" +
+                        server_.Url("/promo/app.png") +
                         R"(","StoreLink":{"Google":"https://store.example.test/a"}}]})");
     NewRemoteServices::PROMO_URL = server_.Url("/promo/MoreAppData.json");
     Node* background = bench_.Rect("Background", nullptr, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
     background->AddComponent<ui::Image>()->color = kBackground;
-    Node* holdSlot = bench_.Rect("HoldButtons", nullptr, {0, 1}, {0, 1}, {0.5f, 0.5f}, {320, -120},
-                                 {600, 200});
+    Node* holdSlot =
+        bench_.Rect("HoldButtons", nullptr, {0, 1}, {0, 1}, {0.5f, 0.5f}, {320, -120}, {600, 200});
     Node* iconSlot = bench_.Rect("MoreAppsSlot", nullptr, {1, 1}, {1, 1}, {0.5f, 0.5f},
                                  {-140, -120}, {200, 200});
-    scenes::ParentAreaHooks hooks;
-    hooks.isOnline = [] { return true; };
-    area_ = scenes::BuildParentArea(holdSlot, iconSlot, hooks);
-    ASSERT_TRUE(RunUntil([&] { return !area_.promotion->IsBusy() && bench_.engine().FrameCount() > 2; }));
+    area_ = scenes::BuildParentArea(holdSlot, iconSlot,
+                                    std::make_shared<lumora::test::QuietParentHost>(true), nullptr);
+    ASSERT_TRUE(
+        RunUntil([&] { return !area_.promotion->IsBusy() && bench_.engine().FrameCount() > 2; }));
   }
   bool RunUntil(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -217,9 +220,11 @@ TEST_F(ParentAreaShots, TheReturnFromAVideoOffersAPanelAndBringsTheIconBack) {
   Node* slot = area_.moreAppsButton->Parent();
   slot->SetActive(false);
   area_.promotion->DataIsLoaded = false;
-  scenes::ShowMoreAppsWhenOnline(slot, [] { return false; });
+  lumora::test::SwitchedConnectivity connectivity(false);
+  scenes::ShowMoreAppsWhenOnline(slot, connectivity);
   EXPECT_FALSE(slot->ActiveSelf()) << "offline: stays hidden";
-  scenes::ShowMoreAppsWhenOnline(slot, [] { return true; });
+  connectivity.online = true;
+  scenes::ShowMoreAppsWhenOnline(slot, connectivity);
   EXPECT_TRUE(slot->ActiveSelf());
   EXPECT_TRUE(area_.promotion->IsBusy());
   ASSERT_TRUE(RunUntil([&] { return !area_.promotion->IsBusy(); }));

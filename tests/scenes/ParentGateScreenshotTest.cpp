@@ -15,6 +15,7 @@
 #include "promotion/Popup.h"
 #include "promotion/SettingsButtonHandler.h"
 #include "support/AppStorage.h"
+#include "support/ParentHosts.h"
 #include "support/Pixels.h"
 #include "support/UiFixture.h"
 
@@ -43,9 +44,8 @@ class ParentGateShots : public ::testing::Test {
         bench_.Rect("HoldButtons", nullptr, {0, 1}, {0, 1}, {0.5f, 0.5f}, {320, -120}, {600, 200});
     Node* iconSlot = bench_.Rect("MoreAppsSlot", nullptr, {1, 1}, {1, 1}, {0.5f, 0.5f},
                                  {-140, -120}, {200, 200});
-    scenes::ParentAreaHooks hooks;
-    hooks.isOnline = [] { return false; };
-    area_ = scenes::BuildParentArea(holdSlot, iconSlot, hooks);
+    area_ = scenes::BuildParentArea(
+        holdSlot, iconSlot, std::make_shared<lumora::test::QuietParentHost>(false), nullptr);
     bench_.Frame(2);
   }
   // The area hands the ads its gate; the next test starts without.

@@ -8,16 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "parents/BreakScreen.h"
+#include "parents/OfflineVideosPage.h"
+#include "parents/ParentArea.h"
+#include "parents/ParentGateView.h"
 #include "platform/render/FontLibrary.h"
 #include "platform/services/text/Translations.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
 #include "promotion/ParentGate.h"
-#include "parents/BreakScreen.h"
-#include "parents/OfflineVideosPage.h"
-#include "parents/ParentArea.h"
-#include "parents/ParentGateView.h"
 #include "support/AppStorage.h"
+#include "support/ParentHosts.h"
 #include "support/UiFixture.h"
 
 namespace {
@@ -44,7 +45,8 @@ void CheckFits(Node& node, const std::string& path, const std::string& language)
         << language << ": \"" << text->GetText() << "\" spills out of " << here << " ("
         << image.height << " high in " << box.height << ")";
   }
-  for (const auto& child : node.Children()) CheckFits(*child, here, language);
+  for (const auto& child : node.Children())
+    CheckFits(*child, here, language);
 }
 
 class TranslatedTexts : public ::testing::TestWithParam<std::string> {
@@ -61,13 +63,12 @@ class TranslatedTexts : public ::testing::TestWithParam<std::string> {
 
 TEST_P(TranslatedTexts, FitTheirBoxesOnEveryParentScreenAndTheBreak) {
   lumora::test::UiBench bench;
-  Node* holdSlot = bench.Rect("HoldButtons", nullptr, {0, 1}, {0, 1}, {0.5f, 0.5f}, {320, -120},
-                              {600, 200});
-  Node* iconSlot = bench.Rect("MoreAppsSlot", nullptr, {1, 1}, {1, 1}, {0.5f, 0.5f},
-                              {-140, -120}, {200, 200});
-  scenes::ParentAreaHooks hooks;
-  hooks.isOnline = [] { return false; };
-  scenes::ParentArea area = scenes::BuildParentArea(holdSlot, iconSlot, hooks);
+  Node* holdSlot =
+      bench.Rect("HoldButtons", nullptr, {0, 1}, {0, 1}, {0.5f, 0.5f}, {320, -120}, {600, 200});
+  Node* iconSlot =
+      bench.Rect("MoreAppsSlot", nullptr, {1, 1}, {1, 1}, {0.5f, 0.5f}, {-140, -120}, {200, 200});
+  scenes::ParentArea area = scenes::BuildParentArea(
+      holdSlot, iconSlot, std::make_shared<lumora::test::QuietParentHost>(false), nullptr);
   VideoGroup group;
   group.GroupName = "Songs";
   group.VideosList.resize(3);
@@ -83,15 +84,18 @@ TEST_P(TranslatedTexts, FitTheirBoxesOnEveryParentScreenAndTheBreak) {
   std::string longest;
   for (int left = ParentGate::kLowestFactor; left <= ParentGate::kHighestFactor; ++left) {
     for (int right = ParentGate::kLowestFactor; right <= ParentGate::kHighestFactor; ++right) {
-      const std::string sum = lumora::text::Fill(
-          lumora::text::Fill(lumora::text::Tr("{left} times {right}"), "left", ParentGate::NumberWord(left)),
-          "right", ParentGate::NumberWord(right));
-      const std::string question = lumora::text::Fill(lumora::text::Tr("What is {question}?"), "question", sum);
+      const std::string sum =
+          lumora::text::Fill(lumora::text::Fill(lumora::text::Tr("{left} times {right}"), "left",
+                                                ParentGate::NumberWord(left)),
+                             "right", ParentGate::NumberWord(right));
+      const std::string question =
+          lumora::text::Fill(lumora::text::Tr("What is {question}?"), "question", sum);
       if (question.size() > longest.size()) longest = question;
     }
   }
   area.gate->Question->SetText(longest);
-  area.gate->Countdown->SetText(lumora::text::Fill(lumora::text::Tr("Try again in {seconds} s"), "seconds", "60"));
+  area.gate->Countdown->SetText(
+      lumora::text::Fill(lumora::text::Tr("Try again in {seconds} s"), "seconds", "60"));
 
   bench.ui().ForceUpdateCanvases();
   bench.engine().VisitNodes(
