@@ -29,7 +29,7 @@ void GroupIconsClickHandler::OnClickFunctionality(lumora::ui::Toggle* changed) {
     return;
   }
   // Only the child's own tap clicks; a highlight that follows the gallery is silent.
-  if (!fromScroll && bar && bar->PlaySound) bar->PlaySound("OnClick");
+  if (!fromScroll && bar) bar->PlaySound("OnClick");
   Highlight(true);
   lumora::Log::Info(std::string("videoScrollDrag ") + (fromScroll ? "true" : "false"));
   if (!fromScroll) {

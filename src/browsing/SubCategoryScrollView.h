@@ -3,7 +3,7 @@
 // block in view, both ways. With a single group icon the bar stays hidden.
 #pragma once
 
-#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +14,13 @@
 
 class SubCategoryScrollView : public lumora::Component {
  public:
+  // Where the bar's interface sounds go: the scene's click sounds.
+  class Sounds {
+   public:
+    virtual ~Sounds() = default;
+    virtual void Play(const std::string& tag) = 0;
+  };
+
   static constexpr float kIconSlot = 175;
   static constexpr float kIconRowHeight = 170;
   static constexpr float kSelectedScale = 1.15f;
@@ -21,14 +28,18 @@ class SubCategoryScrollView : public lumora::Component {
   static inline lumora::Ref<SubCategoryScrollView> Instance;
   // The next icon selection comes from scrolling, so the gallery is not moved.
   bool videoScrollDrag = false;
-  // Interface sounds of the bar (the popup manager's audio controller).
-  std::function<void(const std::string&)> PlaySound;
 
   lumora::Ref<lumora::ui::ScrollView> contentScroller;
   std::vector<lumora::Ref<lumora::Node>> rhymes;
   lumora::Ref<lumora::Node> rhymesParent;
   std::string GroupIconPrefab;
   lumora::Ref<lumora::Node> MoreAppsButton;
+
+  // Wired after the parts are built; until then the bar is silent.
+  void Connect(std::unique_ptr<Sounds> sounds) { sounds_ = std::move(sounds); }
+  void PlaySound(const std::string& tag) {
+    if (sounds_) sounds_->Play(tag);
+  }
 
   void MoveScroller(float endPos);
   void SwitchOn();
@@ -53,5 +64,6 @@ class SubCategoryScrollView : public lumora::Component {
   // Keeps the selected icon inside the bar's view.
   void RevealIcon(size_t index);
 
+  std::unique_ptr<Sounds> sounds_;
   bool movedByIcon_ = false;
 };

@@ -13,6 +13,7 @@
 #include "platform/services/media/MediaPlayer.h"
 #include "platform/ui/Button.h"
 #include "playback/OfflineVideoSignals.h"
+#include "playback/ScreenTimeWatcher.h"
 #include "playback/VideoCaptions.h"
 #include "storage/LocalDataManager.h"
 
@@ -301,7 +302,8 @@ void VideoPlayerManager::OnPrepared() {
 void VideoPlayerManager::OnEndReached() {
   OnVideoLeaving.Invoke(VideoLeave::Finished);
   // Read now: a change made while the video played counts.
-  if (LocalDataManager::Instance()->SaveData.Autoplay && (!mayAutoplay || mayAutoplay())) {
+  if (LocalDataManager::Instance()->SaveData.Autoplay &&
+      (!screenTime || screenTime->MayStartVideo())) {
     OnJumpToVideoBy.Invoke(1);
   } else {
     BackVideoList();

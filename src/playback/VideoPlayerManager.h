@@ -30,6 +30,8 @@
 #include "playback/VideoContentTypes.h"
 #include "ui/UIPanel.h"
 
+class ScreenTimeWatcher;
+
 class VideoPlayerManager : public lumora::Component, public IPlayer {
  public:
   // The media player comes from the settings (and the app's audio device) when created.
@@ -47,10 +49,10 @@ class VideoPlayerManager : public lumora::Component, public IPlayer {
 
   // --- Set by the scene, before the component first becomes active (the slider and the
   // pause button are bound then) ---
-  lumora::Ref<lumora::ui::Slider> slider;      // the seek slider, 0 to 1
-  lumora::Ref<UIPanel> videoPanel;             // left by BackVideoList
-  lumora::Ref<lumora::Node> pauseButton;       // a node with a Button; toggles play and pause
-  lumora::Ref<lumora::Node> bufferPanel;       // the buffering indicator
+  lumora::Ref<lumora::ui::Slider> slider;         // the seek slider, 0 to 1
+  lumora::Ref<UIPanel> videoPanel;                // left by BackVideoList
+  lumora::Ref<lumora::Node> pauseButton;          // a node with a Button; toggles play and pause
+  lumora::Ref<lumora::Node> bufferPanel;          // the buffering indicator
   lumora::Ref<lumora::ui::Text> currentTimeText;  // optional: reset by ResetTimeVariables
   lumora::Ref<lumora::ui::Text> totalTimeText;    // optional: reset by ResetTimeVariables
 
@@ -64,9 +66,9 @@ class VideoPlayerManager : public lumora::Component, public IPlayer {
   // At the end of a video with autoplay on, with the step +1: the video panel's
   // JumpToVideoBy.
   lumora::Event<int> OnJumpToVideoBy;
-  // Whether autoplay may step on at the end of a video (the screen-time limit); unset:
-  // always. When it may not, the video panel is left as with autoplay off.
-  std::function<bool()> mayAutoplay;
+  // The scene's screen-time count: once its limit is reached autoplay does not step on at
+  // the end of a video, and the video panel is left as with autoplay off. None: no limit.
+  lumora::Ref<ScreenTimeWatcher> screenTime;
   // Before every Play(): the coordinator stops its download cue.
   lumora::Event<> OnPlayStarting;
   // After ResetTimeVariables, for time labels the seek bar keeps itself.

@@ -39,7 +39,7 @@ void VideoResume::OnOpened() {
   startSeconds_ = 0;
   SetResumed(false);
   const std::string& source = player_->mediaURL;
-  openUrl_ = VideoUrlOf ? VideoUrlOf(source) : source;
+  openUrl_ = host_->VideoUrlOf(source);
   if (openUrl_.empty()) return;
   pendingSeek_ = positions_.Find(openUrl_);
   ApplyPendingSeek();

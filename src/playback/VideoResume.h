@@ -4,12 +4,12 @@
 // forgets it. A video opened again seeks to its place once its duration is known, and the
 // control bar's from-the-start button shows for as long as the video was resumed.
 //
-// A component on the player's node, set up by the scene (Watch, VideoUrlOf) before the
-// first video opens. The places are kept in GameConstants::RESUME_POSITIONS_FILE of the
-// data directory. Main thread only.
+// A component on the player's node, made by the scene with its Host and set to Watch the
+// player before the first video opens. The places are kept in GameConstants::RESUME_POSITIONS_FILE
+// of the data directory. Main thread only.
 #pragma once
 
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,9 +20,17 @@
 
 class VideoResume : public lumora::Component {
  public:
-  // The catalogue URL of what the player opened (a cached copy or a stream); "" when it is
-  // not a catalogue video, which is then not kept. Unset: the source itself.
-  std::function<std::string(const std::string& source)> VideoUrlOf;
+  // Which catalogue video the player opened: the video panel knows its videos.
+  class Host {
+   public:
+    virtual ~Host() = default;
+    // The catalogue URL of what the player opened (a cached copy or a stream); "" when it
+    // is not a catalogue video, which is then not kept.
+    virtual std::string VideoUrlOf(const std::string& source) const = 0;
+  };
+
+  explicit VideoResume(std::unique_ptr<Host> host) : host_(std::move(host)) {}
+
   // The from-the-start button shows (true) or goes (false).
   lumora::Event<bool> OnResumedChanged;
 
@@ -61,6 +69,7 @@ class VideoResume : public lumora::Component {
   void SetResumed(bool resumed);
   lumora::MediaPlayback* Media() const;
 
+  std::unique_ptr<Host> host_;
   lumora::Ref<VideoPlayerManager> player_;
   ResumePositions positions_;
   // The catalogue URL of the open video; empty when nothing is followed.

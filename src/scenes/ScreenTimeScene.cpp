@@ -29,7 +29,7 @@ void ConnectScreenTime(VideoPlayerDataManager& coordinator, VideoPlayerManager& 
   Ref<ScreenTimeWatcher> counter(watcher);
   // A refused play leaves the coordinator's video panel.
   coordinator.screenTime = watcher;
-  player.mayAutoplay = [counter] { return !counter || counter->MayStartVideo(); };
+  player.screenTime = watcher;
 
   BreakScreenHooks hooks;
   hooks.isDue = [counter] {

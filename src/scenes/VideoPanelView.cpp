@@ -277,13 +277,22 @@ VideoPanelView BuildVideoPanelView(Node* root) {
 
 namespace {
 
+// The resume's videos are the panel's.
+class PanelVideos final : public VideoResume::Host {
+ public:
+  explicit PanelVideos(Ref<VideoPanel> panel) : panel_(std::move(panel)) {}
+  std::string VideoUrlOf(const std::string& source) const override {
+    return panel_ ? panel_->VideoUrlOf(source) : std::string();
+  }
+
+ private:
+  Ref<VideoPanel> panel_;
+};
+
 VideoResume* ConnectResume(const VideoPanelView& view, VideoPlayerManager& player) {
-  auto* resume = player.GetNode()->AddComponent<VideoResume>();
+  auto* resume =
+      player.GetNode()->AddComponent<VideoResume>(std::make_unique<PanelVideos>(view.panel));
   resume->Watch(player);
-  Ref<VideoPanel> panel(view.panel);
-  resume->VideoUrlOf = [panel](const std::string& source) {
-    return panel ? panel->VideoUrlOf(source) : std::string();
-  };
   Ref<Node> button(view.fromStart->GetNode());
   resume->OnResumedChanged.Add(lumora::BindWeak(button, &Node::SetActive));
   view.fromStart->onClick.Add(resume, &VideoResume::StartFromBeginning);

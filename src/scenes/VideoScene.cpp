@@ -443,14 +443,23 @@ void ConnectPlayback(const Playback& playback, const Browsing& browsing) {
                                                                   playback.cues, browsing.system));
 }
 
+class BarSounds final : public SubCategoryScrollView::Sounds {
+ public:
+  explicit BarSounds(Ref<AudioController> sounds) : sounds_(std::move(sounds)) {}
+  void Play(const std::string& tag) override {
+    if (sounds_) sounds_->TriggerAudio(tag);
+  }
+
+ private:
+  Ref<AudioController> sounds_;
+};
+
 // The icon bar and the root panel click through the popup manager's audio controller; the
 // root panel opens the more-apps page through the parents' gate.
 void ConnectParents(const ParentArea& parents, const Browsing& browsing, AudioController* sounds) {
   Ref<AudioController> popupSounds =
       parents.popups ? parents.popups->audioController : Ref<AudioController>(sounds);
-  browsing.iconBar->PlaySound = [popupSounds](const std::string& tag) {
-    if (popupSounds) popupSounds->TriggerAudio(tag);
-  };
+  browsing.iconBar->Connect(std::make_unique<BarSounds>(popupSounds));
   browsing.system->clickSounds = popupSounds;
   browsing.system->Connect(std::make_unique<SystemHost>(parents));
 }

@@ -143,8 +143,9 @@ TEST_F(VideoScene, TheItemsOfAGroupShareItsOneListOfVideos) {
   }));
   std::vector<std::string> related;
   spy_->ReadyVideoPlayerWith = [&](const std::string&, const std::vector<VideoData>& videos,
-                                       const VideoData&, const std::string&) {
-    for (const VideoData& video : videos) related.push_back(video.VideoUrl);
+                                   const VideoData&, const std::string&) {
+    for (const VideoData& video : videos)
+      related.push_back(video.VideoUrl);
   };
   bench_.Run(0.1);
   // The item's own tap handler: the block may lie beyond the screen's edge.
@@ -169,8 +170,8 @@ TEST_F(VideoScene, APictureSharedByEveryGroupIsFetchedOnce) {
   EXPECT_EQ(bench_.server().RequestCount("/shared/header.png"), 1);
   EXPECT_EQ(bench_.server().RequestCount("/shared/icon.png"), 1);
   Node* block = Block(0);
-  UIRemoteImage* header = block && block->Child(1) ? block->Child(1)->GetComponent<UIRemoteImage>()
-                                                   : nullptr;
+  UIRemoteImage* header =
+      block && block->Child(1) ? block->Child(1)->GetComponent<UIRemoteImage>() : nullptr;
   ASSERT_TRUE(header);
   EXPECT_EQ(header->ImageUrl(), bench_.server().Url("/shared/header.png"));
   EXPECT_TRUE(header->downloadedTex) << "the shared picture is shown";
@@ -460,10 +461,14 @@ TEST_F(VideoScene, TheHeartOpensTheFavouritesFirstAndTheTabsFilter) {
 
 TEST_F(VideoScene, TappingAnIconJumpsTheGalleryAndScrollingSelectsTheIconInView) {
   Load({5, 5, 5, 5, 5});
-  std::vector<std::string> barSounds;
-  SubCategoryScrollView::Instance->PlaySound = [&](const std::string& tag) {
-    barSounds.push_back(tag);
+  // The bar's sounds, heard instead of the scene's click.
+  struct Heard final : SubCategoryScrollView::Sounds {
+    void Play(const std::string& tag) override { tags.push_back(tag); }
+    std::vector<std::string> tags;
   };
+  auto heard = std::make_unique<Heard>();
+  std::vector<std::string>& barSounds = heard->tags;
+  SubCategoryScrollView::Instance->Connect(std::move(heard));
   const auto& snaps = VideoJsonManager::Instance->AllScrollerValue;
   ASSERT_EQ(snaps.size(), 6u);
   auto* content = ui::RectTransform::Find(bench_.ui().ResolvePath(kContent));
@@ -599,8 +604,8 @@ TEST_F(VideoScene, TheGallerySwipesFromEveryPartOfABlock) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.part);
     ASSERT_GT(c.from.x, 0);
-    auto* view = bench_.ui().ResolvePath("VideoCanvas/VideoSystem/Gallery")
-                     ->GetComponent<ui::ScrollView>();
+    auto* view =
+        bench_.ui().ResolvePath("VideoCanvas/VideoSystem/Gallery")->GetComponent<ui::ScrollView>();
     view->StopMovement();
     content->SetAnchoredPosition({0, content->AnchoredPosition().y});
     bench_.engine().RunFrame();

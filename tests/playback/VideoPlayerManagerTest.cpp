@@ -11,6 +11,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Graphic.h"
 #include "playback/OfflineVideoSignals.h"
+#include "playback/ScreenTimeWatcher.h"
 #include "playback/VideoPlayerManager.h"
 #include "storage/LocalDataManager.h"
 #include "support/AppStorage.h"
@@ -162,6 +163,11 @@ TEST_F(PlayerFixture, TheEndStepsOnWithAutoplayAndOtherwiseLeavesAShownPanel) {
       {"no autoplay, panel hidden: nothing to leave", false, false, {}, 0},
       {"autoplay held back (screen time is up): back out", true, true, {}, 1, false},
   };
+  // A day whose one minute has been watched.
+  auto* timeIsUp = Node::Create("ScreenTime")->AddComponent<ScreenTimeWatcher>();
+  ASSERT_TRUE(timeIsUp->Time().SetLimitMinutes(1));
+  timeIsUp->Time().AddWatched(60);
+  ASSERT_TRUE(timeIsUp->IsLimitReached());
   std::vector<int> steps;
   player_->OnJumpToVideoBy.Add([&](int step) { steps.push_back(step); });
   for (const Case& c : cases) {
@@ -169,8 +175,7 @@ TEST_F(PlayerFixture, TheEndStepsOnWithAutoplayAndOtherwiseLeavesAShownPanel) {
     steps.clear();
     panel_->backs = 0;
     panel_->IsPanelActive = c.panelShown;
-    const bool may = c.mayAutoplay;
-    player_->mayAutoplay = [may] { return may; };
+    player_->screenTime = c.mayAutoplay ? nullptr : timeIsUp;
     save().Autoplay = !c.autoplay;
     player().SetVideoPath(stream_);
     save().Autoplay = c.autoplay;  // read when the video ends, not when it starts

@@ -26,6 +26,17 @@ using VideoLeave = VideoPlayerManager::VideoLeave;
 const std::string kSong = "http://127.0.0.1:9/videos/song.mp4";
 const std::string kOther = "http://127.0.0.1:9/videos/other.mp4";
 
+// Two catalogue videos; the cached copy of a video counts as the video itself.
+class TwoVideos final : public VideoResume::Host {
+ public:
+  std::string VideoUrlOf(const std::string& source) const override {
+    for (const std::string& url : {kSong, kOther}) {
+      if (source == url || source == FileManager::GetFilePath(url)) return url;
+    }
+    return {};
+  }
+};
+
 // The player, its resume and a fake media player, in an engine of their own (a launch).
 struct Launch {
   // Before the engine: its shutdown still reports to it.
@@ -42,15 +53,8 @@ struct Launch {
     fake = media.get();
     Node* node = Node::Create("VideoPlayer");
     player = node->AddComponent<VideoPlayerManager>(std::move(media));
-    resume = node->AddComponent<VideoResume>();
+    resume = node->AddComponent<VideoResume>(std::make_unique<TwoVideos>());
     resume->Watch(*player);
-    // The cached copy of a video counts as the video itself.
-    resume->VideoUrlOf = [](const std::string& source) {
-      for (const std::string& url : {kSong, kOther}) {
-        if (source == url || source == FileManager::GetFilePath(url)) return url;
-      }
-      return std::string();
-    };
     resume->OnResumedChanged.Add([this](bool on) { shown.push_back(on); });
     engine->RunFrame();
   }
