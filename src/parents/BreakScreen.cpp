@@ -78,7 +78,8 @@ Node* BuildChoices(Node* screenNode, const Ref<BreakScreen>& owner) {
       ->type = ui::Image::Type::Sliced;
   Node* card = Centred("Card", root, {0, 0}, {1100, 440});
   AddImage(card, "rounded_rect", kCard)->type = ui::Image::Type::Sliced;
-  AddText(Centred("Title", card, {0, 120}, {1000, 110}), Tr("Screen time is up for today"), 64, kTitle);
+  AddText(Centred("Title", card, {0, 120}, {1000, 110}), Tr("Screen time is up for today"), 64,
+          kTitle);
   auto run = [owner](void (BreakScreen::*method)()) {
     return [owner, method] {
       if (owner) (owner.Get()->*method)();
@@ -103,10 +104,10 @@ Node* BuildChoices(Node* screenNode, const Ref<BreakScreen>& owner) {
 // --- Showing and hiding ---
 
 void BreakScreen::OnUpdate() {
-  const bool due = hooks.isDue && hooks.isDue();
+  const bool due = host_->IsDue();
   if (due && !shown_) Show();
   if (!due && shown_) Hide();
-  if (shown_ && hooks.quietMusic) hooks.quietMusic();
+  if (shown_) host_->QuietMusic();
 }
 
 void BreakScreen::Show() {
@@ -137,7 +138,7 @@ void BreakScreen::Show() {
 
 void BreakScreen::Hide() {
   shown_ = false;
-  if (hooks.resumeMusic) hooks.resumeMusic();
+  host_->ResumeMusic();
   if (!screen || !fade) return;
   lumora::Log::Info("the break is over");
   // Taps reach the gallery again at once, while the picture fades.
@@ -161,21 +162,21 @@ void BreakScreen::Hide() {
 // --- The parent's way out ---
 
 void BreakScreen::AskParent() {
-  if (!shown_ || !hooks.askParent) return;
+  if (!shown_) return;
   PopupManager::PlayClick();
   Ref<BreakScreen> self(this);
-  hooks.askParent([self] {
+  host_->AskParent([self] {
     if (self && self->shown_ && self->choices) self->choices->SetActive(true);
   });
 }
 
 void BreakScreen::GrantMoreTime() {
-  if (hooks.grantMoreTime) hooks.grantMoreTime();
+  host_->GrantMoreTime();
   CloseChoices();
 }
 
 void BreakScreen::LiftForToday() {
-  if (hooks.liftForToday) hooks.liftForToday();
+  host_->LiftForToday();
   CloseChoices();
 }
 
@@ -183,12 +184,11 @@ void BreakScreen::CloseChoices() {
   if (choices) choices->SetActive(false);
 }
 
-BreakScreen* BuildBreakScreen(BreakScreenHooks hooks) {
+BreakScreen* BuildBreakScreen(std::unique_ptr<BreakScreen::Host> host) {
   RegisterBreakArt();
   RegisterParentIcons();  // the gear
   Node* canvas = build::Canvas(kBreakCanvasName, kBreakSortingOrder);
-  auto* owner = canvas->AddComponent<BreakScreen>();
-  owner->hooks = std::move(hooks);
+  auto* owner = canvas->AddComponent<BreakScreen>(std::move(host));
   auto* sounds = canvas->AddComponent<AudioController>();
   sounds->audioData = AppSoundList();
   owner->sounds = sounds;

@@ -5,10 +5,11 @@
 // action passed in, the parent gate), then offers "15 more minutes" and "No limit today";
 // nothing on the screen is text a child must read.
 //
-// The screen knows nothing of the counter or the player: the scene passes what it needs.
+// The screen knows nothing of the counter or the player: it reaches them through its Host.
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "audio/AudioController.h"
 #include "platform/runtime/Component.h"
@@ -25,26 +26,30 @@ inline constexpr const char* kBreakCanvasName = "BreakCanvas";
 // parent's gate or popup still draws over the break.
 inline constexpr int kBreakSortingOrder = 45;
 
-struct BreakScreenHooks {
-  // True while the break must show: the limit reached and no video open.
-  std::function<bool()> isDue;
-  // "Ask a parent, then do this."
-  std::function<void(std::function<void()> onPassed)> askParent;
-  std::function<void()> grantMoreTime;
-  std::function<void()> liftForToday;
-  // Called every frame while the break shows (the music keeps quiet), and once when it goes.
-  std::function<void()> quietMusic;
-  std::function<void()> resumeMusic;
-};
-
 class BreakScreen : public lumora::Component {
  public:
+  // What the break reaches of the scene: the screen-time count, the parent gate, the music.
+  class Host {
+   public:
+    virtual ~Host() = default;
+    // True while the break must show: the limit reached and no video open.
+    virtual bool IsDue() = 0;
+    // "Ask a parent, then do this": `onPassed` runs once a grown-up has passed the gate.
+    virtual void AskParent(std::function<void()> onPassed) = 0;
+    virtual void GrantMoreTime() = 0;
+    virtual void LiftForToday() = 0;
+    // Called every frame while the break shows (the music keeps quiet), and once when it goes.
+    virtual void QuietMusic() = 0;
+    virtual void ResumeMusic() = 0;
+  };
+
+  explicit BreakScreen(std::unique_ptr<Host> host) : host_(std::move(host)) {}
+
   static constexpr double kFadeInSeconds = 0.8;
   static constexpr double kFadeOutSeconds = 0.4;
   // The sleepers breathe: a slow swell of the picture and back.
   static constexpr double kBreathSeconds = 2.5;
 
-  BreakScreenHooks hooks;
   lumora::Ref<lumora::Node> screen;  // the cover, inactive while hidden
   lumora::Ref<lumora::ui::CanvasGroup> fade;
   lumora::Ref<lumora::Node> picture;
@@ -65,10 +70,11 @@ class BreakScreen : public lumora::Component {
   void Show();
   void Hide();
 
+  std::unique_ptr<Host> host_;
   bool shown_ = false;
 };
 
-// Builds the break screen on a canvas of its own, hidden; the component polls `hooks`.
-BreakScreen* BuildBreakScreen(BreakScreenHooks hooks);
+// Builds the break screen on a canvas of its own, hidden; the component polls its host.
+BreakScreen* BuildBreakScreen(std::unique_ptr<BreakScreen::Host> host);
 
 }  // namespace scenes

@@ -1,5 +1,7 @@
 #include "scenes/ScreenTimeScene.h"
 
+#include <functional>
+#include <memory>
 #include <utility>
 
 #include "audio/BackgroundMusicManager.h"
@@ -20,6 +22,38 @@ BackgroundMusicManager* Music() {
   return lumora::Engine::Get().FindComponent<BackgroundMusicManager>();
 }
 
+// The break over the video scene: the scene's count, its parent gate and its music.
+class SceneBreakHost final : public BreakScreen::Host {
+ public:
+  SceneBreakHost(Ref<ScreenTimeWatcher> counter, scenes::AskParent askParent)
+      : counter_(std::move(counter)), askParent_(std::move(askParent)) {}
+
+  bool IsDue() override {
+    return counter_ && counter_->IsLimitReached() && !VideoPanelSignals::isVideoPanelOpened;
+  }
+  void AskParent(std::function<void()> onPassed) override {
+    if (askParent_) askParent_(std::move(onPassed));
+  }
+  void GrantMoreTime() override {
+    if (counter_) counter_->Time().GrantMoreTime();
+  }
+  void LiftForToday() override {
+    if (counter_) counter_->Time().LiftForToday();
+  }
+  // The video panel brings the music back as it leaves; the break keeps it quiet.
+  void QuietMusic() override {
+    BackgroundMusicManager* music = Music();
+    if (music && music->audioSource && music->audioSource->IsPlaying()) music->StopAudio();
+  }
+  void ResumeMusic() override {
+    if (BackgroundMusicManager* music = Music()) music->PlayAudio();
+  }
+
+ private:
+  Ref<ScreenTimeWatcher> counter_;
+  scenes::AskParent askParent_;
+};
+
 }  // namespace
 
 void ConnectScreenTime(VideoPlayerDataManager& coordinator, VideoPlayerManager& player,
@@ -31,26 +65,7 @@ void ConnectScreenTime(VideoPlayerDataManager& coordinator, VideoPlayerManager& 
   coordinator.screenTime = watcher;
   player.screenTime = watcher;
 
-  BreakScreenHooks hooks;
-  hooks.isDue = [counter] {
-    return counter && counter->IsLimitReached() && !VideoPanelSignals::isVideoPanelOpened;
-  };
-  hooks.askParent = std::move(askParent);
-  hooks.grantMoreTime = [counter] {
-    if (counter) counter->Time().GrantMoreTime();
-  };
-  hooks.liftForToday = [counter] {
-    if (counter) counter->Time().LiftForToday();
-  };
-  // The video panel brings the music back as it leaves; the break keeps it quiet.
-  hooks.quietMusic = [] {
-    BackgroundMusicManager* music = Music();
-    if (music && music->audioSource && music->audioSource->IsPlaying()) music->StopAudio();
-  };
-  hooks.resumeMusic = [] {
-    if (BackgroundMusicManager* music = Music()) music->PlayAudio();
-  };
-  BuildBreakScreen(std::move(hooks));
+  BuildBreakScreen(std::make_unique<SceneBreakHost>(counter, std::move(askParent)));
 }
 
 }  // namespace scenes

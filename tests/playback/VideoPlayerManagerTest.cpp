@@ -163,10 +163,10 @@ TEST_F(PlayerFixture, TheEndStepsOnWithAutoplayAndOtherwiseLeavesAShownPanel) {
       {"no autoplay, panel hidden: nothing to leave", false, false, {}, 0},
       {"autoplay held back (screen time is up): back out", true, true, {}, 1, false},
   };
-  // A day whose one minute has been watched.
+  // A day whose quarter of an hour has been watched.
   auto* timeIsUp = Node::Create("ScreenTime")->AddComponent<ScreenTimeWatcher>();
-  ASSERT_TRUE(timeIsUp->Time().SetLimitMinutes(1));
-  timeIsUp->Time().AddWatched(60);
+  ASSERT_TRUE(timeIsUp->Time().SetLimitMinutes(15));
+  timeIsUp->Time().AddWatched(15 * 60);
   ASSERT_TRUE(timeIsUp->IsLimitReached());
   std::vector<int> steps;
   player_->OnJumpToVideoBy.Add([&](int step) { steps.push_back(step); });

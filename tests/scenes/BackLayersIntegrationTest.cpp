@@ -9,19 +9,20 @@
 
 #include "browsing/VideoSystemPanel.h"
 #include "catalogue/VideoJsonManager.h"
+#include "parents/BreakScreen.h"
+#include "parents/OfflineVideosPage.h"
+#include "parents/ParentArea.h"
+#include "parents/ParentGateView.h"
 #include "platform/runtime/Engine.h"
 #include "platform/services/settings/Settings.h"
 #include "platform/services/system/SystemActions.h"
 #include "platform/ui/Graphic.h"
+#include "playback/ScreenTimeWatcher.h"
 #include "playback/VideoPanel.h"
 #include "playback/VideoPanelSignals.h"
 #include "promotion/PopupManager.h"
 #include "promotion/PromoIconManger.h"
 #include "promotion/SettingsButtonHandler.h"
-#include "parents/BreakScreen.h"
-#include "parents/OfflineVideosPage.h"
-#include "parents/ParentArea.h"
-#include "parents/ParentGateView.h"
 #include "support/VideoSceneBench.h"
 #include "ui/HardwareInputManager.h"
 #include "ui/LayerStack.h"
@@ -96,8 +97,8 @@ TEST_F(BackLayers, OnePressClosesTheTopmostLayerOnlyAndTheAppGoesOn) {
   struct Case {
     const char* name;
     std::function<void()> open;
-    Names before;       // the layers open, bottom first
-    Names after;        // after one back
+    Names before;                      // the layers open, bottom first
+    Names after;                       // after one back
     std::function<bool()> stillShown;  // what must still show after the press
     std::function<bool()> closed;      // what the press closed
   };
@@ -151,8 +152,8 @@ TEST_F(BackLayers, OnePressClosesTheTopmostLayerOnlyAndTheAppGoesOn) {
        [&] { return !Active("RateUsPanel"); }},
       {"a dialog",
        [&] {
-         UIPopupBox::Instance()->SetDataYesNo("Leave?", [] {}, [] {},
-                                              EDialogBoxSizes::Small_Portait);
+         UIPopupBox::Instance()->SetDataYesNo(
+             "Leave?", [] {}, [] {}, EDialogBoxSizes::Small_Portait);
        },
        {"dialog"},
        {},
@@ -170,8 +171,11 @@ TEST_F(BackLayers, OnePressClosesTheTopmostLayerOnlyAndTheAppGoesOn) {
        [&] { return !Find<scenes::ParentGateView>()->IsShown(); }},
       {"the break screen's card",
        [&] {
-         // The break is due: the screen shows; a grown-up has passed the gate to its card.
-         Find<scenes::BreakScreen>()->hooks.isDue = [] { return true; };
+         // The day's quarter of an hour is watched: the break shows; a grown-up has passed
+         // the gate to its card.
+         ScreenTime& day = Find<ScreenTimeWatcher>()->Time();
+         ASSERT_TRUE(day.SetLimitMinutes(15));
+         day.AddWatched(15 * 60);
          bench_.Run(1);
          Find<scenes::BreakScreen>()->choices->SetActive(true);
        },

@@ -25,23 +25,31 @@ namespace ui = lumora::ui;
 
 class BreakScreenBench : public ::testing::Test {
  protected:
+  // Records what the break asks of the scene into the bench, which outlives the screen.
+  class RecordingHost final : public scenes::BreakScreen::Host {
+   public:
+    explicit RecordingHost(BreakScreenBench& bench) : b_(bench) {}
+    bool IsDue() override { return b_.due_; }
+    void AskParent(std::function<void()> onPassed) override {
+      ++b_.asks_;
+      b_.passed_ = std::move(onPassed);
+    }
+    void GrantMoreTime() override { ++b_.grants_; }
+    void LiftForToday() override { ++b_.lifts_; }
+    void QuietMusic() override { ++b_.quiets_; }
+    void ResumeMusic() override { ++b_.resumes_; }
+
+   private:
+    BreakScreenBench& b_;
+  };
+
   void SetUp() override {
     // The gallery under the break: one button over the whole screen.
     Node* gallery = bench_.Rect("Gallery", nullptr, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
     gallery->AddComponent<ui::Image>();
     gallery->AddComponent<ui::Button>()->onClick.Add([this] { ++galleryTaps_; });
 
-    scenes::BreakScreenHooks hooks;
-    hooks.isDue = [this] { return due_; };
-    hooks.askParent = [this](std::function<void()> onPassed) {
-      ++asks_;
-      passed_ = std::move(onPassed);
-    };
-    hooks.grantMoreTime = [this] { ++grants_; };
-    hooks.liftForToday = [this] { ++lifts_; };
-    hooks.quietMusic = [this] { ++quiets_; };
-    hooks.resumeMusic = [this] { ++resumes_; };
-    screen_ = scenes::BuildBreakScreen(std::move(hooks));
+    screen_ = scenes::BuildBreakScreen(std::make_unique<RecordingHost>(*this));
     bench_.Frame();
   }
 
@@ -53,11 +61,11 @@ class BreakScreenBench : public ::testing::Test {
   }
   bool ChoicesShown() { return screen_->choices->ActiveInHierarchy(); }
 
-  lumora::test::UiBench bench_;
-  scenes::BreakScreen* screen_ = nullptr;
   bool due_ = false;
   int galleryTaps_ = 0, asks_ = 0, grants_ = 0, lifts_ = 0, quiets_ = 0, resumes_ = 0;
   std::function<void()> passed_;
+  lumora::test::UiBench bench_;
+  scenes::BreakScreen* screen_ = nullptr;
 };
 
 TEST_F(BreakScreenBench, CoversTheGalleryUntilNoLongerDueAndKeepsTheMusicQuiet) {

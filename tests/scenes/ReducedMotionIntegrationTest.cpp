@@ -7,12 +7,13 @@
 #include <string>
 
 #include "browsing/GroupThumbnailAnimator.h"
+#include "parents/BreakScreen.h"
 #include "platform/runtime/Motion.h"
 #include "platform/runtime/Tween.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/ParticleSystem.h"
-#include "parents/BreakScreen.h"
 #include "support/AppStorage.h"
+#include "support/ParentHosts.h"
 #include "support/UiFixture.h"
 
 namespace {
@@ -31,9 +32,8 @@ class CalmMotion : public ::testing::TestWithParam<bool> {
 };
 
 TEST_P(CalmMotion, TheBreakScreenFadesInWithoutBreathing) {
-  scenes::BreakScreenHooks hooks;
-  hooks.isDue = [] { return true; };
-  scenes::BreakScreen* screen = scenes::BuildBreakScreen(std::move(hooks));
+  scenes::BreakScreen* screen =
+      scenes::BuildBreakScreen(std::make_unique<lumora::test::QuietBreakHost>(true));
   float largest = 1, smallest = 1;
   for (int i = 0; i < 60; ++i) {
     bench_.engine().Advance(0.1);
@@ -68,8 +68,8 @@ TEST_P(CalmMotion, ACharacterStaysOnItsFirstFrame) {
   animator->animationImage = image;
   animator->rect = ui::RectTransform::Of(block);
   const auto first = ui::Sprite::Builtin("star");
-  animator->SetAnimationSprites({first, ui::Sprite::Builtin("circle"), ui::Sprite::Builtin("heart")},
-                                0.2f, "");
+  animator->SetAnimationSprites(
+      {first, ui::Sprite::Builtin("circle"), ui::Sprite::Builtin("heart")}, 0.2f, "");
   bool moved = false;
   for (int i = 0; i < 40; ++i) {
     bench_.engine().Advance(0.1);

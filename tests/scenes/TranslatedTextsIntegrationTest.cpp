@@ -73,9 +73,7 @@ TEST_P(TranslatedTexts, FitTheirBoxesOnEveryParentScreenAndTheBreak) {
   group.GroupName = "Songs";
   group.VideosList.resize(3);
   scenes::BuildOfflineVideosPage(area, {group});
-  scenes::BreakScreenHooks breakHooks;
-  breakHooks.isDue = [] { return false; };
-  scenes::BuildBreakScreen(std::move(breakHooks));
+  scenes::BuildBreakScreen(std::make_unique<lumora::test::QuietBreakHost>(false));
   bench.Frame();
 
   // The gate's changing lines at their longest: the longest question of the language, and

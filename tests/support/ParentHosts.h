@@ -1,8 +1,11 @@
-// The parents' corner's host for tests that build the corner without the video scene: no
-// video is open, the scroller and the erase do nothing, and the test says whether the
-// device is online.
+// The parents' corner's and the break's hosts for tests; the corner's host is for tests that build
+// the corner without the video scene: no video is open, the scroller and the erase do nothing, and
+// the test says whether the device is online.
 #pragma once
 
+#include <functional>
+
+#include "parents/BreakScreen.h"
 #include "parents/ParentArea.h"
 
 namespace lumora::test {
@@ -16,6 +19,21 @@ class QuietParentHost final : public scenes::ParentAreaHost {
   void EraseContent() override {}
 
   bool online;
+};
+
+// The break's host for tests that only look at the break: due as the test says; asking a
+// parent, the grants and the music do nothing.
+class QuietBreakHost final : public scenes::BreakScreen::Host {
+ public:
+  explicit QuietBreakHost(bool due) : due(due) {}
+  bool IsDue() override { return due; }
+  void AskParent(std::function<void()>) override {}
+  void GrantMoreTime() override {}
+  void LiftForToday() override {}
+  void QuietMusic() override {}
+  void ResumeMusic() override {}
+
+  bool due;
 };
 
 }  // namespace lumora::test
