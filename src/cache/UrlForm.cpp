@@ -1,9 +1,9 @@
 #include "cache/UrlForm.h"
 
 #include "platform/core/Ascii.h"
+#include "platform/core/Url.h"
 #include "platform/services/http/UrlEncoding.h"
 
-#include <cctype>
 #include <vector>
 
 namespace {
@@ -69,16 +69,6 @@ std::string WithoutDotSegments(std::string_view path) {
   return out.empty() ? "/" : out;
 }
 
-size_t SchemeLength(std::string_view url) {
-  if (url.empty() || !std::isalpha(static_cast<unsigned char>(url[0]))) return 0;
-  for (size_t i = 1; i < url.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(url[i]);
-    if (c == ':') return i;
-    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return 0;
-  }
-  return 0;
-}
-
 std::string_view DefaultPort(std::string_view scheme) {
   if (scheme == "http") return "80";
   if (scheme == "https") return "443";
@@ -89,9 +79,9 @@ std::string_view DefaultPort(std::string_view scheme) {
 }  // namespace
 
 std::optional<std::string> NormalizedAbsoluteUrl(std::string_view url) {
-  const size_t schemeLength = SchemeLength(url);
+  const size_t schemeLength = lumora::url::SchemeLength(url);
   if (schemeLength == 0) return std::nullopt;
-  const std::string scheme = ToLower(url.substr(0, schemeLength));
+  const std::string scheme = lumora::url::Scheme(url);
   std::string_view rest = url.substr(schemeLength + 1);
 
   // Query and fragment keep their text apart from escaping.

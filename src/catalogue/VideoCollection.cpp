@@ -1,7 +1,5 @@
 #include "catalogue/VideoCollection.h"
 
-#include <cctype>
-
 #include <simdjson.h>
 
 #include <optional>
@@ -9,6 +7,7 @@
 #include <string>
 
 #include "common/DateTimeExtensions.h"
+#include "platform/core/Url.h"
 #include "platform/core/Utf8.h"
 #include "platform/services/text/Translations.h"
 
@@ -96,14 +95,22 @@ VideoData ReadVideo(dom::element element, const std::string& now) {
   video.UploadDate = now;
   for (dom::key_value_pair member : RequireObject(element, "a video")) {
     const std::string_view key = member.key;
-    if (key == "VideoName") ReadName(member.value, key, video.VideoName);
-    else if (key == "VideoNameByLanguage") ReadNames(member.value, video.VideoNameByLanguage);
-    else if (key == "isFree") ReadBool(member.value, key, video.isFree);
-    else if (key == "UploadDate") ReadString(member.value, key, video.UploadDate);
-    else if (key == "ThumbnailUrl") ReadString(member.value, key, video.ThumbnailUrl);
-    else if (key == "VideoUrl") ReadString(member.value, key, video.VideoUrl);
-    else if (key == "CaptionsUrl") ReadString(member.value, key, video.CaptionsUrl);
-    else if (key == "isFav") ReadBool(member.value, key, video.isFav);
+    if (key == "VideoName")
+      ReadName(member.value, key, video.VideoName);
+    else if (key == "VideoNameByLanguage")
+      ReadNames(member.value, video.VideoNameByLanguage);
+    else if (key == "isFree")
+      ReadBool(member.value, key, video.isFree);
+    else if (key == "UploadDate")
+      ReadString(member.value, key, video.UploadDate);
+    else if (key == "ThumbnailUrl")
+      ReadString(member.value, key, video.ThumbnailUrl);
+    else if (key == "VideoUrl")
+      ReadString(member.value, key, video.VideoUrl);
+    else if (key == "CaptionsUrl")
+      ReadString(member.value, key, video.CaptionsUrl);
+    else if (key == "isFav")
+      ReadBool(member.value, key, video.isFav);
   }
   return video;
 }
@@ -184,27 +191,13 @@ lumora::Result<VideoCollection> VideoCollection::Parse(std::string_view text) {
   }
 }
 
-namespace {
-
-// "scheme:" at the start, as RFC 3986 writes a scheme.
-size_t SchemeLength(std::string_view text) {
-  if (text.empty() || !std::isalpha(static_cast<unsigned char>(text[0]))) return 0;
-  for (size_t i = 1; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == ':') return i;
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return 0;
-  }
-  return 0;
-}
-
-}  // namespace
-
 std::string ResolveAddress(std::string_view address, std::string_view base) {
-  const size_t scheme = SchemeLength(base);
-  if (address.empty() || SchemeLength(address) > 0 || scheme == 0 ||
+  const size_t scheme = lumora::url::SchemeLength(base);
+  if (address.empty() || lumora::url::SchemeLength(address) > 0 || scheme == 0 ||
       base.substr(scheme, 3) != "://")
     return std::string(address);
-  if (address.substr(0, 2) == "//") return std::string(base.substr(0, scheme + 1)) + std::string(address);
+  if (address.substr(0, 2) == "//")
+    return std::string(base.substr(0, scheme + 1)) + std::string(address);
   const size_t authority = scheme + 3;
   size_t pathStart = base.find_first_of("/?#", authority);
   if (pathStart == std::string_view::npos) pathStart = base.size();
