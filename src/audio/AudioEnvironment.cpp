@@ -1,12 +1,7 @@
 #include "audio/AudioEnvironment.h"
 
-#include "common/SingletonSupport.h"
 #include "platform/runtime/Engine.h"
 #include "storage/LocalDataManager.h"
-
-AudioEnvironment& AudioEnvironment::Current() {
-  return singleton_support::PerRun<AudioEnvironment>();
-}
 
 bool AudioEnvironment::IsLayerOn(EAudioLayer layer) {
   const auto& toggles = LocalDataManager::Instance()->SaveData.AudioLayerToggle;

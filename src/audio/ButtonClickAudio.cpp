@@ -30,5 +30,5 @@ void ButtonClickAudio::OnClick() {
 void ButtonClickAudio::StopAudioOnBackBtnClicked() {
   if (GetNode()->Name() != CLOSE_BTN) return;
   if (!AudioEnvironment::ActiveSceneIs(VIDEO_SCENE)) return;
-  if (const auto& stop = AudioEnvironment::Current().stopMediaPlayer) stop();
+  if (player_) player_->StopMediaPlayer();
 }

@@ -17,8 +17,18 @@ class ButtonClickAudio : public lumora::Component {
   lumora::Ref<lumora::AudioSourceComponent> audioSource;
   lumora::Ref<lumora::ui::Button> button;
 
-  // On the "Close" button of the video scene: stops the media player (through the
-  // environment's stopMediaPlayer; nothing when none is wired).
+  // The media player a "Close" button of the video scene stops; the playback folder (above
+  // this one) implements it.
+  class PlayerStop {
+   public:
+    virtual ~PlayerStop() = default;
+    virtual void StopMediaPlayer() = 0;
+  };
+
+  // Gives a close button the scene's player to stop.
+  void Connect(std::unique_ptr<PlayerStop> player) { player_ = std::move(player); }
+  // On the "Close" button of the video scene: stops the player it was given (nothing when
+  // none was).
   void StopAudioOnBackBtnClicked();
 
  protected:
@@ -27,4 +37,6 @@ class ButtonClickAudio : public lumora::Component {
  private:
   static constexpr const char* kDisableCall = "DisableSource";
   void OnClick();
+
+  std::unique_ptr<PlayerStop> player_;
 };

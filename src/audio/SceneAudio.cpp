@@ -18,15 +18,11 @@ std::shared_ptr<lumora::AudioClip> Clip(const char* name) {
 
 }  // namespace
 
-void WireMediaPlayerStop(std::function<void()> stopMediaPlayer) {
-  AudioEnvironment::Current().stopMediaPlayer = std::move(stopMediaPlayer);
-}
-
 std::shared_ptr<AudioComponentData> AppSoundList() {
   auto list = std::make_shared<AudioComponentData>();
-  for (const char* tag : {SoundNames::OnClick, SoundNames::OnArrow,
-                          SoundNames::OnNoInternetConnection, SoundNames::Rhymes, SoundNames::Drag,
-                          SoundNames::OnDownload, SoundNames::OnBreakTime}) {
+  for (const char* tag :
+       {SoundNames::OnClick, SoundNames::OnArrow, SoundNames::OnNoInternetConnection,
+        SoundNames::Rhymes, SoundNames::Drag, SoundNames::OnDownload, SoundNames::OnBreakTime}) {
     AudioComponent entry;
     entry.CustomTriggerTag = tag;
     entry.ClipToPlay = Clip(tag);

@@ -1,8 +1,7 @@
-// The app's sound wiring, for the scene builders: the player's stop for the close buttons,
-// the sound list every screen plays from, and the start of the background music.
+// The app's sound wiring, for the scene builders: the sound list every screen plays from,
+// and the start of the background music.
 #pragma once
 
-#include <functional>
 #include <memory>
 
 #include "audio/AudioComponentData.h"
@@ -10,9 +9,6 @@
 class BackgroundMusicManager;
 
 namespace scenes {
-
-// Gives the close buttons (ButtonClickAudio) the player wrapper's stop; null: none.
-void WireMediaPlayerStop(std::function<void()> stopMediaPlayer);
 
 // The sound list of the app's screens, with the clips of the current sound library
 // (entries without a clip when there is none): "OnClick", "OnArrow",

@@ -286,10 +286,8 @@ class CoordinatorHost final : public VideoPlayerDataManager::Host {
   Ref<VideoSystemPanel> system_;
 };
 
-// The close buttons stop the player; starting playback stops the download cue.
+// Starting playback stops the download cue.
 void WirePlayerAround(VideoPlayerManager* player, AudioController* cues) {
-  Ref<VideoPlayerManager> p(player);
-  WireMediaPlayerStop(lumora::BindWeak(p, &VideoPlayerManager::Stop));
   Ref<AudioController> c(cues);
   if (player) {
     player->OnPlayStarting.Add([c] {

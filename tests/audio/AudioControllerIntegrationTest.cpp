@@ -93,8 +93,8 @@ TEST_F(AudioBench, TriggeringCutsOffWhatPlaysWhenTheListHasTwoTaggedEntries) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetLayer(EAudioLayer::Sound, true);
-    auto* controller = Controller({Entry("A", Clip(1.0)),
-                                   Entry(c.secondTagged ? "B" : "", Clip(0.2))});
+    auto* controller =
+        Controller({Entry("A", Clip(1.0)), Entry(c.secondTagged ? "B" : "", Clip(0.2))});
     controller->TriggerAudio("A");
     engine_.Advance(0.1);
     SetLayer(EAudioLayer::Sound, c.soundOn);
@@ -158,7 +158,8 @@ TEST_F(AudioBench, PlayingByTagUsesTheEntrysVolumeAndLeavesTheSourcesAlone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto* controller = Controller({Entry("click", Clip(0.3)), Entry("drag", Clip(0.3), c.entryVolume)});
+    auto* controller =
+        Controller({Entry("click", Clip(0.3)), Entry("drag", Clip(0.3), c.entryVolume)});
     controller->PlayAudioByTag("drag");
     ASSERT_EQ(controller->AudioSource()->Levels().size(), 1u);
     EXPECT_FLOAT_EQ(controller->AudioSource()->Levels()[0], c.heard);
@@ -186,8 +187,8 @@ TEST_F(AudioBench, PlayingByTagIsSilentWhenSoundsAreOffOrInTheTracingGame) {
 }
 
 TEST_F(AudioBench, LengthsAndLookupsFollowTheListsOrder) {
-  auto* controller = Controller({Entry("twice", Clip(0.25)), Entry("twice", Clip(0.75)),
-                                 Entry("empty", nullptr)});
+  auto* controller =
+      Controller({Entry("twice", Clip(0.25)), Entry("twice", Clip(0.75)), Entry("empty", nullptr)});
   EXPECT_NEAR(controller->GetAudioLength("twice"), 0.25, 1e-3);  // the first entry wins
   EXPECT_EQ(controller->GetAudioLength("unknown"), 0);
   EXPECT_EQ(controller->GetAudioLength("empty"), 0);
@@ -294,17 +295,25 @@ TEST_F(AudioBench, AButtonsSoundPlaysForItsLengthAndEachClickRestartsTheWait) {
 
 TEST_F(AudioBench, TheCloseButtonStopsThePlayerOnlyOnTheVideoScene) {
   int stops = 0;
+  struct CountingStop final : ButtonClickAudio::PlayerStop {
+    explicit CountingStop(int& stops) : stops(stops) {}
+    void StopMediaPlayer() override { ++stops; }
+    int& stops;
+  };
   Node* close = Node::Create(ButtonClickAudio::CLOSE_BTN);
   auto* closeAudio = close->AddComponent<ButtonClickAudio>();
   auto* otherAudio = Node::Create("Next")->AddComponent<ButtonClickAudio>();
 
   closeAudio->StopAudioOnBackBtnClicked();  // nothing wired: nothing to stop, no fault
-  AudioEnvironment::Current().stopMediaPlayer = [&] { ++stops; };
+  closeAudio->Connect(std::make_unique<CountingStop>(stops));
+  otherAudio->Connect(std::make_unique<CountingStop>(stops));
   closeAudio->StopAudioOnBackBtnClicked();
   otherAudio->StopAudioOnBackBtnClicked();
   EXPECT_EQ(stops, 1);
+  // Outside the video scene a close button stops nothing.
   ASSERT_TRUE(engine_.LoadScene("Splash"));
   closeAudio = Node::Create(ButtonClickAudio::CLOSE_BTN)->AddComponent<ButtonClickAudio>();
+  closeAudio->Connect(std::make_unique<CountingStop>(stops));
   closeAudio->StopAudioOnBackBtnClicked();
   EXPECT_EQ(stops, 1);
 }
