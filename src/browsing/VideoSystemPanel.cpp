@@ -87,7 +87,8 @@ void VideoSystemPanel::GetGalleryDetails() {
   VideoGroups.clear();
   if (catalogue->rootObject.Rhymes) {
     for (const VideoGroup& group : *catalogue->rootObject.Rhymes) {
-      if (seenThumbs.insert(group.GroupThumbnail).second) groupThumbs.push_back(group.GroupThumbnail);
+      if (seenThumbs.insert(group.GroupThumbnail).second)
+        groupThumbs.push_back(group.GroupThumbnail);
       if (group.GroupIcon && seenIcons.insert(*group.GroupIcon).second)
         groupIcons.push_back(*group.GroupIcon);
       VideoGroups.push_back(group);
@@ -187,7 +188,7 @@ void VideoSystemPanel::CancelPendingOpen() {
   if (openSequence_) openSequence_->Kill(false);
   openSequence_.reset();
   CancelCall(kDisableUiCall);
-  VideoPanelSignals::isVideoPanelOpened = false;
+  if (::VideoPanel* panel = VideoPanel.Get()) panel->SetVideoPanelOpened(false);
   EnableUi();
   OnPendingOpenCancelled.Invoke();
 }

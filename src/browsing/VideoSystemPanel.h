@@ -20,7 +20,6 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
 #include "playback/VideoContentTypes.h"
-#include "playback/VideoPanelSignals.h"
 #include "ui/UIPanel.h"
 
 class AudioController;

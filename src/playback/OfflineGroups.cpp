@@ -10,7 +10,6 @@
 #include "platform/core/Log.h"
 #include "platform/services/files/FileSystem.h"
 #include "platform/services/text/Translations.h"
-#include "playback/OfflineVideoSignals.h"
 #include "playback/VideoCaptions.h"
 
 using lumora::Ref;
@@ -174,14 +173,14 @@ void OfflineGroups::ReportVideos(bool final) {
         request ? request->http && request->http->Succeeded() : FileManager::IsFileDownloaded(url);
     if (stored || final) {
       running_->done[i] = true;
-      OfflineVideoSignals::OnVideoDone.Invoke(url, stored || FileManager::IsFileDownloaded(url));
+      OnVideoDone.Invoke(url, stored || FileManager::IsFileDownloaded(url));
       continue;
     }
     const float share = request && request->http ? request->http->Progress() : 0.f;
     const int figure = static_cast<int>(std::floor(share * 100));
     if (figure == running_->figures[i]) continue;
     running_->figures[i] = figure;
-    OfflineVideoSignals::OnVideoProgress.Invoke(url, static_cast<float>(figure));
+    OnVideoProgress.Invoke(url, static_cast<float>(figure));
   }
 }
 
@@ -303,8 +302,8 @@ std::string OfflineGroups::SizeText(std::uint64_t bytes) {
     // TRANSLATORS: the decimal point of sizes such as 1.5 MB.
     const std::string point = TrC("decimal separator", ".");
     if (const size_t at = text.find('.'); at != std::string::npos) text.replace(at, 1, point);
-    return lumora::text::Fill(gigabytes ? TrC("file size", "{size} GB") : TrC("file size", "{size} MB"),
-                              "size", text);
+    return lumora::text::Fill(
+        gigabytes ? TrC("file size", "{size} GB") : TrC("file size", "{size} MB"), "size", text);
   };
   if (bytes == 0) return inUnit("0", false);
   if (value < 0.05 * kMB) return "< " + inUnit("0.1", false);

@@ -13,7 +13,7 @@
 // the Content-Length of a HEAD request, asked once per address and kept in memory for the
 // run. Until every length is known the size is absent.
 //
-// While a batch runs, each video's share goes to the items through OfflineVideoSignals.
+// While a batch runs, each video's share goes out through OnVideoProgress and OnVideoDone.
 // Handlers given to the file cache and the HTTP client hold a Ref to this component. Main
 // thread only.
 #pragma once
@@ -73,6 +73,11 @@ class OfflineGroups : public lumora::Component {
   lumora::Event<size_t> OnGroupChanged;
   // The downloading group's figure moved: its index and percent.
   lumora::Event<size_t, int> OnProgress;
+  // A video's share of the running batch, in whole percent; raised when it moves (catalogue
+  // address, percent).
+  lumora::Event<const std::string&, float> OnVideoProgress;
+  // The batch is over for the video: stored (true) or not (failed, cancelled).
+  lumora::Event<const std::string&, bool> OnVideoDone;
 
  protected:
   void OnDestroyed() override;

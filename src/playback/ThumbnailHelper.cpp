@@ -13,8 +13,6 @@
 #include "platform/runtime/Node.h"
 #include "platform/services/files/FileSystem.h"
 #include "playback/FrameConnectivity.h"
-#include "playback/OfflineVideoSignals.h"
-#include "playback/VideoPanelSignals.h"
 #include "playback/VideoPlayerDataManager.h"
 #include "playback/VideoPlayerManager.h"
 #include "services/AnalyticsManager.h"
@@ -67,12 +65,6 @@ void ThumbnailHelper::OnCreated() {
   }
   netToken_ =
       KestoInternet::Instance()->onStatusChanged.Add(this, &ThumbnailHelper::NetStatusChange);
-  switchOnToken_ =
-      VideoPanelSignals::OnSwitchOnThumbnailsBtns.Add(this, &ThumbnailHelper::CheckAndChangeState);
-  groupProgressToken_ =
-      OfflineVideoSignals::OnVideoProgress.Add(this, &ThumbnailHelper::OnGroupVideoProgress);
-  groupDoneToken_ = OfflineVideoSignals::OnVideoDone.Add(this, &ThumbnailHelper::OnGroupVideoDone);
-  copyDeletedToken_ = OfflineVideoSignals::OnCopyDeleted.Add(this, &ThumbnailHelper::OnCopyDeleted);
 }
 
 void ThumbnailHelper::OnDisabled() {
@@ -81,10 +73,6 @@ void ThumbnailHelper::OnDisabled() {
 
 void ThumbnailHelper::OnDestroyed() {
   if (KestoInternet::HasInstance()) KestoInternet::Instance()->onStatusChanged.Remove(netToken_);
-  VideoPanelSignals::OnSwitchOnThumbnailsBtns.Remove(switchOnToken_);
-  OfflineVideoSignals::OnVideoProgress.Remove(groupProgressToken_);
-  OfflineVideoSignals::OnVideoDone.Remove(groupDoneToken_);
-  OfflineVideoSignals::OnCopyDeleted.Remove(copyDeletedToken_);
 }
 
 lumora::ui::Button* ThumbnailHelper::clickButton() const {

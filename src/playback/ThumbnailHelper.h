@@ -104,7 +104,7 @@ class ThumbnailHelper : public lumora::Component {
   bool IsTapLocked() const;
   // The tap handler that SetThumbnailDetails wires to clickButton.
   void OnTap();
-  // A group download's news of a video (OfflineVideoSignals): items of that video follow it.
+  // A group download's news of a video (OfflineGroups): items of that video follow it.
   void OnGroupVideoProgress(const std::string& url, float percent);
   void OnGroupVideoDone(const std::string& url, bool stored);
   // A play error deleted the cached copy at `path`: this item's video, when it is its copy.
@@ -126,8 +126,4 @@ class ThumbnailHelper : public lumora::Component {
   bool _alreadyClicked = false;
   double clickUnlockAt_ = 0;
   lumora::EventToken netToken_ = 0;
-  lumora::EventToken switchOnToken_ = 0;
-  lumora::EventToken groupProgressToken_ = 0;
-  lumora::EventToken groupDoneToken_ = 0;
-  lumora::EventToken copyDeletedToken_ = 0;
 };

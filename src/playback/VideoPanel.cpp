@@ -394,7 +394,7 @@ void VideoPanel::PressBack() {
   const bool shown = IsOnTop();
   videoOpen_ = false;
   holding_ = false;
-  VideoPanelSignals::isVideoPanelOpened = false;
+  videoPanelOpened_ = false;
   if (host_) host_->OfferTimedPanel();
   if (player_) player_->Stop();
   if (host_) host_->EnableUi();
@@ -404,8 +404,9 @@ void VideoPanel::PressBack() {
     // Back before the panel opened: the gallery stays, and the open never comes.
     if (host_) host_->CancelPendingOpen();
   }
-  lumora::MainThreadQueue::Shared().Post(
-      [] { VideoPanelSignals::OnSwitchOnThumbnailsBtns.Invoke(); });
+  lumora::MainThreadQueue::Shared().Post([self = Ref<VideoPanel>(this)] {
+    if (self) self->OnSwitchOnThumbnailsBtns.Invoke();
+  });
   GetEngine().ReleaseUnusedAssets();
   if (host_) {
     host_->HideBanner();

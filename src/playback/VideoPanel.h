@@ -27,7 +27,6 @@
 #include "playback/DownloadedVideos.h"
 #include "playback/FilmStripController.h"
 #include "playback/VideoControls.h"
-#include "playback/VideoPanelSignals.h"
 #include "ui/UIPanel.h"
 #include "ui/UIScrollable.h"
 
@@ -136,6 +135,12 @@ class VideoPanel : public UIPanel {
   bool ClosedThisFrame() const;
   // A video opened from the gallery or stepped to is open, until back.
   bool IsVideoOpen() const { return videoOpen_; }
+  // True while a video is open: set by the coordinator when a video starts, cleared when
+  // the panel closes or its open is cancelled. It decides what the back key does.
+  bool IsVideoPanelOpened() const { return videoPanelOpened_; }
+  void SetVideoPanelOpened(bool opened) { videoPanelOpened_ = opened; }
+  // Raised a frame after the user leaves the panel: the items renew their state.
+  lumora::Event<> OnSwitchOnThumbnailsBtns;
   // The panel is the top view of the view stack.
   bool IsOnTop() const;
   // The catalogue URL of the group's video that `source` plays (its address, or the file
@@ -168,6 +173,7 @@ class VideoPanel : public UIPanel {
   lumora::Vec2 restPosition_;
   std::vector<std::string> filmstripUrls_;
   bool videoOpen_ = false;
+  bool videoPanelOpened_ = false;
   bool holding_ = false;
   std::uint64_t lastBackFrame_ = UINT64_MAX;
 };

@@ -12,9 +12,8 @@
 #include "playback/FrameConnectivity.h"
 #include "playback/ScreenTimeWatcher.h"
 #include "playback/ThumbnailHelper.h"
-#include "playback/VideoPanel.h"
 #include "playback/VideoCaptions.h"
-#include "playback/VideoPanelSignals.h"
+#include "playback/VideoPanel.h"
 #include "services/AnalyticsManager.h"
 #include "storage/LocalDataManager.h"
 #include "storage/LocalizedText.h"
@@ -42,7 +41,6 @@ void VideoPlayerDataManager::OnCreated() {
 
 void VideoPlayerDataManager::OnDestroyed() {
   GenericSingleton<VideoPlayerDataManager>::OnDestroyed();
-  VideoPanelSignals::isVideoPanelOpened = false;
 }
 
 bool VideoPlayerDataManager::IsFavorite(const std::string& videoUrl) const {
@@ -62,6 +60,11 @@ void VideoPlayerDataManager::PlayAudio(const std::string& tag) {
 
 void VideoPlayerDataManager::StopAudio() {
   if (host_ && host_->IsAudioPlaying()) host_->StopAudio();
+}
+
+bool VideoPlayerDataManager::IsVideoPanelOpened() const {
+  const VideoPanel* panel = videoPanel.Get();
+  return panel && panel->IsVideoPanelOpened();
 }
 
 bool VideoPlayerDataManager::MayStartVideo() const {
@@ -183,7 +186,7 @@ lumora::Task VideoPlayerDataManager::PlayAfterDelay(Ref<ThumbnailHelper> thumbna
   auto play = [self, thumbnail, extrActionOnPlay, sameWindow] {
     if (!self || !thumbnail) return;
     // A tap in the panel, then back before the play came: the panel stays closed.
-    if (sameWindow && !VideoPanelSignals::isVideoPanelOpened) return;
+    if (sameWindow && !self->IsVideoPanelOpened()) return;
     self->PlayOfflineVideo(thumbnail->GetVideoData(), thumbnail.Get(), thumbnail->GroupVideos(),
                            sameWindow);
     Run(extrActionOnPlay);
@@ -225,17 +228,20 @@ void VideoPlayerDataManager::OnLocalDataNotAllowed(ThumbnailHelper* thumbnail, b
     if (sameWindow) {
       PlayVideo(video.VideoUrl);
     } else if (host_) {
-      host_->ReadyVideoPlayer(video.VideoUrl, thumbnail->GroupVideos(), video, thumbnail->GroupName);
+      host_->ReadyVideoPlayer(video.VideoUrl, thumbnail->GroupVideos(), video,
+                              thumbnail->GroupName);
     }
     return;
   }
   PlayAudio("OnNoInternetConnection");
-  UIToastNotification::Instance()->TriggerToast(lumora::text::Tr(kOfflineToast), kOfflineToastSeconds);
+  UIToastNotification::Instance()->TriggerToast(lumora::text::Tr(kOfflineToast),
+                                                kOfflineToastSeconds);
 }
 
 void VideoPlayerDataManager::TellVideoUnavailable() {
   PlayAudio("OnNoInternetConnection");
-  UIToastNotification::Instance()->TriggerToast(lumora::text::Tr(kUnplayableToast), kOfflineToastSeconds);
+  UIToastNotification::Instance()->TriggerToast(lumora::text::Tr(kUnplayableToast),
+                                                kOfflineToastSeconds);
 }
 
 // --- Playing ---
@@ -259,7 +265,7 @@ void VideoPlayerDataManager::PlayOfflineVideo(const VideoData& videoData,
         if (sameWindow) {
           // The panel this play was for has closed while the copy was on its way (a tap
           // on the filmstrip, then back): nothing plays behind the gallery.
-          if (!VideoPanelSignals::isVideoPanelOpened) return;
+          if (!self->IsVideoPanelOpened()) return;
           self->PlayVideo(path);
         } else if (self->host_) {
           self->host_->ReadyVideoPlayer(path, containingVideoDatas, videoData, groupName);
@@ -278,7 +284,7 @@ void VideoPlayerDataManager::PlayVideo(const std::string& videoUrl) {
     if (videoPanel && videoPanel->IsVideoOpen()) videoPanel->PressBack();
     return;
   }
-  VideoPanelSignals::isVideoPanelOpened = true;
+  if (VideoPanel* panel = videoPanel.Get()) panel->SetVideoPanelOpened(true);
   if (host_) {
     host_->OnVideoStarting();
     host_->StopMusic();
@@ -295,7 +301,7 @@ void VideoPlayerDataManager::PlayVideo(const std::string& videoUrl) {
     if (!self) return;
     if (self->host_) self->host_->HideBuffer();
     // A later play, or a closed panel, owns the screen now.
-    if (serial != self->playSerial_ || !VideoPanelSignals::isVideoPanelOpened) return;
+    if (serial != self->playSerial_ || !self->IsVideoPanelOpened()) return;
     if (!self->host_) return;
     if (progress->returned) self->host_->PlayPlayer();
     self->host_->ShowBanner();

@@ -69,8 +69,8 @@ class VideoPlayerDataManager : public GenericSingleton<VideoPlayerDataManager> {
   static constexpr double kPlayDelay = 0.3;
   static constexpr double kSeekBlinkSeconds = 1.75;
   static constexpr float kOfflineToastSeconds = 4;
-  static constexpr const char* kOfflineToast = lumora::text::TrNoop(
-      "You are offline.\nCheck the internet connection to keep watching.");
+  static constexpr const char* kOfflineToast =
+      lumora::text::TrNoop("You are offline.\nCheck the internet connection to keep watching.");
   static constexpr const char* kUnplayableToast =
       lumora::text::TrNoop("This video cannot play now.\nTry another one!");
 
@@ -82,6 +82,8 @@ class VideoPlayerDataManager : public GenericSingleton<VideoPlayerDataManager> {
   // The video panel: its download list follows each finished download, and a play the
   // screen-time limit refuses leaves it.
   lumora::Ref<VideoPanel> videoPanel;
+  // True while a video is open in the scene's panel (none: never).
+  bool IsVideoPanelOpened() const;
   // The screen-time limit; none: every video may start. A refused play starts nothing.
   lumora::Ref<ScreenTimeWatcher> screenTime;
   // The control bar's seek objects, hidden briefly on a streaming tap.

@@ -12,7 +12,6 @@
 #include "platform/services/audio/Audio.h"
 #include "platform/services/media/MediaPlayer.h"
 #include "platform/ui/Button.h"
-#include "playback/OfflineVideoSignals.h"
 #include "playback/ScreenTimeWatcher.h"
 #include "playback/VideoCaptions.h"
 #include "storage/LocalDataManager.h"
@@ -318,7 +317,7 @@ void VideoPlayerManager::OnMediaError(const lumora::MediaEvent& event) {
   // stream has no local file, and no other file is ever touched.
   if (FileManager::IsCacheFile(mediaURL, EFileType::Video)) {
     FileManager::RemoveSingleFile(mediaURL);
-    OfflineVideoSignals::OnCopyDeleted.Invoke(mediaURL);
+    OnCopyDeleted.Invoke(mediaURL);
   }
   OnPlayFailed.Invoke();
 }

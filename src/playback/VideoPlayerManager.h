@@ -81,6 +81,9 @@ class VideoPlayerManager : public lumora::Component, public IPlayer {
   lumora::Event<> OnVideoOpened;
   // The open video failed to play (after its cached copy, if any, has been removed).
   lumora::Event<> OnPlayFailed;
+  // A play error deleted the cache's copy at this path (plain or "file://"), just before
+  // OnPlayFailed: the video it held is no longer on the device.
+  lumora::Event<const std::string&> OnCopyDeleted;
 
   // --- IPlayer ---
   void SetVideoPath(const std::string& caller) override;

@@ -3,7 +3,7 @@
 #include "cache/FileManager.h"
 #include "catalogue/VideoJsonManager.h"
 #include "playback/VideoCaptions.h"
-#include "playback/VideoPanelSignals.h"
+#include "playback/VideoPlayerDataManager.h"
 #include "services/KestoInternet.h"
 
 namespace scenes {
@@ -14,7 +14,7 @@ bool AppConnectivity::IsOnline() {
 }
 
 bool AppParentHost::IsVideoPanelOpened() const {
-  return VideoPanelSignals::isVideoPanelOpened;
+  return coordinator_ && coordinator_->IsVideoPanelOpened();
 }
 
 void AppParentHost::SetScrollerEnabled(bool enabled) {

@@ -6,6 +6,8 @@
 #include "platform/ui/ScrollView.h"
 #include "promotion/Connectivity.h"
 
+class VideoPlayerDataManager;
+
 namespace scenes {
 
 // The device's connectivity, through the process's one check.
@@ -16,9 +18,11 @@ class AppConnectivity final : public promotion::Connectivity {
 
 class AppParentHost final : public ParentAreaHost {
  public:
-  // `scroller` is the category scroller the hold buttons switch off while held.
-  explicit AppParentHost(lumora::Ref<lumora::ui::ScrollView> scroller)
-      : scroller_(std::move(scroller)) {}
+  // `scroller` is the category scroller the hold buttons switch off while held; the
+  // coordinator knows whether a video is open.
+  AppParentHost(lumora::Ref<lumora::ui::ScrollView> scroller,
+                lumora::Ref<VideoPlayerDataManager> coordinator)
+      : scroller_(std::move(scroller)), coordinator_(std::move(coordinator)) {}
 
   bool IsOnline() override { return connectivity_.IsOnline(); }
   bool IsVideoPanelOpened() const override;
@@ -28,6 +32,7 @@ class AppParentHost final : public ParentAreaHost {
  private:
   AppConnectivity connectivity_;
   lumora::Ref<lumora::ui::ScrollView> scroller_;
+  lumora::Ref<VideoPlayerDataManager> coordinator_;
 };
 
 }  // namespace scenes

@@ -8,7 +8,6 @@
 #include "parents/BreakScreen.h"
 #include "platform/runtime/Engine.h"
 #include "playback/ScreenTimeWatcher.h"
-#include "playback/VideoPanelSignals.h"
 #include "playback/VideoPlayerDataManager.h"
 #include "playback/VideoPlayerManager.h"
 
@@ -25,11 +24,15 @@ BackgroundMusicManager* Music() {
 // The break over the video scene: the scene's count, its parent gate and its music.
 class SceneBreakHost final : public BreakScreen::Host {
  public:
-  SceneBreakHost(Ref<ScreenTimeWatcher> counter, scenes::AskParent askParent)
-      : counter_(std::move(counter)), askParent_(std::move(askParent)) {}
+  SceneBreakHost(Ref<ScreenTimeWatcher> counter, Ref<VideoPlayerDataManager> coordinator,
+                 scenes::AskParent askParent)
+      : counter_(std::move(counter)),
+        coordinator_(std::move(coordinator)),
+        askParent_(std::move(askParent)) {}
 
   bool IsDue() override {
-    return counter_ && counter_->IsLimitReached() && !VideoPanelSignals::isVideoPanelOpened;
+    return counter_ && counter_->IsLimitReached() &&
+           !(coordinator_ && coordinator_->IsVideoPanelOpened());
   }
   void AskParent(std::function<void()> onPassed) override {
     if (askParent_) askParent_(std::move(onPassed));
@@ -51,6 +54,7 @@ class SceneBreakHost final : public BreakScreen::Host {
 
  private:
   Ref<ScreenTimeWatcher> counter_;
+  Ref<VideoPlayerDataManager> coordinator_;
   scenes::AskParent askParent_;
 };
 
@@ -65,7 +69,8 @@ void ConnectScreenTime(VideoPlayerDataManager& coordinator, VideoPlayerManager& 
   coordinator.screenTime = watcher;
   player.screenTime = watcher;
 
-  BuildBreakScreen(std::make_unique<SceneBreakHost>(counter, std::move(askParent)));
+  BuildBreakScreen(std::make_unique<SceneBreakHost>(
+      counter, Ref<VideoPlayerDataManager>(&coordinator), std::move(askParent)));
 }
 
 }  // namespace scenes

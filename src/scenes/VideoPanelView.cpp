@@ -23,6 +23,7 @@
 #include "playback/ThumbnailHelper.h"
 #include "playback/VideoPlayerDataManager.h"
 #include "scenes/AppParentHost.h"
+#include "scenes/VideoItems.h"
 #include "scenes/VideoScene.h"
 #include "ui/PressSquash.h"
 #include "ui/SceneBuilding.h"
@@ -478,6 +479,7 @@ void ConnectVideoScene(const VideoPanelView& view, VideoSystemPanel& system,
   // Back before the panel opened: the root panel drops the open, the panel leaves the video.
   system.OnPendingOpenCancelled.Add(view.panel, &VideoPanel::PressBack);
   coordinator.videoPanel = view.panel;
+  view.panel->OnSwitchOnThumbnailsBtns.Add(TellEveryItem(&ThumbnailHelper::CheckAndChangeState));
   coordinator.SeekObjects = view.controls->_togggleSeekObjs;
 
   view.panel->Connect(std::make_unique<PanelHost>(system, coordinator, sounds));

@@ -29,13 +29,13 @@
 #include "platform/ui/Toggle.h"
 #include "platform/ui/UiSystem.h"
 #include "playback/ThumbnailHelper.h"
-#include "playback/VideoPanelSignals.h"
 #include "playback/VideoPlayerDataManager.h"
 #include "playback/VideoPlayerManager.h"
 #include "promotion/LinkOpener.h"
 #include "scenes/AppParentHost.h"
 #include "scenes/ScreenLayout.h"
 #include "scenes/ScreenTimeScene.h"
+#include "scenes/VideoItems.h"
 #include "scenes/VideoPanelView.h"
 #include "services/KestoInternet.h"
 #include "ui/HardwareInputManager.h"
@@ -293,6 +293,7 @@ void WirePlayerAround(VideoPlayerManager* player, AudioController* cues) {
     player->OnPlayStarting.Add([c] {
       if (c) c->StopAudio();
     });
+    player->OnCopyDeleted.Add(TellEveryItem(&ThumbnailHelper::OnCopyDeleted));
   }
 }
 
@@ -421,14 +422,22 @@ Browsing BuildBrowsing(Node* canvas, const TopBar& top) {
 }
 
 // The parents' corner in the top bar's slots, and the offline page.
-ParentArea BuildParents(const TopBar& top, const Browsing& browsing,
-                        const VideoJsonManager* catalogue) {
-  ParentArea parents = BuildParentArea(
-      top.left, top.right, std::make_shared<AppParentHost>(Ref<ui::ScrollView>(browsing.scroller)),
+struct Parents {
+  ParentArea area;
+  OfflineVideosPage offline;
+};
+
+Parents BuildParents(const TopBar& top, const Browsing& browsing, const Playback& playback,
+                     const VideoJsonManager* catalogue) {
+  Parents parents;
+  parents.area = BuildParentArea(
+      top.left, top.right,
+      std::make_shared<AppParentHost>(Ref<ui::ScrollView>(browsing.scroller),
+                                      Ref<VideoPlayerDataManager>(playback.coordinator)),
       AppSoundList());
-  BuildOfflineVideosPage(parents, catalogue && catalogue->rootObject.Rhymes
-                                      ? *catalogue->rootObject.Rhymes
-                                      : std::vector<VideoGroup>{});
+  parents.offline = BuildOfflineVideosPage(parents.area, catalogue && catalogue->rootObject.Rhymes
+                                                             ? *catalogue->rootObject.Rhymes
+                                                             : std::vector<VideoGroup>{});
   return parents;
 }
 
@@ -454,7 +463,13 @@ class BarSounds final : public SubCategoryScrollView::Sounds {
 
 // The icon bar and the root panel click through the popup manager's audio controller; the
 // root panel opens the more-apps page through the parents' gate.
-void ConnectParents(const ParentArea& parents, const Browsing& browsing, AudioController* sounds) {
+void ConnectParents(const Parents& all, const Browsing& browsing, AudioController* sounds) {
+  const ParentArea& parents = all.area;
+  // A group download's news of each video reaches the items of that video.
+  if (OfflineGroups* groups = all.offline.groups.Get()) {
+    groups->OnVideoProgress.Add(TellEveryItem(&ThumbnailHelper::OnGroupVideoProgress));
+    groups->OnVideoDone.Add(TellEveryItem(&ThumbnailHelper::OnGroupVideoDone));
+  }
   Ref<AudioController> popupSounds =
       parents.popups ? parents.popups->audioController : Ref<AudioController>(sounds);
   browsing.iconBar->Connect(std::make_unique<BarSounds>(popupSounds));
@@ -482,7 +497,6 @@ void ConnectDragFeedback(const Browsing& browsing, AudioController* sounds) {
 
 // Build first, then wire: every part exists before any is connected to another.
 void BuildVideoScene(lumora::Scene& /*scene*/) {
-  VideoPanelSignals::isVideoPanelOpened = false;
   StartBackgroundMusic();
   const VideoJsonManager* catalogue = VideoJsonManager::Instance.Get();
   RegisterVideoArt(catalogue ? catalogue->GroupIconsUrl.size() : 0);
@@ -495,7 +509,7 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   // The top bar first: the gallery stays below it, the video grid and the video panel cover it.
   const TopBar top = BuildTopBar(canvas);
   const Browsing browsing = BuildBrowsing(canvas, top);
-  const ParentArea parents = BuildParents(top, browsing, catalogue);
+  const Parents parents = BuildParents(top, browsing, playback, catalogue);
   VideoPanelView panelView = BuildVideoPanelView(browsing.videoPanelSlot);
   panelView.clearance->bannerHeight = BottomBannerHeight;
 
@@ -503,7 +517,7 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   ConnectParents(parents, browsing, playback.sounds);
   ConnectPlayer(panelView, *playback.player);
   ConnectVideoScene(panelView, *browsing.system, *playback.coordinator, playback.sounds);
-  ConnectScreenTime(*playback.coordinator, *playback.player, parents.askParent);
+  ConnectScreenTime(*playback.coordinator, *playback.player, parents.area.askParent);
   ConnectHeart(top, browsing.grid);
   ConnectDragFeedback(browsing, playback.sounds);
   ArrangeVideoScene(canvas);

@@ -19,7 +19,6 @@
 #include "platform/ui/Toggle.h"
 #include "playback/ThumbnailHelper.h"
 #include "playback/VideoPanel.h"
-#include "playback/VideoPanelSignals.h"
 #include "playback/VideoPlayerDataManager.h"
 #include "storage/LocalDataManager.h"
 #include "support/CoordinatorSpy.h"
@@ -384,7 +383,7 @@ TEST_F(VideoScene, AVideoWaitsUnderAnInterstitialAndTheBannerFollowsOnlyWhileItI
   spy_->ShowInterstitialWith = [&](std::function<void()> done) { pending = std::move(done); };
   const int before = VideoPlayerDataManager::videoPlayCount;
   coordinator_->PlayVideo("a.mp4");
-  EXPECT_TRUE(VideoPanelSignals::isVideoPanelOpened);
+  EXPECT_TRUE(coordinator_->IsVideoPanelOpened());
   EXPECT_EQ(calls, (std::vector<std::string>{"open a.mp4", "pause"}));
   EXPECT_EQ(VideoPlayerDataManager::videoPlayCount, before + 1);
   pending();
@@ -393,7 +392,7 @@ TEST_F(VideoScene, AVideoWaitsUnderAnInterstitialAndTheBannerFollowsOnlyWhileItI
   // The ad of a video closed meanwhile brings no banner.
   calls.clear();
   coordinator_->PlayVideo("b.mp4");
-  VideoPanelSignals::isVideoPanelOpened = false;
+  coordinator_->videoPanel->SetVideoPanelOpened(false);
   pending();
   EXPECT_EQ(calls, (std::vector<std::string>{"open b.mp4", "pause"}));
 
@@ -553,13 +552,12 @@ TEST_F(VideoScene, APlayInThePanelThatClosedMeanwhileDoesNotStartBehindTheGaller
     opened.clear();
     // A tap on a filmstrip card (downloads on, the copy cached) plays a moment later.
     LocalDataManager::Instance()->SaveData.AllowDownload = true;
-    VideoPanelSignals::isVideoPanelOpened = true;
+    coordinator_->videoPanel->SetVideoPanelOpened(true);
     coordinator_->VideoItemOnClick(&video, Item(0, 1), nullptr, nullptr, false, true);
-    VideoPanelSignals::isVideoPanelOpened = stillOpen;
+    coordinator_->videoPanel->SetVideoPanelOpened(stillOpen);
     bench_.Run(1.5);
     EXPECT_EQ(opened.size(), stillOpen ? 1u : 0u);
   }
-  VideoPanelSignals::isVideoPanelOpened = false;
 }
 
 // --- Feedback ---
@@ -633,14 +631,14 @@ TEST_F(VideoScene, BackBeforeTheVideoPanelOpensCancelsTheOpen) {
   int cancelled = 0;
   system->OnPendingOpenCancelled.Add([&] { ++cancelled; });
   system->ReadyVideoPlayer("a.mp4", {}, {}, "Group 0");
-  VideoPanelSignals::isVideoPanelOpened = true;  // the filmstrip started the video
+  panel->SetVideoPanelOpened(true);  // the filmstrip started the video
   bench_.Run(0.2);
   bench_.ui().Queue(ui::InputEvent::KeyEvent(ui::InputEvent::Type::KeyDown, ui::Key::Escape));
   bench_.engine().RunFrame();
   bench_.Run(1);
   EXPECT_EQ(cancelled, 1);
   EXPECT_FALSE(panel->IsPanelActive);
-  EXPECT_FALSE(VideoPanelSignals::isVideoPanelOpened);
+  EXPECT_FALSE(panel->IsVideoPanelOpened());
   EXPECT_TRUE(GalleryPanel::Instance->IsPanelActive) << "the gallery is still the view";
   EXPECT_FALSE(lumora::system::QuitRequested());
   // Without a back press the panel opens half a second later, as a normal view.

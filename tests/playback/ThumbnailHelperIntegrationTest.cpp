@@ -9,7 +9,6 @@
 #include "cache/FileManager.h"
 #include "platform/core/Log.h"
 #include "platform/ui/Button.h"
-#include "playback/OfflineVideoSignals.h"
 #include "playback/ThumbnailHelper.h"
 #include "services/AnalyticsManager.h"
 #include "storage/LocalDataManager.h"
@@ -164,7 +163,7 @@ TEST_F(VideoItem, ACopyDeletedByAFailedPlayIsNoLongerDownloaded) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     item_->SetVideoDetails(true, false, false, nullptr);
-    OfflineVideoSignals::OnCopyDeleted.Invoke(c.deleted);
+    item_->OnCopyDeleted(c.deleted);
     nlohmann::json dump;
     item_->DumpFields(dump);
     EXPECT_EQ(dump["downloaded"], c.downloaded);

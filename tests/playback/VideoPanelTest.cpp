@@ -125,11 +125,9 @@ class VideoPanelTest : public ::testing::Test {
     panel_->filmstripTemplate = "Strip item";
     panel_->Connect(std::make_unique<RecordingHost>(*this));
     panel_->Connect(std::make_unique<RecordingPlayer>(*this));
-    switchOns_ =
-        VideoPanelSignals::OnSwitchOnThumbnailsBtns.Add([this] { Record("switch on items"); });
+    panel_->OnSwitchOnThumbnailsBtns.Add([this] { Record("switch on items"); });
     bench_.Frame();
   }
-  void TearDown() override { VideoPanelSignals::OnSwitchOnThumbnailsBtns.Remove(switchOns_); }
 
   void Record(std::string what) { calls_.push_back(std::move(what)); }
   std::vector<std::string> TakeCalls() { return std::exchange(calls_, {}); }
@@ -168,7 +166,6 @@ class VideoPanelTest : public ::testing::Test {
   std::function<void(Node*, bool)> setItemState;
   std::function<bool(Node*)> isItemReady;
   std::vector<FilmstripItemBinding> bound_;
-  lumora::EventToken switchOns_ = 0;
 };
 
 // --- Stepping ---
@@ -195,7 +192,11 @@ TEST_F(VideoPanelTest, StepsWrapOnceThroughTheGroupOrItsDownloadedVideos) {
       {"a single downloaded video replays", true, {2}, 2, {+1, -1}, {"offline 2", "offline 2"}},
       {"nothing downloaded plays nothing", true, {}, 2, {+1, -1}, {"", ""}},
       // The current video's copy failed and went: the steps lead on, never to a dead end.
-      {"a current video not downloaded steps to the first downloaded", true, {0, 1}, 3, {+1},
+      {"a current video not downloaded steps to the first downloaded",
+       true,
+       {0, 1},
+       3,
+       {+1},
        {"offline 0"}},
       {"and backwards to the last downloaded", true, {0, 1}, 3, {-1}, {"offline 1"}},
   };
@@ -430,9 +431,9 @@ TEST_F(VideoPanelTest, BackLeavesTheVideoInOrderAndTheItemsHearOfItAFrameLater) 
   const auto group = Group("back", 2);
   OpenFromGallery(group, 1, "back");
   TakeCalls();
-  VideoPanelSignals::isVideoPanelOpened = true;
+  panel_->SetVideoPanelOpened(true);
   panel_->PressBack();
-  EXPECT_FALSE(VideoPanelSignals::isVideoPanelOpened);
+  EXPECT_FALSE(panel_->IsVideoPanelOpened());
   EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"timed panel", "stop player", "enable ui",
                                                    "hide banner", "group bar", "more apps"}));
   EXPECT_EQ(controller_->mPanelStack.size(), 1u);

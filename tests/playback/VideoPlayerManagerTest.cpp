@@ -10,7 +10,6 @@
 #include "platform/services/files/FileSystem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Graphic.h"
-#include "playback/OfflineVideoSignals.h"
 #include "playback/ScreenTimeWatcher.h"
 #include "playback/VideoPlayerManager.h"
 #include "storage/LocalDataManager.h"
@@ -287,8 +286,7 @@ TEST_F(PlayerFixture, PlaysOnlyStreamsAndCachedVideosAndDeletesOnlyTheCachesOwnC
   }
 
   std::vector<std::string> deleted;
-  const auto token = OfflineVideoSignals::OnCopyDeleted.Add(
-      [&](const std::string& path) { deleted.push_back(path); });
+  player_->OnCopyDeleted.Add([&](const std::string& path) { deleted.push_back(path); });
   player().SetVideoPath(stream_);
   fake_->Raise(MediaEventType::Error, MediaErrorCode::EndedEarly);
   EXPECT_TRUE(lumora::files::Exists(cached)) << "a stream error deletes nothing";
@@ -298,7 +296,6 @@ TEST_F(PlayerFixture, PlaysOnlyStreamsAndCachedVideosAndDeletesOnlyTheCachesOwnC
   EXPECT_FALSE(lumora::files::Exists(cached)) << "a broken cached copy is deleted";
   // The items hear of it, so that the video's no longer reads as on the device.
   EXPECT_EQ(deleted, std::vector<std::string>{"file://" + cached});
-  OfflineVideoSignals::OnCopyDeleted.Remove(token);
 }
 
 TEST_F(PlayerFixture, ShowsTheFramesOfItsPlayerInAVideoImage) {

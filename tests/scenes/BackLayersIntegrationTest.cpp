@@ -19,7 +19,6 @@
 #include "platform/ui/Graphic.h"
 #include "playback/ScreenTimeWatcher.h"
 #include "playback/VideoPanel.h"
-#include "playback/VideoPanelSignals.h"
 #include "promotion/PopupManager.h"
 #include "promotion/PromoIconManger.h"
 #include "promotion/SettingsButtonHandler.h"
@@ -81,7 +80,7 @@ class BackLayers : public ::testing::Test {
   }
   bool VideoShown() {
     auto* panel = Find<VideoPanel>();
-    return panel && panel->IsPanelActive && VideoPanelSignals::isVideoPanelOpened;
+    return panel && panel->IsPanelActive && panel->IsVideoPanelOpened();
   }
   void AskGate() {
     auto* gate = Find<scenes::ParentGateView>();

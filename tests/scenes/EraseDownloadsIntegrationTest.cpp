@@ -68,7 +68,7 @@ TEST(EraseDownloads, ARunningVideoDownloadIsCancelledBeforeTheFolderGoes) {
       60));
   ASSERT_FALSE(FileManager::CurrentDownloads().empty()) << "still downloading";
 
-  scenes::AppParentHost(lumora::Ref<lumora::ui::ScrollView>()).EraseContent();
+  scenes::AppParentHost({}, {}).EraseContent();
   {
     std::lock_guard lock(mutex);
     release = true;
