@@ -17,6 +17,7 @@
 #include "platform/ui/Graphic.h"
 #include "promotion/PopupManager.h"
 #include "ui/LayerStack.h"
+#include "ui/NodePaths.h"
 #include "ui/SceneBuilding.h"
 #include "ui/UiTemplates.h"
 
@@ -187,13 +188,13 @@ void BreakScreen::CloseChoices() {
 BreakScreen* BuildBreakScreen(std::unique_ptr<BreakScreen::Host> host) {
   RegisterBreakArt();
   RegisterParentIcons();  // the gear
-  Node* canvas = build::Canvas(kBreakCanvasName, kBreakSortingOrder);
+  Node* canvas = build::Canvas(node_paths::kBreakCanvas, kBreakSortingOrder);
   auto* owner = canvas->AddComponent<BreakScreen>(std::move(host));
   auto* sounds = canvas->AddComponent<AudioController>();
   sounds->audioData = AppSoundList();
   owner->sounds = sounds;
 
-  Node* screen = Stretch("BreakScreen", canvas);
+  Node* screen = Stretch(node_paths::kBreakScreen, canvas);
   owner->screen = screen;
   owner->fade = screen->AddComponent<ui::CanvasGroup>();
   // The sky takes every touch, so nothing under the break reacts.

@@ -21,7 +21,6 @@ class CanvasGroup;
 
 namespace scenes {
 
-inline constexpr const char* kBreakCanvasName = "BreakCanvas";
 // Above the video scene and below the parents' corner and the loading screen, so that a
 // parent's gate or popup still draws over the break.
 inline constexpr int kBreakSortingOrder = 45;

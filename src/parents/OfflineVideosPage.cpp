@@ -11,6 +11,7 @@
 #include "platform/ui/ScrollView.h"
 #include "promotion/Popup.h"
 #include "ui/LayerStack.h"
+#include "ui/NodePaths.h"
 #include "ui/SceneBuilding.h"
 #include "ui/UiTemplates.h"
 
@@ -70,7 +71,8 @@ std::string FailureText(EFailureReason reason) {
 }
 
 std::string StorageText() {
-  return lumora::text::Fill(Tr("Downloads: {size}"), "size", OfflineGroups::SizeText(OfflineGroups::StorageUsed()));
+  return lumora::text::Fill(Tr("Downloads: {size}"), "size",
+                            OfflineGroups::SizeText(OfflineGroups::StorageUsed()));
 }
 
 // The line under "Erase downloads", read again each time the settings popup shows.
@@ -230,7 +232,8 @@ OfflineVideosPage BuildOfflineVideosPage(const ParentArea& area,
   RegisterParentIcons();
   OfflineVideosPage page;
   Node* canvas = area.canvas.Get();
-  Node* settingsCard = area.settingsPopup ? area.settingsPopup->GetNode()->Find("Card") : nullptr;
+  Node* settingsCard =
+      area.settingsPopup ? area.settingsPopup->GetNode()->Find(node_paths::kCard) : nullptr;
   if (!canvas || !settingsCard) return page;
 
   // The state lives on a node of its own that never hides, so its work goes on while the
@@ -239,10 +242,10 @@ OfflineVideosPage BuildOfflineVideosPage(const ParentArea& area,
   Ref<OfflineGroups> modelRef(model);
   page.groups = model;
 
-  Node* root = Stretch(kOfflinePageName, canvas);
+  Node* root = Stretch(node_paths::kOfflinePage, canvas);
   page.root = root;
   AddImage(Stretch("Dim", root), "white", ui_style::kDim);
-  Node* card = ParentCard("Card", root, kPageCardSize);
+  Node* card = ParentCard(node_paths::kCard, root, kPageCardSize);
   AddText(Centred("Title", card, {0, 395}, {900, 100}), Tr("Offline videos"), 72, ui_style::kTitle);
   ui::Text* storage =
       AddText(Centred("Storage", card, {0, 322}, {1200, 56}), StorageText(), 38, kGrey);

@@ -17,7 +17,6 @@
 
 namespace scenes {
 
-inline constexpr const char* kOfflinePageName = "OfflineVideosPage";
 inline constexpr const char* kOfflineButtonName = "OfflineButton";
 inline constexpr const char* kStorageLabelName = "StorageUsed";
 

@@ -29,6 +29,7 @@
 #include "promotion/PromoIconManger.h"
 #include "promotion/SettingsButtonHandler.h"
 #include "ui/LayerStack.h"
+#include "ui/NodePaths.h"
 #include "ui/SceneBuilding.h"
 #include "ui/UIAnimator.h"
 #include "ui/UiTemplates.h"
@@ -159,10 +160,10 @@ Node* BuildHoldMessage(Node* canvas) {
 }
 
 Popup* BuildSettingsPopup(Node* canvas, const std::shared_ptr<ParentAreaHost>& host) {
-  Node* root = Stretch("SettingsPopup", canvas);
+  Node* root = Stretch(node_paths::kSettingsPopup, canvas);
   auto* popup = root->AddComponent<Popup>(host);
   popup->closeBy = EPopupClose::Hide;
-  Node* card = Card("Card", root, kSettingsCardSize);
+  Node* card = Card(node_paths::kCard, root, kSettingsCardSize);
   AddText(Box("Title", card, {0, 390}, {900, 110}), Tr("For grown-ups"), 76, kTitle);
   Ref<Popup> ref(popup);
   auto call = [ref](void (Popup::*method)()) {
@@ -346,7 +347,7 @@ ParentArea BuildParentArea(Node* holdSlot, Node* iconSlot, std::shared_ptr<Paren
   RegisterParentIcons();
   RegisterMoreAppsItem();
   ParentArea area;
-  Node* canvas = build::Canvas(kParentCanvasName, kParentSortingOrder);
+  Node* canvas = build::Canvas(node_paths::kParentCanvas, kParentSortingOrder);
   area.canvas = canvas;
 
   // The scene may have made the manager's place already.
@@ -363,12 +364,12 @@ ParentArea BuildParentArea(Node* holdSlot, Node* iconSlot, std::shared_ptr<Paren
 
   area.holdMessage = BuildHoldMessage(canvas);
   const float step = kHoldButtonSize + 40;
-  area.settings = HoldButton<SettingsButtonHandler>("SettingsButton", holdSlot, -step,
+  area.settings = HoldButton<SettingsButtonHandler>(node_paths::kSettingsButton, holdSlot, -step,
                                                     kSettingsBlue, kGearIcon, area, host);
-  area.exit =
-      HoldButton<ExitButtonHandler>("ExitButton", holdSlot, 0, kExitRed, kDoorIcon, area, host);
-  area.moreApps = HoldButton<MoreAppButtonHandler>("MoreAppButton", holdSlot, step, kAppsGreen,
-                                                   kAppsIcon, area, host);
+  area.exit = HoldButton<ExitButtonHandler>(node_paths::kExitButton, holdSlot, 0, kExitRed,
+                                            kDoorIcon, area, host);
+  area.moreApps = HoldButton<MoreAppButtonHandler>(node_paths::kMoreAppButton, holdSlot, step,
+                                                   kAppsGreen, kAppsIcon, area, host);
 
   BuildMoreAppsIcon(iconSlot, area, host);
   Node* items = nullptr;
@@ -383,7 +384,7 @@ ParentArea BuildParentArea(Node* holdSlot, Node* iconSlot, std::shared_ptr<Paren
   area.settingsPopup = settings;
   area.settings->SettingsPanel = settings->GetNode();
   Ref<SettingsButtonHandler> handler = area.settings;
-  if (Node* close = settings->GetNode()->Find("Card")) {
+  if (Node* close = settings->GetNode()->Find(node_paths::kCard)) {
     CloseButton(close, {kSettingsCardSize.x / 2 - 50, kSettingsCardSize.y / 2 - 50},
                 lumora::BindWeak(handler, &SettingsButtonHandler::CloseSettingPanel));
   }

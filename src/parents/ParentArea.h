@@ -97,8 +97,7 @@ lumora::ui::Button* ParentCloseButton(lumora::Node* parent, lumora::Vec2 positio
                                       std::function<void()> action);
 lumora::Node* ParentCard(const std::string& name, lumora::Node* parent, lumora::Vec2 size);
 
-// The names the scene's nodes carry (scripts and tests find them by path).
-inline constexpr const char* kParentCanvasName = "ParentCanvas";
+// The more-apps list's entry template (the nodes' names are in ui/NodePaths.h).
 inline constexpr const char* kMoreAppsItemTemplate = "MoreAppsItem";
 
 }  // namespace scenes

@@ -29,6 +29,7 @@
 #include "promotion/SettingsButtonHandler.h"
 #include "storage/GameConstants.h"
 #include "ui/LayerStack.h"
+#include "ui/NodePaths.h"
 #include "ui/SceneBuilding.h"
 #include "ui/UiTemplates.h"
 
@@ -275,12 +276,12 @@ void ParentGateView::KeepLock() {
 
 ParentGateView* BuildParentGate(Node* canvas) {
   RegisterParentIcons();
-  Node* root = Stretch(kParentGateName, canvas);
+  Node* root = Stretch(node_paths::kParentGate, canvas);
   // The dimming layer takes every touch, so nothing behind the gate can be reached.
   Sliced(Stretch("Dim", root), "white", kDim, true);
   Sliced(Centred("CardBorder", root, {0, 0}, kCardSize + Vec2{28, 28}), "rounded_rect",
          ui_style::kFrameBorder, false);
-  Node* card = Centred("Card", root, {0, 0}, kCardSize);
+  Node* card = Centred(node_paths::kCard, root, {0, 0}, kCardSize);
   Sliced(card, "rounded_rect", kCard, true);
   AddText(Centred("Title", card, {0, 280}, {900, 100}), Tr("Grown-ups only"), 60, kTitle);
   auto* view = root->AddComponent<ParentGateView>();

@@ -77,6 +77,4 @@ ParentGateView* BuildParentGate(lumora::Node* canvas);
 // puts the push-link badge on the settings button.
 void GateEveryLinkOut(ParentArea& area);
 
-inline constexpr const char* kParentGateName = "ParentGate";
-
 }  // namespace scenes

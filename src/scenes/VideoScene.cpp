@@ -40,6 +40,7 @@
 #include "services/KestoInternet.h"
 #include "ui/HardwareInputManager.h"
 #include "ui/LayerStack.h"
+#include "ui/NodePaths.h"
 #include "ui/PressSquash.h"
 #include "ui/SceneBuilding.h"
 #include "ui/UIRemoteImage.h"
@@ -119,12 +120,12 @@ struct Grid {
 
 // The favourites view: the catalogue's videos in a grid, filtered by three tabs.
 Grid BuildVideoGrid(Node* parent) {
-  Node* root = Stretch("VideoGrid", parent);
+  Node* root = Stretch(node_paths::kVideoGrid, parent);
   AddImage(Stretch("Back", root), "white", Rgb8(255, 248, 230));
-  Node* bar = Rect("Bar", root, {0, 1}, {1, 1}, {0, 0}, {0, kTopBarHeight}, {0.5f, 1});
+  Node* bar = Rect(node_paths::kBar, root, {0, 1}, {1, 1}, {0, 0}, {0, kTopBarHeight}, {0.5f, 1});
   Node* title = Rect("Title", bar, {0, 0.5f}, {0, 0.5f}, {60, 0}, {420, 120}, {0, 0.5f});
   AddText(title, Tr("My videos"), 56, Rgb8(255, 64, 129))->alignment = ui::TextAnchor::MiddleLeft;
-  Node* tabs = Rect("Tabs", bar, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {960, 120});
+  Node* tabs = Rect(node_paths::kTabs, bar, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {960, 120});
   auto* row = tabs->AddComponent<ui::HorizontalLayoutGroup>();
   row->spacing = 30;
   row->childAlignment = ui::ChildAlignment::MiddleCenter;
@@ -139,12 +140,12 @@ Grid BuildVideoGrid(Node* parent) {
   ui::Button* close =
       RoundButton("Close", bar, {1, 0.5f}, {-50, 0}, 130, ui_style::kClose, "letter_X", kWhite);
 
-  Node* list =
-      Rect("List", root, {0, 0}, {1, 1}, {0, -kTopBarHeight / 2}, {-120, -kTopBarHeight - 40});
+  Node* list = Rect(node_paths::kList, root, {0, 0}, {1, 1}, {0, -kTopBarHeight / 2},
+                    {-120, -kTopBarHeight - 40});
   auto* view = list->AddComponent<ui::ScrollView>();
   view->horizontal = false;
   view->vertical = true;
-  Node* content = Rect("Content", list, {0, 1}, {1, 1}, {0, 0}, {0, 0}, {0.5f, 1});
+  Node* content = Rect(node_paths::kContent, list, {0, 1}, {1, 1}, {0, 0}, {0, 0}, {0.5f, 1});
   auto* cells = content->AddComponent<ui::GridLayoutGroup>();
   cells->cellSize = {360, 330};
   cells->spacing = {36, 36};
@@ -182,19 +183,20 @@ struct TopBar {
 
 TopBar BuildTopBar(Node* canvas) {
   TopBar bar{};
-  bar.root = Rect("TopBar", canvas, {0, 1}, {1, 1}, {0, 0}, {0, kTopBarHeight}, {0.5f, 1});
+  bar.root =
+      Rect(node_paths::kTopBar, canvas, {0, 1}, {1, 1}, {0, 0}, {0, kTopBarHeight}, {0.5f, 1});
   // The parent area's slots: three hold buttons on the left, the more-apps icon on the right.
-  Node* left = bar.left = Rect("Left", bar.root, {0, 0.5f}, {0, 0.5f}, {30, 0},
+  Node* left = bar.left = Rect(node_paths::kHoldSlot, bar.root, {0, 0.5f}, {0, 0.5f}, {30, 0},
                                {kHoldButtonsWidth, kTopBarSlot}, {0, 0.5f});
   auto* holds = left->AddComponent<ui::HorizontalLayoutGroup>();
   holds->spacing = kHoldButtonSpacing;
   holds->childAlignment = ui::ChildAlignment::MiddleLeft;
   bar.right = Rect("Right", bar.root, {1, 0.5f}, {1, 0.5f}, {-30, 0}, {kTopBarSlot, kTopBarSlot},
                    {1, 0.5f});
-  bar.heart = RoundButton("Heart", bar.root, {1, 0.5f}, {-200, 0}, 140, kWhite, "heart",
+  bar.heart = RoundButton(node_paths::kHeart, bar.root, {1, 0.5f}, {-200, 0}, 140, kWhite, "heart",
                           Rgb8(255, 64, 129));
 
-  bar.icons = Rect("Icons", bar.root, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  bar.icons = Rect(node_paths::kIcons, bar.root, {0, 0}, {1, 1}, {0, 0}, {0, 0});
   auto* icons = ui::RectTransform::Of(bar.icons);
   icons->SetOffsetMin({kIconBarLeft, 0});
   icons->SetOffsetMax({-370, 0});
@@ -372,11 +374,11 @@ struct Browsing {
 
 Browsing BuildBrowsing(Node* canvas, const TopBar& top) {
   Browsing b{};
-  Node* systemNode = Stretch("VideoSystem", canvas);
+  Node* systemNode = Stretch(node_paths::kVideoSystem, canvas);
   b.system = systemNode->AddComponent<VideoSystemPanel>();
 
-  Node* galleryNode =
-      Rect("Gallery", systemNode, {0, 0}, {1, 1}, {0, -kTopBarHeight / 2}, {0, -kTopBarHeight});
+  Node* galleryNode = Rect(node_paths::kGallery, systemNode, {0, 0}, {1, 1},
+                           {0, -kTopBarHeight / 2}, {0, -kTopBarHeight});
   b.scroller = galleryNode->AddComponent<ui::ScrollView>();
   b.scroller->horizontal = true;
   b.scroller->vertical = false;
@@ -384,7 +386,8 @@ Browsing BuildBrowsing(Node* canvas, const TopBar& top) {
   // character or a margin scrolls the gallery as one that starts on a card does.
   AddImage(galleryNode, "white", Color{1, 1, 1, 0});
   // Not empty at the start, so the layout pass reaches it before its fitter has sized it.
-  Node* content = Rect("Content", galleryNode, {0, 0}, {0, 1}, {0, 0}, {1, 0}, {0, 0.5f});
+  Node* content =
+      Rect(node_paths::kContent, galleryNode, {0, 0}, {0, 1}, {0, 0}, {1, 0}, {0, 0.5f});
   auto* row = content->AddComponent<ui::HorizontalLayoutGroup>();
   row->childAlignment = ui::ChildAlignment::MiddleLeft;
   auto* fitter = content->AddComponent<ui::ContentSizeFitter>();
@@ -393,7 +396,7 @@ Browsing BuildBrowsing(Node* canvas, const TopBar& top) {
   b.scroller->SetViewport(ui::RectTransform::Of(galleryNode));
 
   b.grid = BuildVideoGrid(systemNode);
-  b.videoPanelSlot = Stretch("VideoPanel", systemNode);
+  b.videoPanelSlot = Stretch(node_paths::kVideoPanel, systemNode);
   b.videoPanelSlot->SetActive(false);
 
   auto* gallery = galleryNode->AddComponent<GalleryPanel>(b.grid.parts);
@@ -504,7 +507,7 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   lumora::Engine::Get().Instantiate("ToastPopup");
 
   const Playback playback = BuildPlayback();
-  Node* canvas = build::Canvas("VideoCanvas");
+  Node* canvas = build::Canvas(node_paths::kVideoCanvas);
   AddImage(Stretch("Background", canvas), "gradient_sky", kWhite);
   // The top bar first: the gallery stays below it, the video grid and the video panel cover it.
   const TopBar top = BuildTopBar(canvas);

@@ -14,6 +14,7 @@
 #include "support/Process.h"
 #include "support/TempDir.h"
 #include "support/TreeDump.h"
+#include "ui/NodePaths.h"
 
 namespace lumora {
 namespace {
@@ -21,7 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-constexpr const char* kFirstItem = "VideoCanvas/VideoSystem/Gallery/Content/Group_0/Videos/Video_0";
+const std::string kFirstItem =
+    std::string(node_paths::kGalleryContentPath) + "/Group_0/Videos/Video_0";
 
 // Whether this process may make a network namespace of its own (root, or user namespaces).
 bool CanLeaveTheNetwork() {
@@ -37,23 +39,46 @@ class LibraryRun : public ::testing::Test {
   static void SetUpTestSuite() {
     fixture_ = new test::TempDir();
     const fs::path source = fs::path(fixture_->Path()) / "family videos";
-    const char* names[][2] = {{"Garden", "first steps"}, {"Garden", "the swing"},
-                              {"Beach", "waves"},        {"Beach", "sand castle"}};
+    const char* names[][2] = {{"Garden", "first steps"},
+                              {"Garden", "the swing"},
+                              {"Beach", "waves"},
+                              {"Beach", "sand castle"}};
     int i = 0;
     for (const auto& [group, title] : names) {
       fs::create_directories(source / group);
-      auto made = test::RunProcess(
-          {"/usr/bin/ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
-           "testsrc2=s=320x240:r=25", "-f", "lavfi", "-i", "sine=frequency=" + std::to_string(300 + 50 * i),
-           "-t", "6", "-vf", "hue=h=" + std::to_string(40 * i++), "-c:v", "libx264", "-preset",
-           "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-movflags", "+faststart",
-           (source / group / (std::string(title) + ".mp4")).string()},
-          120);
+      auto made = test::RunProcess({"/usr/bin/ffmpeg",
+                                    "-nostdin",
+                                    "-loglevel",
+                                    "error",
+                                    "-f",
+                                    "lavfi",
+                                    "-i",
+                                    "testsrc2=s=320x240:r=25",
+                                    "-f",
+                                    "lavfi",
+                                    "-i",
+                                    "sine=frequency=" + std::to_string(300 + 50 * i),
+                                    "-t",
+                                    "6",
+                                    "-vf",
+                                    "hue=h=" + std::to_string(40 * i++),
+                                    "-c:v",
+                                    "libx264",
+                                    "-preset",
+                                    "ultrafast",
+                                    "-pix_fmt",
+                                    "yuv420p",
+                                    "-c:a",
+                                    "aac",
+                                    "-movflags",
+                                    "+faststart",
+                                    (source / group / (std::string(title) + ".mp4")).string()},
+                                   120);
       ASSERT_EQ(made.exitCode, 0) << made.err;
     }
     library_ = fs::path(fixture_->Path()) / "My Library é";
-    auto built = test::RunProcess({std::string(LUMORA_BUILD_DIR) + "/tools/lumora-library", "--jobs",
-                                   "2", source.string(), library_.string()},
+    auto built = test::RunProcess({std::string(LUMORA_BUILD_DIR) + "/tools/lumora-library",
+                                   "--jobs", "2", source.string(), library_.string()},
                                   120);
     ASSERT_EQ(built.exitCode, 0) << built.err;
   }
@@ -86,15 +111,17 @@ class LibraryRun : public ::testing::Test {
 
 TEST_F(LibraryRun, PlaysAndKeepsFavouritesWithNoNetworkAndNoServer) {
   const std::string data = dir_.File("data");
-  auto run = RunApp({"--library", library_.string(), "--data-dir", data},
-                    "8 dump " + dir_.File("gallery.json") + "\n" +
-                    "8.1 tap " + kFirstItem + "\n" +
-                    "13 dump " + dir_.File("playing.json") + "\n" +
-                    "13.1 tap VideoCanvas/VideoSystem/VideoPanel/FilmStrip/Container/Scroll/Content/0/Fav\n"
-                    "14 key back\n"
-                    "16 tap VideoCanvas/TopBar/Heart\n"
-                    "18 dump " + dir_.File("favourites.json") + "\n"
-                    "18.5 quit\n");
+  auto run = RunApp(
+      {"--library", library_.string(), "--data-dir", data},
+      "8 dump " + dir_.File("gallery.json") + "\n" + "8.1 tap " + kFirstItem + "\n" + "13 dump " +
+          dir_.File("playing.json") + "\n" +
+          "13.1 tap VideoCanvas/VideoSystem/VideoPanel/FilmStrip/Container/Scroll/Content/0/Fav\n"
+          "14 key back\n"
+          "16 tap VideoCanvas/TopBar/Heart\n"
+          "18 dump " +
+          dir_.File("favourites.json") +
+          "\n"
+          "18.5 quit\n");
   ASSERT_EQ(run.exitCode, 0) << run.err;
 
   json gallery = test::ReadDump(dir_.File("gallery.json"));
@@ -106,7 +133,8 @@ TEST_F(LibraryRun, PlaysAndKeepsFavouritesWithNoNetworkAndNoServer) {
   EXPECT_EQ(video.rfind("file://", 0), 0u) << video;
   EXPECT_NE(video.find("/videos/"), std::string::npos) << video;
   EXPECT_TRUE(item->value("downloaded", false));
-  const json* beach = test::DumpNodeAt(gallery, "VideoCanvas/VideoSystem/Gallery/Content/Group_1/Videos/Video_1");
+  const json* beach = test::DumpNodeAt(
+      gallery, std::string(node_paths::kGalleryContentPath) + "/Group_1/Videos/Video_1");
   EXPECT_NE(beach, nullptr) << "the second group with its two videos";
 
   json playing = test::ReadDump(dir_.File("playing.json"));
@@ -116,7 +144,8 @@ TEST_F(LibraryRun, PlaysAndKeepsFavouritesWithNoNetworkAndNoServer) {
   EXPECT_EQ(fs::path(player->value("mediaURL", "")).parent_path(), library_ / "videos");
 
   json favourites = test::ReadDump(dir_.File("favourites.json"));
-  const json* first = test::DumpNodeAt(favourites, "VideoCanvas/VideoSystem/VideoGrid/List/Content/0");
+  const json* first =
+      test::DumpNodeAt(favourites, std::string(node_paths::kVideoGridListPath) + "/0");
   ASSERT_NE(first, nullptr) << "no favourite in the grid";
   EXPECT_EQ(first->value("video", ""), video);
   EXPECT_TRUE(first->value("favourite", false));

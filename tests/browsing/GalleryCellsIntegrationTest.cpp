@@ -14,6 +14,7 @@
 #include "platform/ui/Toggle.h"
 #include "playback/ThumbnailHelper.h"
 #include "support/VideoSceneBench.h"
+#include "ui/NodePaths.h"
 #include "ui/PictureBudget.h"
 #include "ui/UIRemoteImage.h"
 
@@ -23,7 +24,7 @@ using lumora::Node;
 using lumora::test::VideoSceneBench;
 namespace ui = lumora::ui;
 
-constexpr const char* kContent = "VideoCanvas/VideoSystem/Gallery/Content";
+constexpr const char* kContent = node_paths::kGalleryContentPath;
 constexpr int kGroups = 200;
 constexpr int kVideos = 6;
 constexpr int kFar = 150;
@@ -70,7 +71,7 @@ class GalleryAtScale : public ::testing::Test {
     handler->toggle->SetIsOn(true);
   }
   bool InView(int g) {
-    auto* view = ui::RectTransform::Find(bench_.ui().ResolvePath("VideoCanvas/VideoSystem/Gallery"));
+    auto* view = ui::RectTransform::Find(bench_.ui().ResolvePath(node_paths::kGalleryPath));
     Node* block = Block(g);
     if (!view || !block) return false;
     return ui::RectTransform::Of(block)->WorldRect().Overlaps(view->WorldRect());
@@ -174,10 +175,10 @@ TEST(GalleryLargeGroup, OnlyTheItemsNearTheViewAreRealAndTheyFollowIt) {
 
   // Scrolled to the group's end: the window has followed, the start went back to stand-ins.
   auto* content = ui::RectTransform::Find(bench.ui().ResolvePath(kContent));
-  auto* view = ui::RectTransform::Find(bench.ui().ResolvePath("VideoCanvas/VideoSystem/Gallery"));
+  auto* view = ui::RectTransform::Find(bench.ui().ResolvePath(node_paths::kGalleryPath));
   ASSERT_TRUE(content && view);
-  const float width = ui::RectTransform::Of(videos)->WorldRect().XMax() -
-                      content->WorldRect().x - view->WorldRect().width;
+  const float width = ui::RectTransform::Of(videos)->WorldRect().XMax() - content->WorldRect().x -
+                      view->WorldRect().width;
   content->SetAnchoredPosition({-width, content->AnchoredPosition().y});
   bench.Run(0.5);
   real = RealItems(bench);
@@ -185,7 +186,8 @@ TEST(GalleryLargeGroup, OnlyTheItemsNearTheViewAreRealAndTheyFollowIt) {
   EXPECT_EQ(real.back(), kMany - 1);
   EXPECT_GT(real.front(), 0);
   EXPECT_LT(real.size(), 120u);
-  const auto* last = videos->Find("Video_" + std::to_string(kMany - 1))->GetComponent<ThumbnailHelper>();
+  const auto* last =
+      videos->Find("Video_" + std::to_string(kMany - 1))->GetComponent<ThumbnailHelper>();
   ASSERT_NE(last, nullptr);
   EXPECT_EQ(last->GetVideoData().VideoName, "Video 0-" + std::to_string(kMany - 1));
   EXPECT_EQ(last->GroupVideos().size(), static_cast<size_t>(kMany));

@@ -24,6 +24,7 @@
 #include "support/CoordinatorSpy.h"
 #include "support/VideoSceneBench.h"
 #include "ui/HardwareInputManager.h"
+#include "ui/NodePaths.h"
 #include "ui/PressSquash.h"
 #include "ui/TriggerToastPopup.h"
 #include "ui/UIRemoteImage.h"
@@ -37,7 +38,7 @@ using lumora::Node;
 using lumora::test::VideoSceneBench;
 namespace ui = lumora::ui;
 
-constexpr const char* kContent = "VideoCanvas/VideoSystem/Gallery/Content";
+constexpr const char* kContent = node_paths::kGalleryContentPath;
 
 struct Opened {
   std::string url;
@@ -112,7 +113,7 @@ TEST_F(VideoScene, GalleryHasOneBlockPerGroupInOrderWithItsItems) {
       EXPECT_EQ(block->Find("Videos")->ChildCount(), static_cast<size_t>(c.videos[g]));
     }
     // The icon bar shows only with two or more group icons.
-    Node* icons = bench.ui().ResolvePath("VideoCanvas/TopBar/Icons");
+    Node* icons = bench.ui().ResolvePath(node_paths::kIconsPath);
     EXPECT_EQ(icons != nullptr, c.videos.size() >= 2) << (icons ? "shown" : "hidden");
   }
 }
@@ -429,26 +430,26 @@ TEST_F(VideoScene, FavouritesAreKeptOncePerAddressAndSaved) {
 TEST_F(VideoScene, TheHeartOpensTheFavouritesFirstAndTheTabsFilter) {
   Load({2, 3});
   coordinator_->AddFavoriteTag(Item(1, 2)->GetVideoData());
-  bench_.TapPath("VideoCanvas/TopBar/Heart");
+  bench_.TapPath(node_paths::kHeartPath);
   bench_.Run(0.5);
   GalleryPanel* gallery = GalleryPanel::Instance.Get();
   ASSERT_EQ(gallery->GridVideos().size(), 1u);
   EXPECT_EQ(gallery->GridVideos()[0].VideoUrl, Item(1, 2)->GetVideoData().VideoUrl);
-  Node* list = bench_.ui().ResolvePath("VideoCanvas/VideoSystem/VideoGrid/List/Content");
+  Node* list = bench_.ui().ResolvePath(node_paths::kVideoGridListPath);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->ChildCount(), 1u);
   auto* shown = list->Child(0)->GetComponent<ThumbnailHelper>();
   EXPECT_TRUE(shown->FavToggle->GetNode()->ActiveSelf());
   EXPECT_TRUE(shown->FavToggle->IsOn());
-  bench_.TapPath("VideoCanvas/VideoSystem/VideoGrid/Bar/Tabs/All");
+  bench_.TapPath(std::string(node_paths::kVideoGridTabsPath) + "/All");
   EXPECT_EQ(gallery->GridVideos().size(), 5u);
   // A second tap on the lit tab keeps it lit, and the others dark.
-  bench_.TapPath("VideoCanvas/VideoSystem/VideoGrid/Bar/Tabs/All");
+  bench_.TapPath(std::string(node_paths::kVideoGridTabsPath) + "/All");
   EXPECT_TRUE(gallery->FreeButton->IsOn());
   EXPECT_FALSE(gallery->FavButton->IsOn() || gallery->NewButton->IsOn());
   EXPECT_EQ(gallery->GridVideos().size(), 5u);
   // Switching a favourite off in the grid saves it.
-  list = bench_.ui().ResolvePath("VideoCanvas/VideoSystem/VideoGrid/List/Content");
+  list = bench_.ui().ResolvePath(node_paths::kVideoGridListPath);
   bench_.Run(0.5);
   auto* first = list->Child(0)->GetComponent<ThumbnailHelper>();
   bench_.Tap(first->FavToggle->GetNode());
@@ -475,7 +476,7 @@ TEST_F(VideoScene, TappingAnIconJumpsTheGalleryAndScrollingSelectsTheIconInView)
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->SelectedIndex(), 0);
 
-  bench_.TapPath("VideoCanvas/TopBar/Icons/Holder/Icon_2");
+  bench_.TapPath(std::string(node_paths::kIconsPath) + "/Holder/Icon_2");
   bench_.Run(0.1);
   EXPECT_FLOAT_EQ(content->AnchoredPosition().x, snaps[2]);
   EXPECT_EQ(bar->SelectedIndex(), 2);
@@ -501,13 +502,13 @@ TEST_F(VideoScene, AnIconTappedBeforeTheSnapValuesExistDoesNothing) {
   bench_.engine().RunFrames(2);
   auto* content = ui::RectTransform::Find(bench_.ui().ResolvePath(kContent));
   ASSERT_EQ(VideoJsonManager::Instance->AllScrollerValue.size(), 1u);
-  bench_.TapPath("VideoCanvas/TopBar/Icons/Holder/Icon_2");
+  bench_.TapPath(std::string(node_paths::kIconsPath) + "/Holder/Icon_2");
   EXPECT_FLOAT_EQ(content->AnchoredPosition().x, 0);
 }
 
 TEST_F(VideoScene, AGroupWithoutAnIconShowsItsNumber) {
   Load({1, 1, 1}, {1});
-  Node* icon = bench_.ui().ResolvePath("VideoCanvas/TopBar/Icons/Holder/Icon_1");
+  Node* icon = bench_.ui().ResolvePath(std::string(node_paths::kIconsPath) + "/Holder/Icon_1");
   ASSERT_NE(icon, nullptr);
   auto* image = icon->GetComponentInChildren<UIRemoteImage>(true);
   EXPECT_TRUE(image->isLocal);
@@ -565,7 +566,7 @@ TEST_F(VideoScene, APlayInThePanelThatClosedMeanwhileDoesNotStartBehindTheGaller
 TEST_F(VideoScene, CardsAndRoundButtonsSquashWhilePressedAndSpringBack) {
   Load({3});
   bench_.Run(1.5);
-  for (Node* node : {Item(0, 1)->GetNode(), bench_.ui().ResolvePath("VideoCanvas/TopBar/Heart")}) {
+  for (Node* node : {Item(0, 1)->GetNode(), bench_.ui().ResolvePath(node_paths::kHeartPath)}) {
     SCOPED_TRACE(node->Name());
     const lumora::Vec2 centre = ui::RectTransform::Find(node)->WorldRect().Center();
     bench_.ui().Queue(ui::InputEvent::Pointer(ui::InputEvent::Type::PointerDown, centre));
@@ -602,8 +603,7 @@ TEST_F(VideoScene, TheGallerySwipesFromEveryPartOfABlock) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.part);
     ASSERT_GT(c.from.x, 0);
-    auto* view =
-        bench_.ui().ResolvePath("VideoCanvas/VideoSystem/Gallery")->GetComponent<ui::ScrollView>();
+    auto* view = bench_.ui().ResolvePath(node_paths::kGalleryPath)->GetComponent<ui::ScrollView>();
     view->StopMovement();
     content->SetAnchoredPosition({0, content->AnchoredPosition().y});
     bench_.engine().RunFrame();

@@ -25,6 +25,7 @@
 #include "support/VideoSceneBench.h"
 #include "ui/HardwareInputManager.h"
 #include "ui/LayerStack.h"
+#include "ui/NodePaths.h"
 #include "ui/UIPopupBox.h"
 
 namespace {
@@ -63,7 +64,7 @@ class BackLayers : public ::testing::Test {
     return found;
   }
   Node* ParentNode(const std::string& path) {
-    Node* canvas = bench_.engine().FindNode(scenes::kParentCanvasName);
+    Node* canvas = bench_.engine().FindNode(node_paths::kParentCanvas);
     return canvas ? canvas->Find(path) : nullptr;
   }
   bool Active(const std::string& parentPath) {
@@ -102,14 +103,14 @@ TEST_F(BackLayers, OnePressClosesTheTopmostLayerOnlyAndTheAppGoesOn) {
     std::function<bool()> closed;      // what the press closed
   };
   auto* grid = [&]() -> UIPanel* {
-    Node* n = bench_.ui().ResolvePath("VideoCanvas/VideoSystem/VideoGrid");
+    Node* n = bench_.ui().ResolvePath(node_paths::kVideoGridPath);
     return n ? n->GetComponent<UIPanel>() : nullptr;
   }();
   ASSERT_NE(grid, nullptr);
   auto none = [] { return true; };
   const std::vector<Case> cases = {
       {"the favourites grid",
-       [&] { bench_.TapPath("VideoCanvas/TopBar/Heart"); },
+       [&] { bench_.TapPath(node_paths::kHeartPath); },
        {"grid"},
        {},
        none,
@@ -124,13 +125,13 @@ TEST_F(BackLayers, OnePressClosesTheTopmostLayerOnlyAndTheAppGoesOn) {
        [&] {
          Find<SettingsButtonHandler>()->ActivateSettingsPanel();
          bench_.engine().RunFrame();
-         bench_.TapPath(std::string("ParentCanvas/SettingsPopup/Card/") +
+         bench_.TapPath((std::string(node_paths::kSettingsCardPath) + "/") +
                         scenes::kOfflineButtonName);
        },
        {"settings", "offline-videos"},
        {"settings"},
        [&] { return Active("SettingsPopup"); },
-       [&] { return !Active(scenes::kOfflinePageName); }},
+       [&] { return !Active(node_paths::kOfflinePage); }},
       {"the more-apps sheet",
        [&] { Find<PromoIconManger>()->ShowPanel(); },
        {"more-apps"},

@@ -18,6 +18,7 @@
 #include "playback/VideoPlayerDataManager.h"
 #include "scenes/EffectTemplates.h"
 #include "support/VideoSceneBench.h"
+#include "ui/NodePaths.h"
 
 namespace {
 
@@ -83,15 +84,18 @@ TEST_F(DragFeedback, TheGalleryTheGridAndTheFilmstripSparkleAndSound) {
     Vec2 by;
   };
   const Case cases[] = {
-      {"the gallery", [] {}, "VideoCanvas/VideoSystem/Gallery/Content/Group_0/Header", {-400, 0}},
+      {"the gallery",
+       [] {},
+       std::string(node_paths::kGalleryContentPath) + "/Group_0/Header",
+       {-400, 0}},
       {"the favourites grid",
        [&] {
-         bench_.TapPath("VideoCanvas/TopBar/Heart");
+         bench_.TapPath(node_paths::kHeartPath);
          bench_.Run(0.6);
-         bench_.TapPath("VideoCanvas/VideoSystem/VideoGrid/Bar/Tabs/All");
+         bench_.TapPath(std::string(node_paths::kVideoGridTabsPath) + "/All");
          bench_.Run(0.6);
        },
-       "VideoCanvas/VideoSystem/VideoGrid/List/Content/0",
+       std::string(node_paths::kVideoGridListPath) + "/0",
        {0, 300}},
       {"the filmstrip",
        [&] {

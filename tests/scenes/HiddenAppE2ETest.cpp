@@ -12,11 +12,12 @@
 #include "platform/services/prefs/PreferenceStore.h"
 #include "storage/LocalDataManager.h"
 #include "support/SampleLibraryRun.h"
+#include "ui/NodePaths.h"
 
 namespace {
 
-constexpr const char* kItem = "VideoCanvas/VideoSystem/Gallery/Content/Group_0/Videos/Video_0";
-constexpr const char* kBar = "VideoCanvas/VideoSystem/VideoPanel/Controls/Bar";
+const std::string kItem = std::string(node_paths::kGalleryContentPath) + "/Group_0/Videos/Video_0";
+const std::string kBar = std::string(node_paths::kVideoPanelPath) + "/Controls/Bar";
 
 class HiddenAppRun : public ::testing::Test, protected lumora::test::SampleLibraryRun {
  protected:
@@ -74,7 +75,7 @@ TEST_F(HiddenAppRun, HiddenTheVideoPausesScreenTimeStopsAndBackItWaitsUnderItsPl
   EXPECT_FALSE(Playing(back)) << "a child coming back sees where they were";
   EXPECT_DOUBLE_EQ(Watched(back), Watched(later));
   EXPECT_TRUE(Shown(back, std::string(kBar) + "/PlayPauseButton/PlayIcon")) << "the play mark";
-  EXPECT_GT(Opacity(back, "VideoCanvas/VideoSystem/VideoPanel/Controls"), 0.5f)
+  EXPECT_GT(Opacity(back, std::string(node_paths::kVideoPanelPath) + "/Controls"), 0.5f)
       << "the control bar is up";
 }
 

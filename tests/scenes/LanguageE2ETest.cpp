@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -21,6 +21,7 @@
 #include "promotion/ParentGate.h"
 #include "support/Process.h"
 #include "support/TreeDump.h"
+#include "ui/NodePaths.h"
 
 namespace {
 
@@ -31,9 +32,9 @@ using lumora::text::Fill;
 using lumora::text::MessageCatalogue;
 
 constexpr std::uint32_t kSeed = 11;
-constexpr const char* kSettings = "VideoCanvas/TopBar/Left/SettingsButton";
-constexpr const char* kCard = "ParentCanvas/SettingsPopup/Card";
-constexpr const char* kGate = "ParentCanvas/ParentGate/Card";
+constexpr const char* kSettings = node_paths::kSettingsButtonPath;
+constexpr const char* kCard = node_paths::kSettingsCardPath;
+constexpr const char* kGate = node_paths::kParentGateCardPath;
 
 // A message of the template: its context ("" for none) and English text.
 struct Message {
@@ -51,7 +52,8 @@ std::vector<Message> TemplateMessages() {
     if (m[1] == "msgctxt") {
       context = m[2];
     } else {
-      if (!m[2].str().empty()) out.push_back({context, std::regex_replace(m[2].str(), std::regex("\\\\\""), "\"")});
+      if (!m[2].str().empty())
+        out.push_back({context, std::regex_replace(m[2].str(), std::regex("\\\\\""), "\"")});
       context.clear();
     }
   }
@@ -80,9 +82,11 @@ class Words {
 
 void CollectTexts(const nlohmann::json& node, const std::string& path,
                   std::map<std::string, std::string>& out) {
-  const std::string here = path.empty() ? node.value("name", "") : path + "/" + node.value("name", "");
+  const std::string here =
+      path.empty() ? node.value("name", "") : path + "/" + node.value("name", "");
   if (node.contains("text")) out[here] = node["text"].get<std::string>();
-  for (const auto& child : node.value("children", nlohmann::json::array())) CollectTexts(child, here, out);
+  for (const auto& child : node.value("children", nlohmann::json::array()))
+    CollectTexts(child, here, out);
 }
 
 struct LocaleCase {
@@ -98,8 +102,8 @@ struct LocaleCase {
 class LanguageRun : public ::testing::TestWithParam<LocaleCase> {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("lumora-language-e2e-" + std::string(GetParam().name) + "-" + std::to_string(getpid()));
+    root_ = fs::temp_directory_path() / ("lumora-language-e2e-" + std::string(GetParam().name) +
+                                         "-" + std::to_string(getpid()));
     fs::remove_all(root_);
     fs::create_directories(root_ / "config");
   }
@@ -108,15 +112,16 @@ class LanguageRun : public ::testing::TestWithParam<LocaleCase> {
   lumora::test::ProcessResult Run(const std::string& script, double runFor) {
     const fs::path file = root_ / "script.txt";
     std::ofstream(file) << script;
-    std::vector<std::string> args = {"/usr/bin/env", "-u", "LANGUAGE", "-u", "LC_ALL", "-u",
-                                     "LC_MESSAGES",  "-u", "LANG"};
-    for (const std::string& e : GetParam().env) args.push_back(e);
+    std::vector<std::string> args = {"/usr/bin/env", "-u",          "LANGUAGE", "-u",  "LC_ALL",
+                                     "-u",           "LC_MESSAGES", "-u",       "LANG"};
+    for (const std::string& e : GetParam().env)
+      args.push_back(e);
     for (const std::string& a :
          {lumora::test::LumoraBinary(), std::string("--demo"), std::string("--headless"),
           std::string("--virtual-clock"), std::string("--run-for"), std::to_string(runFor),
           std::string("--data-dir"), (root_ / "data").string(), std::string("--config-dir"),
-          (root_ / "config").string(), std::string("--script"), file.string(),
-          std::string("--set"), "PARENT_GATE_SEED=" + std::to_string(kSeed)})
+          (root_ / "config").string(), std::string("--script"), file.string(), std::string("--set"),
+          "PARENT_GATE_SEED=" + std::to_string(kSeed)})
       args.push_back(a);
     return lumora::test::RunProcess(args, 240);
   }
@@ -147,7 +152,8 @@ TEST_P(LanguageRun, ScreensShowTheCataloguesWordsAndTheGateAsksInTheLanguage) {
     };
     const size_t steps = (index(c.chosen) + order.size() - index(c.startsIn)) % order.size();
     for (size_t i = 0; i < steps; ++i)
-      script += At(16.3 + 0.2 * static_cast<double>(i), std::string("tap ") + kCard + "/LanguageButton");
+      script +=
+          At(16.3 + 0.2 * static_cast<double>(i), std::string("tap ") + kCard + "/LanguageButton");
   }
   script += At(17.8, "dump " + (root_ / "settings.json").string()) +
             At(18, std::string("tap ") + kCard + "/RateUsButton") +
@@ -175,13 +181,14 @@ TEST_P(LanguageRun, ScreensShowTheCataloguesWordsAndTheGateAsksInTheLanguage) {
       {card + "/ScreenTimeRow/Label", {"", "Screen time a day"}},
       {card + "/ScreenTimeRow/Chip_Off/Label", {"screen time", "Off"}},
       {card + "/LanguageButton/Label", {"language name", "English"}},
-      {"VideoCanvas/VideoSystem/VideoGrid/Bar/Title", {"", "My videos"}},
-      {"VideoCanvas/VideoSystem/VideoGrid/Bar/Tabs/New/Label", {"", "New"}},
-      {"VideoCanvas/VideoSystem/VideoGrid/Bar/Tabs/Favourites/Label", {"", "Favourites"}},
-      {"VideoCanvas/VideoSystem/VideoGrid/Bar/Tabs/All/Label", {"", "All"}},
+      {std::string(node_paths::kVideoGridPath) + "/Bar/Title", {"", "My videos"}},
+      {std::string(node_paths::kVideoGridTabsPath) + "/New/Label", {"", "New"}},
+      {std::string(node_paths::kVideoGridTabsPath) + "/Favourites/Label", {"", "Favourites"}},
+      {std::string(node_paths::kVideoGridTabsPath) + "/All/Label", {"", "All"}},
   };
   std::map<std::string, std::string> texts;
-  for (const auto& root : settings["roots"]) CollectTexts(root, "", texts);
+  for (const auto& root : settings["roots"])
+    CollectTexts(root, "", texts);
   for (const auto& [path, message] : shown) {
     SCOPED_TRACE(path);
     ASSERT_TRUE(texts.count(path)) << "no text at " << path;
@@ -192,22 +199,26 @@ TEST_P(LanguageRun, ScreensShowTheCataloguesWordsAndTheGateAsksInTheLanguage) {
     for (const Message& m : TemplateMessages()) {
       const std::string translated = words(m.msgid, m.context);
       if (translated == m.msgid) continue;
-      for (const auto& [path, text] : texts) EXPECT_NE(text, m.msgid) << path << " is in English";
+      for (const auto& [path, text] : texts)
+        EXPECT_NE(text, m.msgid) << path << " is in English";
     }
   }
 
   const std::string gateCard = kGate;
   EXPECT_TRUE(DumpShows(asked, gateCard + "/Task"));
   EXPECT_EQ(DumpText(asked, gateCard + "/Title"), words("Grown-ups only"));
-  const std::string sum = Fill(Fill(words("{left} times {right}"), "left", words(ParentGate::NumberWord(q.left), "number")),
-                               "right", words(ParentGate::NumberWord(q.right), "number"));
-  EXPECT_EQ(DumpText(asked, gateCard + "/Task/Question"), Fill(words("What is {question}?"), "question", sum));
+  const std::string sum = Fill(
+      Fill(words("{left} times {right}"), "left", words(ParentGate::NumberWord(q.left), "number")),
+      "right", words(ParentGate::NumberWord(q.right), "number"));
+  EXPECT_EQ(DumpText(asked, gateCard + "/Task/Question"),
+            Fill(words("What is {question}?"), "question", sum));
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(DumpText(asked, gateCard + "/Task/Answers/Answer_" + std::to_string(i) + "/Label"),
               std::to_string(q.answers[i]))
         << "answers are digits in every language";
   }
-  EXPECT_NE(result.out.find("open-url "), std::string::npos) << "the right answer lets the parent through";
+  EXPECT_NE(result.out.find("open-url "), std::string::npos)
+      << "the right answer lets the parent through";
 
   // A choice is kept: the next run starts in it whatever the system says.
   if (c.chosen) {

@@ -27,6 +27,7 @@
 #include "support/Pixels.h"
 #include "support/TempDir.h"
 #include "support/VideoSceneBench.h"
+#include "ui/NodePaths.h"
 
 namespace {
 
@@ -35,13 +36,13 @@ using lumora::test::RouteFaults;
 using lumora::test::VideoSceneBench;
 namespace files = lumora::files;
 
-constexpr const char* kRows = "ParentCanvas/OfflineVideosPage/Card/List/Content/Row_";
+const std::string kRows = std::string(node_paths::kOfflineCardPath) + "/List/Content/Row_";
 constexpr double kBudget = 60;
 
 // The page's view, found also while the page is closed.
 scenes::OfflineVideosView* PageView(lumora::Engine& engine) {
-  Node* canvas = engine.FindNode(scenes::kParentCanvasName);
-  Node* page = canvas ? canvas->Find(scenes::kOfflinePageName) : nullptr;
+  Node* canvas = engine.FindNode(node_paths::kParentCanvas);
+  Node* page = canvas ? canvas->Find(node_paths::kOfflinePage) : nullptr;
   return page ? page->GetComponent<scenes::OfflineVideosView>() : nullptr;
 }
 
@@ -61,7 +62,7 @@ class OfflineVideos : public ::testing::Test {
     ASSERT_NE(settings, nullptr);
     settings->ActivateSettingsPanel();
     bench_.engine().RunFrame();
-    bench_.TapPath(std::string("ParentCanvas/SettingsPopup/Card/") + scenes::kOfflineButtonName);
+    bench_.TapPath((std::string(node_paths::kSettingsCardPath) + "/") + scenes::kOfflineButtonName);
     ASSERT_TRUE(view_->GetNode()->ActiveInHierarchy());
   }
   Node* Row(int g, const std::string& part = "") {
@@ -73,7 +74,7 @@ class OfflineVideos : public ::testing::Test {
     bench_.Tap(button);
   }
   ThumbnailHelper* Item(int g, int v) {
-    Node* node = bench_.ui().ResolvePath("VideoCanvas/VideoSystem/Gallery/Content/Group_" +
+    Node* node = bench_.ui().ResolvePath(std::string(node_paths::kGalleryContentPath) + "/Group_" +
                                          std::to_string(g) + "/Videos/Video_" + std::to_string(v));
     return node ? node->GetComponent<ThumbnailHelper>() : nullptr;
   }

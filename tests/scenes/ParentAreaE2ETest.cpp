@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "support/Process.h"
+#include "ui/NodePaths.h"
 
 namespace {
 
@@ -17,13 +18,14 @@ namespace fs = std::filesystem;
 using lumora::test::LumoraBinary;
 using lumora::test::RunProcess;
 
-constexpr const char* kSettings = "VideoCanvas/TopBar/Left/SettingsButton";
-constexpr const char* kExit = "VideoCanvas/TopBar/Left/ExitButton";
-constexpr const char* kFirstVideo = "VideoCanvas/VideoSystem/Gallery/Content/Group_0/Videos/Video_0";
-constexpr const char* kFirstVideoPlay =
-    "VideoCanvas/VideoSystem/Gallery/Content/Group_0/Videos/Video_0/Status/Play";
-constexpr const char* kFirstVideoDownload =
-    "VideoCanvas/VideoSystem/Gallery/Content/Group_0/Videos/Video_0/Status/Download";
+constexpr const char* kSettings = node_paths::kSettingsButtonPath;
+constexpr const char* kExit = node_paths::kExitButtonPath;
+const std::string kFirstVideo =
+    std::string(node_paths::kGalleryContentPath) + "/Group_0/Videos/Video_0";
+const std::string kFirstVideoPlay =
+    std::string(node_paths::kGalleryContentPath) + "/Group_0/Videos/Video_0/Status/Play";
+const std::string kFirstVideoDownload =
+    std::string(node_paths::kGalleryContentPath) + "/Group_0/Videos/Video_0/Status/Download";
 
 class ParentAreaRun : public ::testing::Test {
  protected:
@@ -89,14 +91,14 @@ class ParentAreaRun : public ::testing::Test {
 
 TEST_F(ParentAreaRun, HoldingSettingsThenEraseBringsTheGalleryBackWithoutDownloads) {
   const std::string dir = root_.string() + "/";
-  const auto result = Run(std::string("13 tap ") + kFirstVideo + "\n" +                  //
-                              "20 dump " + dir + "downloaded.json\n" +                     //
-                              "20.2 tap " + kSettings + "\n" +                             //
-                              "22.5 dump " + dir + "after-tap.json\n" +                    //
-                              "23 hold " + kSettings + " 2.2\n" +                          //
-                              "25.5 dump " + dir + "settings.json\n" +                     //
-                              "25.6 tap ParentCanvas/SettingsPopup/Card/EraseButton\n" +   //
-                              "36 dump " + dir + "reloaded.json\n" +                       //
+  const auto result = Run(std::string("13 tap ") + kFirstVideo + "\n" +                   //
+                              "20 dump " + dir + "downloaded.json\n" +                    //
+                              "20.2 tap " + kSettings + "\n" +                            //
+                              "22.5 dump " + dir + "after-tap.json\n" +                   //
+                              "23 hold " + kSettings + " 2.2\n" +                         //
+                              "25.5 dump " + dir + "settings.json\n" +                    //
+                              "25.6 tap ParentCanvas/SettingsPopup/Card/EraseButton\n" +  //
+                              "36 dump " + dir + "reloaded.json\n" +                      //
                               "36.1 quit\n",
                           45);
   ASSERT_EQ(result.exitCode, 0) << result.err;
@@ -138,7 +140,7 @@ TEST_F(ParentAreaRun, HoldingSettingsThenEraseBringsTheGalleryBackWithoutDownloa
 
 TEST_F(ParentAreaRun, ATapOnExitStaysAndAHoldQuits) {
   const auto result = Run(std::string("14 tap ") + kExit + "\n" +  //
-                              "17 hold " + kExit + " 2.2\n" +     //
+                              "17 hold " + kExit + " 2.2\n" +      //
                               "30 quit\n",
                           40);
   ASSERT_EQ(result.exitCode, 0) << result.err;

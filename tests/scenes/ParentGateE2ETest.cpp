@@ -14,6 +14,7 @@
 #include "promotion/ParentGate.h"
 #include "support/Process.h"
 #include "support/TreeDump.h"
+#include "ui/NodePaths.h"
 
 namespace {
 
@@ -24,19 +25,19 @@ using lumora::test::LumoraBinary;
 using lumora::test::RunProcess;
 
 constexpr std::uint32_t kSeed = 7;
-constexpr const char* kSettings = "VideoCanvas/TopBar/Left/SettingsButton";
-constexpr const char* kMoreAppsHold = "VideoCanvas/TopBar/Left/MoreAppButton";
-constexpr const char* kBadge = "VideoCanvas/TopBar/Left/SettingsButton/PushLinkBadge/Badge";
-constexpr const char* kSettingsPopup = "ParentCanvas/SettingsPopup";
-constexpr const char* kSettingsClose = "ParentCanvas/SettingsPopup/Card/CloseButton";
-constexpr const char* kRateUs = "ParentCanvas/SettingsPopup/Card/RateUsButton";
-constexpr const char* kPrivacy = "ParentCanvas/SettingsPopup/Card/PrivacyButton";
-constexpr const char* kGate = "ParentCanvas/ParentGate";
-constexpr const char* kTask = "ParentCanvas/ParentGate/Card/Task";
-constexpr const char* kLocked = "ParentCanvas/ParentGate/Card/Locked";
-constexpr const char* kHold = "ParentCanvas/ParentGate/Card/Hold";
-constexpr const char* kHoldButton = "ParentCanvas/ParentGate/Card/Hold/HoldButton";
-constexpr const char* kGateClose = "ParentCanvas/ParentGate/Card/CloseButton";
+constexpr const char* kSettings = node_paths::kSettingsButtonPath;
+constexpr const char* kMoreAppsHold = node_paths::kMoreAppButtonPath;
+const std::string kBadge = std::string(node_paths::kSettingsButtonPath) + "/PushLinkBadge/Badge";
+constexpr const char* kSettingsPopup = node_paths::kSettingsPopupPath;
+const std::string kSettingsClose = std::string(node_paths::kSettingsCardPath) + "/CloseButton";
+const std::string kRateUs = std::string(node_paths::kSettingsCardPath) + "/RateUsButton";
+const std::string kPrivacy = std::string(node_paths::kSettingsCardPath) + "/PrivacyButton";
+constexpr const char* kGate = node_paths::kParentGatePath;
+const std::string kTask = std::string(node_paths::kParentGateCardPath) + "/Task";
+const std::string kLocked = std::string(node_paths::kParentGateCardPath) + "/Locked";
+const std::string kHold = std::string(node_paths::kParentGateCardPath) + "/Hold";
+const std::string kHoldButton = std::string(node_paths::kParentGateCardPath) + "/Hold/HoldButton";
+const std::string kGateClose = std::string(node_paths::kParentGateCardPath) + "/CloseButton";
 
 // The questions the app asks, in order, for kSeed.
 std::vector<ParentGate::Question> Questions(int count) {
@@ -50,7 +51,8 @@ std::vector<ParentGate::Question> Questions(int count) {
 }
 
 std::string Answer(int index) {
-  return std::string("ParentCanvas/ParentGate/Card/Task/Answers/Answer_") + std::to_string(index);
+  return (std::string(node_paths::kParentGateCardPath) + "/Task/Answers/Answer_") +
+         std::to_string(index);
 }
 std::string Right(const ParentGate::Question& q) {
   return Answer(q.correctIndex);

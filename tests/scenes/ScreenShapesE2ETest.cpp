@@ -16,6 +16,7 @@
 #include "playback/ScreenTime.h"
 #include "storage/GameConstants.h"
 #include "support/SampleLibraryRun.h"
+#include "ui/NodePaths.h"
 
 namespace {
 
@@ -23,13 +24,13 @@ using lumora::PreferenceStore;
 using lumora::render::RectF;
 using nlohmann::json;
 
-constexpr const char* kItems = "VideoCanvas/VideoSystem/Gallery/Content/Group_0/Videos/";
-constexpr const char* kPanel = "VideoCanvas/VideoSystem/VideoPanel";
-constexpr const char* kGrid = "VideoCanvas/VideoSystem/VideoGrid";
-constexpr const char* kSettings = "ParentCanvas/SettingsPopup/Card";
-constexpr const char* kGate = "ParentCanvas/ParentGate/Card";
-constexpr const char* kOffline = "ParentCanvas/OfflineVideosPage/Card";
-constexpr const char* kBreak = "BreakCanvas/BreakScreen";
+const std::string kItems = std::string(node_paths::kGalleryContentPath) + "/Group_0/Videos/";
+constexpr const char* kPanel = node_paths::kVideoPanelPath;
+constexpr const char* kGrid = node_paths::kVideoGridPath;
+constexpr const char* kSettings = node_paths::kSettingsCardPath;
+constexpr const char* kGate = node_paths::kParentGateCardPath;
+constexpr const char* kOffline = node_paths::kOfflineCardPath;
+constexpr const char* kBreak = node_paths::kBreakScreenPath;
 
 struct Control {
   std::string path;
@@ -132,9 +133,8 @@ std::vector<Screen> BrowsingScreens() {
   return {
       {"gallery",
        "gallery.json",
-       "VideoCanvas/VideoSystem/Gallery",
-       {std::string(kItems) + "Video_0", "VideoCanvas/TopBar/Heart",
-        "VideoCanvas/TopBar/Left/SettingsButton"}},
+       node_paths::kGalleryPath,
+       {std::string(kItems) + "Video_0", node_paths::kHeartPath, node_paths::kSettingsButtonPath}},
       {"playing with the filmstrip",
        "playing.json",
        strip,
@@ -243,7 +243,8 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ScreenShapes, ::testing::ValuesIn(kShapes), [](
 TEST_F(ShapeRun, ARotationReLaysOutAtOnceAndKeepsTheChildsPlaceAndTheVideo) {
   ASSERT_TRUE(ok());
   const std::string dir = Dir();
-  const std::string items = "VideoCanvas/VideoSystem/Gallery/Content/Group_2/Videos/Video_0";
+  const std::string items =
+      std::string(node_paths::kGalleryContentPath) + "/Group_2/Videos/Video_0";
   const auto result =
       Run("7 tap VideoCanvas/TopBar/Icons/Holder/Icon_2\n"  // the third group
           "8.5 dump " +
@@ -259,13 +260,13 @@ TEST_F(ShapeRun, ARotationReLaysOutAtOnceAndKeepsTheChildsPlaceAndTheVideo) {
   const json playing = Dump("playing.json"), turned = Dump("turned.json");
   ASSERT_FALSE(turned.is_discarded()) << result.err;
 
-  const char* icons = "VideoCanvas/TopBar/Icons";
+  const char* icons = node_paths::kIconsPath;
   EXPECT_EQ((*At(landscape, icons))["selectedIcon"], 2);
   EXPECT_EQ((*At(portrait, icons))["selectedIcon"], 2) << "the same group in view";
   EXPECT_FLOAT_EQ((*At(portrait, icons))["galleryX"].get<float>(),
                   (*At(landscape, icons))["galleryX"].get<float>());
-  EXPECT_EQ((*At(landscape, "VideoCanvas/TopBar"))["rect"], json({0, 0, 1920, 200}));
-  EXPECT_EQ((*At(portrait, "VideoCanvas/TopBar"))["rect"], json({0, 0, 1080, 360}))
+  EXPECT_EQ((*At(landscape, node_paths::kTopBarPath))["rect"], json({0, 0, 1920, 200}));
+  EXPECT_EQ((*At(portrait, node_paths::kTopBarPath))["rect"], json({0, 0, 1080, 360}))
       << "two rows, in the frame after the resize";
   for (const std::string& fault : LayoutFaults(Controls(portrait), 1080, 2340))
     ADD_FAILURE() << fault;

@@ -16,6 +16,7 @@
 #include "storage/GameConstants.h"
 #include "storage/LocalDataManager.h"
 #include "support/SampleLibraryRun.h"
+#include "ui/NodePaths.h"
 
 namespace {
 
@@ -23,10 +24,10 @@ using lumora::Color;
 using lumora::PreferenceStore;
 using lumora::render::Rgb8;
 
-constexpr const char* kItems = "VideoCanvas/VideoSystem/Gallery/Content/Group_0/Videos/";
-constexpr const char* kPanel = "VideoCanvas/VideoSystem/VideoPanel";
-constexpr const char* kBreak = "BreakCanvas/BreakScreen";
-constexpr const char* kGateHold = "ParentCanvas/ParentGate/Card/Hold/HoldButton";
+const std::string kItems = std::string(node_paths::kGalleryContentPath) + "/Group_0/Videos/";
+constexpr const char* kPanel = node_paths::kVideoPanelPath;
+constexpr const char* kBreak = node_paths::kBreakScreenPath;
+const std::string kGateHold = std::string(node_paths::kParentGateCardPath) + "/Hold/HoldButton";
 constexpr const char* kVideoOnScreen = R"(Video on screen: (\S+))";
 
 CalendarDay DayFromToday(int days) {
@@ -135,7 +136,7 @@ TEST_F(ScreenTimeRun, TheLimitReachedMidVideoLetsItEndThenTheBreakCoversTheGalle
   EXPECT_TRUE(Shown(Dump("tapped.json"), kBreak));
   EXPECT_FALSE(PanelShown(Dump("tapped.json")));
   const auto gate = Dump("gate.json");
-  EXPECT_TRUE(Shown(gate, "ParentCanvas/ParentGate"));
+  EXPECT_TRUE(Shown(gate, node_paths::kParentGatePath));
   EXPECT_FALSE(Shown(gate, std::string(kBreak) + "/Choices"));
   EXPECT_TRUE(Shown(Dump("choices.json"), std::string(kBreak) + "/Choices"));
 

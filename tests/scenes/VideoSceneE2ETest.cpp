@@ -3,8 +3,8 @@
 // from screenshots (looked at by eye while writing these, checked here at known points).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <unistd.h>
+#include <algorithm>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +16,7 @@
 #include "platform/render/Image.h"
 #include "scenes/VideoScene.h"
 #include "support/Process.h"
+#include "ui/NodePaths.h"
 
 namespace lumora {
 namespace {
@@ -89,7 +90,7 @@ class VideoSceneRun : public ::testing::Test {
   fs::path root_;
 };
 
-constexpr const char* kGroup0 = "VideoCanvas/VideoSystem/Gallery/Content/Group_0";
+const std::string kGroup0 = std::string(node_paths::kGalleryContentPath) + "/Group_0";
 
 // One run: the build, a tap that downloads, then an icon's jump while the download goes on.
 TEST_F(VideoSceneRun, TheGalleryFillsATapDownloadsAndAnIconJumpsToItsGroup) {
@@ -98,7 +99,7 @@ TEST_F(VideoSceneRun, TheGalleryFillsATapDownloadsAndAnIconJumpsToItsGroup) {
                   "12.5 tap VideoCanvas/TopBar/Icons/Holder/Icon_2\n" + "13 dump " +
                   Path("jumped.json") + "\n" + "20 dump " + Path("done.json") + "\n20.1 quit\n"));
   const json built = Tree("built.json");
-  const json* content = At(built, "VideoCanvas/VideoSystem/Gallery/Content");
+  const json* content = At(built, node_paths::kGalleryContentPath);
   ASSERT_NE(content, nullptr);
   ASSERT_EQ((*content)["children"].size(), 4u);
   for (const auto& block : (*content)["children"]) {
@@ -106,7 +107,7 @@ TEST_F(VideoSceneRun, TheGalleryFillsATapDownloadsAndAnIconJumpsToItsGroup) {
     ASSERT_NE(videos, nullptr);
     EXPECT_EQ((*videos)["children"].size(), 5u);
   }
-  const json* gallery = At(built, "VideoCanvas/VideoSystem/Gallery");
+  const json* gallery = At(built, node_paths::kGalleryPath);
   EXPECT_FALSE((*gallery)["building"].get<bool>());
   // The loading screen is put away once the gallery has settled.
   const json* loader = At(built, "UISceneLoaderContainer/UISceneLoader");
@@ -114,10 +115,10 @@ TEST_F(VideoSceneRun, TheGalleryFillsATapDownloadsAndAnIconJumpsToItsGroup) {
   EXPECT_EQ((*loader)["opacity"], 0);
 
   const json jumped = Tree("jumped.json");
-  const json* bar = At(jumped, "VideoCanvas/TopBar/Icons");
+  const json* bar = At(jumped, node_paths::kIconsPath);
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ((*bar)["selectedIcon"], 2);
-  const auto snaps = (*At(jumped, "VideoCanvas/VideoSystem/Gallery"))["snapValues"];
+  const auto snaps = (*At(jumped, node_paths::kGalleryPath))["snapValues"];
   ASSERT_EQ(snaps.size(), 5u);
   EXPECT_FLOAT_EQ((*bar)["galleryX"].get<float>(), snaps[2].get<float>());
 
@@ -133,7 +134,7 @@ TEST_F(VideoSceneRun, TheGalleryFillsATapDownloadsAndAnIconJumpsToItsGroup) {
 }
 
 TEST_F(VideoSceneRun, FavouritesMarkedInTheHeartViewAreThereAfterARestart) {
-  const std::string list = "VideoCanvas/VideoSystem/VideoGrid/List/Content";
+  const std::string list = node_paths::kVideoGridListPath;
   ASSERT_TRUE(
       Run("12 tap VideoCanvas/TopBar/Heart\n"
           "12.5 tap VideoCanvas/VideoSystem/VideoGrid/Bar/Tabs/All\n"
@@ -161,7 +162,8 @@ TEST_F(VideoSceneRun, FavouritesMarkedInTheHeartViewAreThereAfterARestart) {
   ASSERT_EQ((*content)["children"].size(), 1u);
   EXPECT_EQ((*content)["children"][0]["video"], video);
   EXPECT_TRUE((*content)["children"][0]["favourite"].get<bool>());
-  EXPECT_FALSE((*At(again, "VideoCanvas/VideoSystem/VideoGrid/Empty"))["active"].get<bool>());
+  EXPECT_FALSE(
+      (*At(again, std::string(node_paths::kVideoGridPath) + "/Empty"))["active"].get<bool>());
   // In the gallery the same video is marked too.
   int marks = 0;
   std::function<void(const json&)> count = [&](const json& node) {
@@ -171,7 +173,7 @@ TEST_F(VideoSceneRun, FavouritesMarkedInTheHeartViewAreThereAfterARestart) {
         count(child);
     }
   };
-  count(*At(again, "VideoCanvas/VideoSystem/Gallery/Content"));
+  count(*At(again, node_paths::kGalleryContentPath));
   EXPECT_EQ(marks, 1);
 }
 

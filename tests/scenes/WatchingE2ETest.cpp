@@ -21,6 +21,7 @@
 #include "support/Pixels.h"
 #include "support/Process.h"
 #include "support/SampleLibraryRun.h"
+#include "ui/NodePaths.h"
 
 namespace {
 
@@ -29,8 +30,8 @@ using lumora::Color;
 using lumora::test::LumoraBinary;
 using lumora::test::RunProcess;
 
-constexpr const char* kItems = "VideoCanvas/VideoSystem/Gallery/Content/Group_0/Videos/";
-constexpr const char* kPanel = "VideoCanvas/VideoSystem/VideoPanel";
+const std::string kItems = std::string(node_paths::kGalleryContentPath) + "/Group_0/Videos/";
+constexpr const char* kPanel = node_paths::kVideoPanelPath;
 
 class WatchingRun : public ::testing::Test, protected lumora::test::SampleLibraryRun {
  protected:
@@ -113,7 +114,7 @@ TEST_F(WatchingRun, DownloadsOnAChildDownloadsWatchesStepsSwipesAndGoesBack) {
   // The third tap plays the first video from its start, full screen, under the controls.
   const auto playing = Dump("playing.json");
   EXPECT_EQ(Opacity(playing, kPanel), 1.f);
-  EXPECT_EQ(Opacity(playing, "VideoCanvas/VideoSystem/Gallery"), 0.f);
+  EXPECT_EQ(Opacity(playing, node_paths::kGalleryPath), 0.f);
   EXPECT_GE(BarsShown(Shot("playing.png")), 3);
 
   // Next, previous and autoplay: each start shows its first frame; the first video, the
@@ -135,7 +136,7 @@ TEST_F(WatchingRun, DownloadsOnAChildDownloadsWatchesStepsSwipesAndGoesBack) {
   // One back press leaves the video for the gallery, and does not quit.
   const auto gallery = Dump("gallery.json");
   EXPECT_EQ(Opacity(gallery, kPanel), 0.f);
-  EXPECT_EQ(Opacity(gallery, "VideoCanvas/VideoSystem/Gallery"), 1.f);
+  EXPECT_EQ(Opacity(gallery, node_paths::kGalleryPath), 1.f);
   EXPECT_EQ(Log().find("Quiting Application"), std::string::npos);
   EXPECT_LT(BarsShown(Shot("gallery.png")), 3);
 }
@@ -196,7 +197,7 @@ TEST_F(WatchingRun, ABrokenCachedCopyIsFoundOnItsFirstUseAndDownloadedAgainBefor
 TEST_F(WatchingRun, AGroupKeptForOfflinePlaysWhenTheServerIsGone) {
   FirstLaunch(true);
   const std::string dir = Dir();
-  const std::string page = "ParentCanvas/OfflineVideosPage/Card/List/Content/Row_0/";
+  const std::string page = std::string(node_paths::kOfflineCardPath) + "/List/Content/Row_0/";
   // A parent holds the settings button, opens the offline page and keeps the first group.
   // clang-format off
   const std::string script = "6 press VideoCanvas/TopBar/Left/SettingsButton\n"
@@ -214,7 +215,7 @@ TEST_F(WatchingRun, AGroupKeptForOfflinePlaysWhenTheServerIsGone) {
   ASSERT_FALSE(kept.is_discarded());
   EXPECT_TRUE(Shown(kept, page + "OnDevice"));
   EXPECT_FALSE(Shown(kept, page + "DownloadButton"));
-  const auto* row = At(kept, "ParentCanvas/OfflineVideosPage");
+  const auto* row = At(kept, node_paths::kOfflinePagePath);
   ASSERT_NE(row, nullptr);
   EXPECT_EQ((*row)["groups"][0]["state"], "on device");
   EXPECT_EQ((*row)["groups"][1]["state"], "not on device");
@@ -245,7 +246,7 @@ TEST_F(WatchingRun, AVideoLeftMidwayResumesAfterARestartUntilTheChildGoesBackToI
   FirstLaunch(false);
   const std::string dir = Dir();
   // The bedtime group's first song is the sample library's long one (30 s).
-  const std::string item = "VideoCanvas/VideoSystem/Gallery/Content/Group_3/Videos/Video_0";
+  const std::string item = std::string(node_paths::kGalleryContentPath) + "/Group_3/Videos/Video_0";
   const std::string toGroup = "7 tap VideoCanvas/TopBar/Icons/Holder/Icon_3\n";
   const std::string bar = std::string(kPanel) + "/Controls/Bar/";
   const auto positions = root() / "data" / GameConstants::RESUME_POSITIONS_FILE;

@@ -21,6 +21,7 @@
 #include "support/Process.h"
 #include "support/TempDir.h"
 #include "support/TreeDump.h"
+#include "ui/NodePaths.h"
 
 namespace lumora {
 namespace {
@@ -94,7 +95,7 @@ std::vector<pid_t> Workers(pid_t master) {
 bool Served(const std::string& access, const std::string& path, int status) {
   const std::string escaped = std::regex_replace(path, std::regex("[.?]"), "\\$&");
   return std::regex_search(access, std::regex("\"GET " + escaped + "(\\?[^ ]*)? HTTP/1\\.1\" " +
-                                                  std::to_string(status) + " "));
+                                              std::to_string(status) + " "));
 }
 
 template <typename Done>
@@ -123,12 +124,34 @@ class NginxLibrary : public ::testing::Test {
         {"Songs/small.mp4", "mandelbrot=s=320x240:r=25"},
         {"Stories/story.mp4", "rgbtestsrc=s=320x240:r=25"}};
     for (const auto& [name, pattern] : clips) {
-      auto made = test::RunProcess(
-          {"/usr/bin/ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i", pattern, "-f",
-           "lavfi", "-i", "sine", "-t", name.find("big") != std::string::npos ? "8" : "3",
-           "-c:v", "libx264", "-preset", "ultrafast", "-crf", "16", "-pix_fmt", "yuv420p", "-c:a",
-           "aac", "-movflags", "+faststart", (source / name).string()},
-          120);
+      auto made = test::RunProcess({"/usr/bin/ffmpeg",
+                                    "-nostdin",
+                                    "-loglevel",
+                                    "error",
+                                    "-f",
+                                    "lavfi",
+                                    "-i",
+                                    pattern,
+                                    "-f",
+                                    "lavfi",
+                                    "-i",
+                                    "sine",
+                                    "-t",
+                                    name.find("big") != std::string::npos ? "8" : "3",
+                                    "-c:v",
+                                    "libx264",
+                                    "-preset",
+                                    "ultrafast",
+                                    "-crf",
+                                    "16",
+                                    "-pix_fmt",
+                                    "yuv420p",
+                                    "-c:a",
+                                    "aac",
+                                    "-movflags",
+                                    "+faststart",
+                                    (source / name).string()},
+                                   120);
       ASSERT_EQ(made.exitCode, 0) << made.err;
     }
     auto published = test::RunProcess({std::string(LUMORA_BUILD_DIR) + "/tools/lumora-library",
@@ -154,11 +177,13 @@ class NginxLibrary : public ::testing::Test {
         << "  client_body_temp_path " << r << "/body;\n  proxy_temp_path " << r << "/proxy;\n"
         << "  fastcgi_temp_path " << r << "/f;\n  uwsgi_temp_path " << r << "/u;\n"
         << "  scgi_temp_path " << r << "/s;\n  include " << r << "/site.conf;\n}\n";
-    auto parsed = test::RunProcess({kNginx, "-t", "-q", "-c", r + "/nginx.conf", "-e", r + "/error.log"});
+    auto parsed =
+        test::RunProcess({kNginx, "-t", "-q", "-c", r + "/nginx.conf", "-e", r + "/error.log"});
     ASSERT_EQ(parsed.exitCode, 0) << parsed.err << Read(root_ / "error.log");
     nginx_ = Start({kNginx, "-c", r + "/nginx.conf", "-e", r + "/error.log", "-g", "daemon off;"},
                    r + "/nginx.out");
-    ASSERT_TRUE(WaitFor([&] { return !Workers(nginx_).empty(); }, 10s)) << Read(root_ / "error.log");
+    ASSERT_TRUE(WaitFor([&] { return !Workers(nginx_).empty(); }, 10s))
+        << Read(root_ / "error.log");
     base_ = "http://127.0.0.1:" + std::to_string(port_);
   }
 
@@ -183,24 +208,52 @@ TEST_F(NginxLibrary, TheAppGetsItsCatalogueSettingsPicturesPushAndAnalyticsFromI
   const fs::path topic = library_ / "push/topics/lm_all/messages.json";
   const std::string dump = (root_ / "gallery.json").string();
   std::ofstream(root_ / "script.txt") << "9 dump " << dump << "\n";
-  const std::vector<std::string> args = {
-      test::LumoraBinary(), "--headless", "--run-for", "12", "--script",
-      (root_ / "script.txt").string(), "--data-dir", (root_ / "data").string(), "--config-dir",
-      (root_ / "config").string(), "--set", "NETWORK_REACHABILITY=reachable", "--set",
-      "CLOUD_DEPENDENCY_STATUS=available", "--set", "PUSH_POLL_INTERVAL=1", "--set",
-      "ANALYTICS_FLUSH_INTERVAL=1", "--set", "VIDEO_JSON_URL=" + base_ + "/videoData.json", "--set",
-      "REMOTE_CONFIG_URL=" + base_ + "/config", "--set", "PUSH_URL=" + base_ + "/push", "--set",
-      "AD_SERVER_URL=" + base_ + "/ads", "--set", "ANALYTICS_URL=" + base_ + "/analytics",
-      "--set", "INTERNET_CHECK_URL=" + base_ + "/online.txt", "--set", "PROMO_URL=",
-      "--dump-tree", (root_ / "end.json").string()};
+  const std::vector<std::string> args = {test::LumoraBinary(),
+                                         "--headless",
+                                         "--run-for",
+                                         "12",
+                                         "--script",
+                                         (root_ / "script.txt").string(),
+                                         "--data-dir",
+                                         (root_ / "data").string(),
+                                         "--config-dir",
+                                         (root_ / "config").string(),
+                                         "--set",
+                                         "NETWORK_REACHABILITY=reachable",
+                                         "--set",
+                                         "CLOUD_DEPENDENCY_STATUS=available",
+                                         "--set",
+                                         "PUSH_POLL_INTERVAL=1",
+                                         "--set",
+                                         "ANALYTICS_FLUSH_INTERVAL=1",
+                                         "--set",
+                                         "VIDEO_JSON_URL=" + base_ + "/videoData.json",
+                                         "--set",
+                                         "REMOTE_CONFIG_URL=" + base_ + "/config",
+                                         "--set",
+                                         "PUSH_URL=" + base_ + "/push",
+                                         "--set",
+                                         "AD_SERVER_URL=" + base_ + "/ads",
+                                         "--set",
+                                         "ANALYTICS_URL=" + base_ + "/analytics",
+                                         "--set",
+                                         "INTERNET_CHECK_URL=" + base_ + "/online.txt",
+                                         "--set",
+                                         "PROMO_URL=",
+                                         "--dump-tree",
+                                         (root_ / "end.json").string()};
   const pid_t app = Start(args, (root_ / "app.log").string());
   // A message added once the app has subscribed reaches it on the next poll.
   const bool subscribed = WaitFor(
-      [&] { return Read(root_ / "access.log").find("/push/topics/lm_all/messages") != std::string::npos; },
+      [&] {
+        return Read(root_ / "access.log").find("/push/topics/lm_all/messages") != std::string::npos;
+      },
       20s);
   std::ofstream(topic) << R"([{"id": 1, "from": "operator", "notification": {"title": "New songs",
-      "body": "Three new songs."}, "link": ")" << base_ << R"(/online.txt",
-      "data": {"promo": ")" << base_ << R"(/online.txt"}}])";
+      "body": "Three new songs."}, "link": ")"
+                       << base_ << R"(/online.txt",
+      "data": {"promo": ")"
+                       << base_ << R"(/online.txt"}}])";
   int status = 0;
   waitpid(app, &status, 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Read(root_ / "app.log");
@@ -210,7 +263,8 @@ TEST_F(NginxLibrary, TheAppGetsItsCatalogueSettingsPicturesPushAndAnalyticsFromI
   EXPECT_EQ(gallery.value("activeScene", ""), "Video")
       << Read(root_ / "app.log") << Read(root_ / "access.log") << Read(root_ / "error.log");
   const json catalogue = Catalogue();
-  const json* item = test::DumpNodeAt(gallery, "VideoCanvas/VideoSystem/Gallery/Content/Group_0/Videos/Video_0");
+  const json* item = test::DumpNodeAt(
+      gallery, std::string(node_paths::kGalleryContentPath) + "/Group_0/Videos/Video_0");
   ASSERT_NE(item, nullptr);
   // The catalogue's relative address, resolved against where it came from.
   EXPECT_EQ(item->value("video", ""),
@@ -227,7 +281,8 @@ TEST_F(NginxLibrary, TheAppGetsItsCatalogueSettingsPicturesPushAndAnalyticsFromI
   // No house ad file: no fill.
   EXPECT_TRUE(Served(access, "/ads/units/lm-app-7310000000000001%2F4000000001", 204)) << access;
   const json end = test::ReadDump((root_ / "end.json").string());
-  EXPECT_TRUE(test::DumpShows(end, "VideoCanvas/TopBar/Left/SettingsButton/PushLinkBadge/Badge"))
+  EXPECT_TRUE(
+      test::DumpShows(end, std::string(node_paths::kSettingsButtonPath) + "/PushLinkBadge/Badge"))
       << "the push message's promotion link waits for a parent";
   const std::string analytics = Read(root_ / "analytics.jsonl");
   ASSERT_FALSE(analytics.empty()) << access;
@@ -246,11 +301,11 @@ TEST_F(NginxLibrary, TheAppGetsItsCatalogueSettingsPicturesPushAndAnalyticsFromI
 TEST_F(NginxLibrary, ADownloadCutByTheServerResumesWhereItStopped) {
   const std::string address = Catalogue()["Rhymes"][0]["VideosList"][0]["VideoUrl"];
   const fs::path data = root_ / "fetch";
-  const pid_t fetch = Start({std::string(LUMORA_BUILD_DIR) + "/tools/lumora-fetch", "--data-dir",
-                             data.string(), "--set", "NETWORK_REACHABILITY=reachable", "--set",
-                             "DOWNLOAD_RETRY_BACKOFF=0.2", "--set",
-                             "INTERNET_CHECK_URL=" + base_ + "/online.txt", "--real-clock", base_ + "/" + address},
-                            (root_ / "fetch.log").string());
+  const pid_t fetch = Start(
+      {std::string(LUMORA_BUILD_DIR) + "/tools/lumora-fetch", "--data-dir", data.string(), "--set",
+       "NETWORK_REACHABILITY=reachable", "--set", "DOWNLOAD_RETRY_BACKOFF=0.2", "--set",
+       "INTERNET_CHECK_URL=" + base_ + "/online.txt", "--real-clock", base_ + "/" + address},
+      (root_ / "fetch.log").string());
   // Partway in, the worker that sends it dies; the master starts another.
   const bool started = WaitFor(
       [&] {
@@ -271,13 +326,14 @@ TEST_F(NginxLibrary, ADownloadCutByTheServerResumesWhereItStopped) {
 
   std::smatch found;
   const std::string log = Read(root_ / "fetch.log");
-  ASSERT_TRUE(std::regex_search(log, found, std::regex("(/[^\\s]*Save/Video/[^\\s]+\\.mp4)"))) << log;
+  ASSERT_TRUE(std::regex_search(log, found, std::regex("(/[^\\s]*Save/Video/[^\\s]+\\.mp4)")))
+      << log;
   EXPECT_EQ(Read(found[1].str()), Read(library_ / address)) << "the resumed file is whole";
   const std::string access = Read(root_ / "access.log");
   // The first request's line is lost with the worker; the second asks for the rest (the
   // cache adds its cache-breaking query).
-  EXPECT_TRUE(Served(access, "/" + address, 206))
-      << "the second request asked for the rest\n" << access;
+  EXPECT_TRUE(Served(access, "/" + address, 206)) << "the second request asked for the rest\n"
+                                                  << access;
 }
 
 }  // namespace
