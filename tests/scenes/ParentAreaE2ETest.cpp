@@ -1,4 +1,4 @@
-// The parents' corner in the running app: the demo library on loopback, headless, on the
+// The parents' corner in the running app: the sample library on loopback, headless, on the
 // virtual clock, driven by an input script.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,13 +10,12 @@
 #include <string>
 
 #include "support/Process.h"
+#include "support/SampleLibraryRun.h"
 #include "ui/NodePaths.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using lumora::test::LumoraBinary;
-using lumora::test::RunProcess;
 
 constexpr const char* kSettings = node_paths::kSettingsButtonPath;
 constexpr const char* kExit = node_paths::kExitButtonPath;
@@ -27,27 +26,12 @@ const std::string kFirstVideoPlay =
 const std::string kFirstVideoDownload =
     std::string(node_paths::kGalleryContentPath) + "/Group_0/Videos/Video_0/Status/Download";
 
-class ParentAreaRun : public ::testing::Test {
+class ParentAreaRun : public ::testing::Test, protected lumora::test::SampleLibraryRun {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("lumora-parent-e2e-" + std::to_string(getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
+  ParentAreaRun() : SampleLibraryRun("parent-e2e") {}
+  void SetUp() override { ASSERT_TRUE(ok()); }
   lumora::test::ProcessResult Run(const std::string& script, double runFor) {
-    const fs::path file = root_ / "script.txt";
-    std::ofstream(file) << script;
-    return RunProcess({LumoraBinary(), "--demo", "--headless", "--virtual-clock", "--run-for",
-                       std::to_string(runFor), "--data-dir", (root_ / "data").string(),
-                       "--config-dir", (root_ / "config").string(), "--script", file.string(),
-                       "--dump-tree", (root_ / "exit.json").string()},
-                      180);
-  }
-  nlohmann::json Dump(const std::string& name) const {
-    std::ifstream in(root_ / name);
-    return nlohmann::json::parse(in, nullptr, false);
+    return SampleLibraryRun::Run(script, runFor, {"--dump-tree", Dir() + "exit.json"});
   }
   // The first node named `name` anywhere in a dump.
   static const nlohmann::json* Find(const nlohmann::json& node, const std::string& name) {
@@ -64,33 +48,10 @@ class ParentAreaRun : public ::testing::Test {
     }
     return nullptr;
   }
-
-  // Whether the node at `path` (names from a root down) is active in the hierarchy.
-  static bool ActiveAt(const nlohmann::json& dump, const std::string& path) {
-    const nlohmann::json* node = nullptr;
-    size_t from = 0;
-    for (bool first = true; from <= path.size(); first = false) {
-      const size_t slash = std::min(path.find('/', from), path.size());
-      const std::string name = path.substr(from, slash - from);
-      const nlohmann::json& level = first ? dump["roots"] : (*node)["children"];
-      node = nullptr;
-      for (const auto& child : level) {
-        if (child.value("name", "") == name) {
-          node = &child;
-          break;
-        }
-      }
-      if (!node) return false;
-      from = slash + 1;
-    }
-    return node && (*node)["activeInHierarchy"].get<bool>();
-  }
-
-  fs::path root_;
 };
 
 TEST_F(ParentAreaRun, HoldingSettingsThenEraseBringsTheGalleryBackWithoutDownloads) {
-  const std::string dir = root_.string() + "/";
+  const std::string dir = Dir();
   const auto result = Run(std::string("13 tap ") + kFirstVideo + "\n" +                   //
                               "20 dump " + dir + "downloaded.json\n" +                    //
                               "20.2 tap " + kSettings + "\n" +                            //
@@ -106,8 +67,8 @@ TEST_F(ParentAreaRun, HoldingSettingsThenEraseBringsTheGalleryBackWithoutDownloa
   // The tapped video was downloaded: its item offers to play it.
   const auto downloaded = Dump("downloaded.json");
   ASSERT_FALSE(downloaded.is_discarded()) << result.err;
-  EXPECT_TRUE(ActiveAt(downloaded, kFirstVideoPlay));
-  EXPECT_FALSE(ActiveAt(downloaded, kFirstVideoDownload));
+  EXPECT_TRUE(Shown(downloaded, kFirstVideoPlay));
+  EXPECT_FALSE(Shown(downloaded, kFirstVideoDownload));
 
   // A tap opens nothing.
   const auto afterTap = Dump("after-tap.json");
@@ -126,12 +87,12 @@ TEST_F(ParentAreaRun, HoldingSettingsThenEraseBringsTheGalleryBackWithoutDownloa
 
   // Erase: the downloads are gone, and the video scene comes back with the item offering
   // the download again and the popup closed.
-  EXPECT_FALSE(fs::exists(root_ / "data" / "Save" / "Video"));
+  EXPECT_FALSE(fs::exists(root() / "data" / "Save" / "Video"));
   const auto reloaded = Dump("reloaded.json");
   ASSERT_FALSE(reloaded.is_discarded());
   EXPECT_EQ(reloaded["activeScene"], "Video");
-  EXPECT_FALSE(ActiveAt(reloaded, kFirstVideoPlay));
-  EXPECT_TRUE(ActiveAt(reloaded, kFirstVideoDownload));
+  EXPECT_FALSE(Shown(reloaded, kFirstVideoPlay));
+  EXPECT_TRUE(Shown(reloaded, kFirstVideoDownload));
   popup = FindIn(reloaded, "SettingsPopup");
   ASSERT_NE(popup, nullptr);
   EXPECT_FALSE((*popup)["active"].get<bool>());
