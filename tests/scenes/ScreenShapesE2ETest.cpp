@@ -135,6 +135,12 @@ std::vector<Screen> BrowsingScreens() {
        "VideoCanvas/VideoSystem/Gallery",
        {std::string(kItems) + "Video_0", "VideoCanvas/TopBar/Heart",
         "VideoCanvas/TopBar/Left/SettingsButton"}},
+      // At rest the filmstrip shows its top edge under the video: what peeks out is on the
+      // screen, and none of it below the edge.
+      {"playing, the filmstrip at rest",
+       "resting.json",
+       strip,
+       {bar + "/BackButton", bar + "/PlayPauseButton", bar + "/NextButton", bar + "/SeekRow/Slider"}},
       {"playing with the filmstrip",
        "playing.json",
        strip,
@@ -199,6 +205,7 @@ TEST_P(ScreenShapes, EveryControlOfEveryScreenIsOnTheScreenAndUnderNoOtherContro
   const std::string script = "7 dump " + dir + "gallery.json\n" +     //
                              "7.5 tap " + kItems + "Video_0\n" +      //
                              "10 tap " + kItems + "Video_0\n" +       //
+                             "11.4 dump " + dir + "resting.json\n" +  //
                              "11.5 swipe 500 300 500 800 0.3\n" +     // the filmstrip slides up
                              "12.5 dump " + dir + "playing.json\n" +  //
                              "13 tap " + bar + "/BackButton\n" +      //
