@@ -55,7 +55,7 @@ void ScreenLayout::Apply() {
 }
 
 namespace {
-constexpr float kCardRow = 330 + 28;  // a row of video cards and the space under it
+constexpr float kCardRow = 330 + 28;       // a row of video cards and the space under it
 constexpr float kBarHeight = 200;          // the top bar and the video grid's bar, landscape
 constexpr float kPortraitBarHeight = 360;  // two rows of 180
 constexpr float kRowShift = 90;            // from the middle of a two-row bar to a row's middle
@@ -74,8 +74,8 @@ const ScreenLayout::GalleryBlockShape& ScreenLayout::GalleryBlocksNow() {
     GalleryBlockShape blocks;
     if (shape_.portrait) {
       // The rows that fill the gallery's height at scale 1, less its margin.
-      const float room = shape_.canvas.y - kPortraitBarHeight - kGalleryMargin -
-                         kPortraitBlockTop - 40 + 28;
+      const float room =
+          shape_.canvas.y - kPortraitBarHeight - kGalleryMargin - kPortraitBlockTop - 40 + 28;
       blocks = {std::clamp(static_cast<int>(std::lround(room / kCardRow)), 2, 5), true};
     }
     galleryBlocks_ = blocks;

@@ -110,7 +110,9 @@ lumora::render::Image RestartArrow() {
   const Vec2 base = out * radius;
   const Vec2 tip = base + along * 26, left = base + out * 22, right = base - out * 22;
   auto inTriangle = [&](Vec2 p) {
-    auto side = [](Vec2 a, Vec2 b, Vec2 c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); };
+    auto side = [](Vec2 a, Vec2 b, Vec2 c) {
+      return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    };
     const float d1 = side(tip, left, p), d2 = side(left, right, p), d3 = side(right, tip, p);
     return !((d1 < 0 || d2 < 0 || d3 < 0) && (d1 > 0 || d2 > 0 || d3 > 0));
   };

@@ -100,7 +100,8 @@ Node* VideoItem(Node* parent, bool filmstrip) {
 
   Node* badge = Rect("New", item, {1, 1}, {1, 1}, {-30, -26}, {96, 96});
   AddImage(badge, art::kNewBadge, kWhite)->raycastTarget = false;
-  AddText(Rect("Label", badge, {0, 0}, {1, 1}, {0, 2}, {0, 0}), lumora::text::TrC("badge on a video", "NEW"), 24, kWhite);
+  AddText(Rect("Label", badge, {0, 0}, {1, 1}, {0, 2}, {0, 0}),
+          lumora::text::TrC("badge on a video", "NEW"), 24, kWhite);
   badge->SetActive(false);
   parts.newTag = badge;
 
@@ -169,7 +170,8 @@ Node* GroupBlock(Node* parent) {
     picture->SetGeometry({{0, 1}, {0, 1}, {0, 1}, {40, -40}, size});
     auto* figure = ui::RectTransform::Of(character);
     figure->ignoreLayout = true;
-    figure->SetGeometry({{0, 1}, {0, 1}, {0, 0.5f}, {40 + size.x + 28, -40 - size.y / 2}, {200, 200}});
+    figure->SetGeometry(
+        {{0, 1}, {0, 1}, {0, 0.5f}, {40 + size.x + 28, -40 - size.y / 2}, {200, 200}});
     ui::RectTransform::Of(videos)->SetPivot({0, 1});
   }
   auto* grid = videos->AddComponent<ui::GridLayoutGroup>();
