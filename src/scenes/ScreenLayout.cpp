@@ -1,6 +1,7 @@
 #include "scenes/ScreenLayout.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/runtime/Engine.h"
 #include "platform/ui/Canvas.h"
@@ -53,34 +54,50 @@ void ScreenLayout::Apply() {
     apply(shape_);
 }
 
-int ScreenLayout::GalleryRowsNow() {
-  if (galleryRows_ == 0) galleryRows_ = shape_.portrait ? 4 : 2;
-  return galleryRows_;
+namespace {
+constexpr float kCardRow = 330 + 28;       // a row of video cards and the space under it
+constexpr float kBarHeight = 200;          // the top bar and the video grid's bar, landscape
+constexpr float kPortraitBarHeight = 360;  // two rows of 180
+constexpr float kRowShift = 90;            // from the middle of a two-row bar to a row's middle
+// The gallery's blocks grow up to 1.4 times while the height allows, and shrink to fit a
+// narrow screen so that its first cards show: in landscape the character, the group's
+// picture and a card come to 1210, plus a margin; in portrait two columns of cards and
+// their padding come to 828, plus a margin.
+constexpr float kGalleryMargin = 140;
+constexpr float kGalleryMaxScale = 1.4f;
+constexpr float kFirstCardsWidth = 1250;
+constexpr float kPortraitFirstCardsWidth = 900;
+}  // namespace
+
+const ScreenLayout::GalleryBlockShape& ScreenLayout::GalleryBlocksNow() {
+  if (!galleryBlocks_) {
+    GalleryBlockShape blocks;
+    if (shape_.portrait) {
+      // The rows that fill the gallery's height at scale 1, less its margin.
+      const float room =
+          shape_.canvas.y - kPortraitBarHeight - kGalleryMargin - kPortraitBlockTop - 40 + 28;
+      blocks = {std::clamp(static_cast<int>(std::lround(room / kCardRow)), 2, 5), true};
+    }
+    galleryBlocks_ = blocks;
+  }
+  return *galleryBlocks_;
 }
 
-int ScreenLayout::GalleryRows() {
+ScreenLayout::GalleryBlockShape ScreenLayout::GalleryBlocks() {
   auto* layout = lumora::Engine::Get().FindComponent<ScreenLayout>();
-  return layout ? layout->GalleryRowsNow() : 2;
+  return layout ? layout->GalleryBlocksNow() : GalleryBlockShape{};
 }
 
-float ScreenLayout::GalleryBlockHeight(int rows) {
-  // Two rows of 330 with 28 between them and 40 of padding above and below came to 860.
-  return static_cast<float>(rows) * 330 + static_cast<float>(rows - 1) * 28 + 172;
+float ScreenLayout::GalleryBlockHeight(const GalleryBlockShape& blocks) {
+  const float cards = static_cast<float>(blocks.rows) * kCardRow - 28;
+  // Landscape: two rows came to 860 with the block's padding and the room around them.
+  return blocks.portrait ? kPortraitBlockTop + cards + 40 : cards + 172;
 }
 
 // --- The video scene ---
 
 namespace {
 
-constexpr float kBarHeight = 200;          // the top bar and the video grid's bar, landscape
-constexpr float kPortraitBarHeight = 360;  // two rows of 180
-constexpr float kRowShift = 90;            // from the middle of a two-row bar to a row's middle
-// The gallery's blocks grow up to 1.4 times while the height allows, and shrink to fit a
-// narrow screen so that its first cards show: the character, the group's picture and a
-// card come to 1210, plus a margin.
-constexpr float kGalleryMargin = 140;
-constexpr float kGalleryMaxScale = 1.4f;
-constexpr float kFirstCardsWidth = 1250;
 // Under the video in portrait: the step and play buttons, the seek row and a margin.
 constexpr float kControlsBelowVideo = 790;
 
@@ -120,10 +137,12 @@ void ArrangeGallery(ScreenLayout& layout, Node* gallery) {
   layout.Add(gallery, [owner](const ScreenShape& shape, const Geometry&) {
     const float bar = shape.portrait ? kPortraitBarHeight : kBarHeight;
     const Vec2 area{shape.canvas.x, shape.canvas.y - bar};
-    const float block = ScreenLayout::GalleryBlockHeight(owner ? owner->GalleryRowsNow() : 2);
+    const auto blocks = owner ? owner->GalleryBlocksNow() : ScreenLayout::GalleryBlockShape{};
+    const float block = ScreenLayout::GalleryBlockHeight(blocks);
+    const float firstCards = blocks.portrait ? kPortraitFirstCardsWidth : kFirstCardsWidth;
     const float grown = std::clamp(area.y / (block + kGalleryMargin),
                                    std::min(1.f, (area.y - 20) / block), kGalleryMaxScale);
-    const float scale = std::min(grown, area.x / kFirstCardsWidth);
+    const float scale = std::min(grown, area.x / firstCards);
     Placement p;
     p.geometry = {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -bar / 2}, area / scale};
     p.scale = scale;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/runtime/Component.h"
@@ -45,13 +46,24 @@ class ScreenLayout : public lumora::Component {
   void Apply();
   const ScreenShape& Shape() const { return shape_; }
 
-  // The rows of video cards of the gallery's blocks, decided with the first: 4 on a screen
-  // taller than wide, 2 otherwise. Blocks keep their rows; after a rotation the gallery's
-  // scale makes them fit instead. GalleryRows() asks the engine's layout (2 without one).
-  int GalleryRowsNow();
-  static int GalleryRows();
-  // A block's height for that many rows of cards (reference units).
-  static float GalleryBlockHeight(int rows);
+  // How the gallery's blocks are made, decided with the first: in landscape two rows of
+  // cards right of the group's picture; on a screen taller than wide the picture at the
+  // top of the block and as many rows under it as the height holds (3 at 9:16, 4 at 9:19.5).
+  // Blocks keep their arrangement; after a rotation the gallery's scale makes them fit
+  // instead, so the child's place stays. GalleryBlocks() asks the engine's layout
+  // (landscape without one).
+  struct GalleryBlockShape {
+    int rows = 2;
+    bool portrait = false;
+  };
+  const GalleryBlockShape& GalleryBlocksNow();
+  static GalleryBlockShape GalleryBlocks();
+  // A block's height (reference units).
+  static float GalleryBlockHeight(const GalleryBlockShape& blocks);
+  // In a portrait block, the group's picture above the cards: its size, and the room it
+  // takes at the block's top.
+  static constexpr lumora::Vec2 kPortraitHeaderSize{260, 362};
+  static constexpr float kPortraitBlockTop = 40 + 362 + 28;
 
  protected:
   void OnUpdate() override;
@@ -66,7 +78,7 @@ class ScreenLayout : public lumora::Component {
   std::vector<std::function<void(const ScreenShape&)>> onShape_;
   lumora::Vec2 screen_{0, 0};
   ScreenShape shape_;
-  int galleryRows_ = 0;  // as the gallery's blocks were made; 0 before the first
+  std::optional<GalleryBlockShape> galleryBlocks_;  // as the gallery's blocks were made
 };
 
 // The video scene's arrangement for each shape: the top bar in two rows in portrait, the

@@ -200,6 +200,9 @@ void BuildControls(VideoPanelView& view, Node* root) {
 void BuildFilmStrip(VideoPanelView& view, Node* root) {
   Node* stripNode = Stretch("FilmStrip", root);
   stripNode->AddComponent<ui::CanvasGroup>();
+  // At rest the bar's lower part lies below the screen: clipped at the screen's edge, only
+  // the part a finger can reach takes input.
+  stripNode->AddComponent<ui::RectMask>();
   Node* backdrop = Rect("BG_Black_Image", stripNode, {0, 0}, {1, 0}, {0, 0},
                         {0, kShelfHeight + kShelfRestY + 40}, {0.5f, 0});
   Fill(backdrop, kBackdrop, true);

@@ -100,7 +100,8 @@ Node* VideoItem(Node* parent, bool filmstrip) {
 
   Node* badge = Rect("New", item, {1, 1}, {1, 1}, {-30, -26}, {96, 96});
   AddImage(badge, art::kNewBadge, kWhite)->raycastTarget = false;
-  AddText(Rect("Label", badge, {0, 0}, {1, 1}, {0, 2}, {0, 0}), lumora::text::TrC("badge on a video", "NEW"), 24, kWhite);
+  AddText(Rect("Label", badge, {0, 0}, {1, 1}, {0, 2}, {0, 0}),
+          lumora::text::TrC("badge on a video", "NEW"), 24, kWhite);
   badge->SetActive(false);
   parts.newTag = badge;
 
@@ -132,9 +133,9 @@ Node* VideoItem(Node* parent, bool filmstrip) {
 }
 
 Node* GroupBlock(Node* parent) {
-  const int rows = ScreenLayout::GalleryRows();
+  const ScreenLayout::GalleryBlockShape shape = ScreenLayout::GalleryBlocks();
   Node* block = Rect("RhymesGroup", parent, {0, 1}, {0, 1}, {0, 0},
-                     {1200, ScreenLayout::GalleryBlockHeight(rows)}, {0, 0.5f});
+                     {1200, ScreenLayout::GalleryBlockHeight(shape)}, {0, 0.5f});
   auto* background = AddImage(block, art::kBlockPattern, kWhite);
   background->type = ui::Image::Type::Sliced;
   background->raycastTarget = false;
@@ -158,11 +159,26 @@ Node* GroupBlock(Node* parent) {
   ui::RectTransform::Of(header)->SetPivot({0, 0.5f});
 
   Node* videos = Rect("Videos", block, {0, 1}, {0, 1}, {0, 0}, {0, 0}, {0, 0.5f});
+  if (shape.portrait) {
+    // The picture and the character across the top, the cards under them: the row lays
+    // out the cards alone, below the room the picture takes.
+    row->padding.top = ScreenLayout::kPortraitBlockTop;
+    row->childAlignment = ui::ChildAlignment::UpperLeft;
+    const Vec2 size = ScreenLayout::kPortraitHeaderSize;
+    auto* picture = ui::RectTransform::Of(header);
+    picture->ignoreLayout = true;
+    picture->SetGeometry({{0, 1}, {0, 1}, {0, 1}, {40, -40}, size});
+    auto* figure = ui::RectTransform::Of(character);
+    figure->ignoreLayout = true;
+    figure->SetGeometry(
+        {{0, 1}, {0, 1}, {0, 0.5f}, {40 + size.x + 28, -40 - size.y / 2}, {200, 200}});
+    ui::RectTransform::Of(videos)->SetPivot({0, 1});
+  }
   auto* grid = videos->AddComponent<ui::GridLayoutGroup>();
   grid->cellSize = kCardSize;
   grid->spacing = {28, 28};
   grid->constraint = ui::GridConstraint::FixedRowCount;
-  grid->constraintCount = rows;
+  grid->constraintCount = shape.rows;
   grid->startAxis = ui::Axis::Vertical;
   auto* gridFitter = videos->AddComponent<ui::ContentSizeFitter>();
   gridFitter->horizontalFit = ui::ContentSizeFitter::FitMode::PreferredSize;

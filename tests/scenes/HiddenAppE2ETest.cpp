@@ -1,7 +1,8 @@
-// The app while nobody can see it: the window hidden during a video, in the running app
-// (the demo library on loopback, headless, on the virtual clock; a headless screen hides
-// and shows like a window). The video pauses and screen time stops counting; back, the video
-// is still paused under its play button. A setting keeps desktop behaviour: all plays on.
+// The app while nobody can see it: the window hidden during a video, or the app sent to the
+// background by the system (SDL's events of a phone or tablet), in the running app (the demo
+// library on loopback, headless, on the virtual clock; a headless screen hides and shows
+// like a window). The video pauses and screen time stops counting; back, the video is still
+// paused under its play button. A setting keeps desktop behaviour: all plays on.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -35,18 +36,41 @@ class HiddenAppRun : public ::testing::Test, protected lumora::test::SampleLibra
       ASSERT_TRUE(data->Save());
     });
   }
-  // Plays the first video from 8 s, hides the window at 9.6 s for three seconds.
-  lumora::test::ProcessResult PlayAndHide(const std::vector<std::string>& extra = {}) {
+  // Plays the first video from 8 s, takes it from view at 9.6 s for three seconds
+  // (`away` and `back` are the script's commands).
+  lumora::test::ProcessResult PlayAndHide(const std::vector<std::string>& extra = {},
+                                          const std::string& away = "window hide",
+                                          const std::string& back = "window show") {
     const std::string dir = Dir();
     return Run("8 tap " + std::string(kItem) + "\n" +      //
                    "9.5 dump " + dir + "before.json\n" +   //
-                   "9.6 window hide\n" +                   //
+                   "9.6 " + away + "\n" +                  //
                    "10.5 dump " + dir + "hidden.json\n" +  //
                    "12.5 dump " + dir + "later.json\n" +   //
-                   "12.6 window show\n" +                  //
+                   "12.6 " + back + "\n" +                 //
                    "13.5 dump " + dir + "back.json\n" +    //
                    "13.6 quit\n",
                20, extra);
+  }
+  // Out of view the video pauses and screen time stops; back, the video waits paused.
+  void ExpectPausedWhileAway(const lumora::test::ProcessResult& result) {
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const auto before = Dump("before.json"), hidden = Dump("hidden.json");
+    const auto later = Dump("later.json"), back = Dump("back.json");
+    ASSERT_FALSE(back.is_discarded()) << result.err;
+    ASSERT_TRUE(Playing(before)) << "the video plays before the hide";
+    EXPECT_GT(Watched(before), 0);
+
+    EXPECT_FALSE(Playing(hidden));
+    EXPECT_FALSE(Playing(later));
+    EXPECT_NEAR(Watched(hidden), Watched(before), 0.2) << "at most the frames before the hide";
+    EXPECT_DOUBLE_EQ(Watched(later), Watched(hidden)) << "two hidden seconds count nothing";
+
+    EXPECT_FALSE(Playing(back)) << "a child coming back sees where they were";
+    EXPECT_DOUBLE_EQ(Watched(back), Watched(later));
+    EXPECT_TRUE(Shown(back, std::string(kBar) + "/PlayPauseButton/PlayIcon")) << "the play mark";
+    EXPECT_GT(Opacity(back, std::string(node_paths::kVideoPanelPath) + "/Controls"), 0.5f)
+        << "the control bar is up";
   }
   static bool Playing(const nlohmann::json& dump) {
     const nlohmann::json* player = At(dump, "VideoPlayer");
@@ -59,24 +83,12 @@ class HiddenAppRun : public ::testing::Test, protected lumora::test::SampleLibra
 };
 
 TEST_F(HiddenAppRun, HiddenTheVideoPausesScreenTimeStopsAndBackItWaitsUnderItsPlayButton) {
-  const auto result = PlayAndHide();
-  ASSERT_EQ(result.exitCode, 0) << result.err;
-  const auto before = Dump("before.json"), hidden = Dump("hidden.json");
-  const auto later = Dump("later.json"), back = Dump("back.json");
-  ASSERT_FALSE(back.is_discarded()) << result.err;
-  ASSERT_TRUE(Playing(before)) << "the video plays before the hide";
-  EXPECT_GT(Watched(before), 0);
+  ExpectPausedWhileAway(PlayAndHide());
+}
 
-  EXPECT_FALSE(Playing(hidden));
-  EXPECT_FALSE(Playing(later));
-  EXPECT_NEAR(Watched(hidden), Watched(before), 0.2) << "at most the frames before the hide";
-  EXPECT_DOUBLE_EQ(Watched(later), Watched(hidden)) << "two hidden seconds count nothing";
-
-  EXPECT_FALSE(Playing(back)) << "a child coming back sees where they were";
-  EXPECT_DOUBLE_EQ(Watched(back), Watched(later));
-  EXPECT_TRUE(Shown(back, std::string(kBar) + "/PlayPauseButton/PlayIcon")) << "the play mark";
-  EXPECT_GT(Opacity(back, std::string(node_paths::kVideoPanelPath) + "/Controls"), 0.5f)
-      << "the control bar is up";
+// A phone's home button, another app or the screen switched off: SDL's background events.
+TEST_F(HiddenAppRun, InTheBackgroundTheAppIsAsHidden) {
+  ExpectPausedWhileAway(PlayAndHide({}, "app background", "app foreground"));
 }
 
 TEST_F(HiddenAppRun, WithPlayWhileHiddenTheVideoAndTheCountGoOn) {

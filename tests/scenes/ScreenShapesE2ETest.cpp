@@ -135,6 +135,13 @@ std::vector<Screen> BrowsingScreens() {
        "gallery.json",
        node_paths::kGalleryPath,
        {std::string(kItems) + "Video_0", node_paths::kHeartPath, node_paths::kSettingsButtonPath}},
+      // At rest the filmstrip shows its top edge under the video: what peeks out is on the
+      // screen, and none of it below the edge.
+      {"playing, the filmstrip at rest",
+       "resting.json",
+       strip,
+       {bar + "/BackButton", bar + "/PlayPauseButton", bar + "/NextButton",
+        bar + "/SeekRow/Slider"}},
       {"playing with the filmstrip",
        "playing.json",
        strip,
@@ -199,6 +206,7 @@ TEST_P(ScreenShapes, EveryControlOfEveryScreenIsOnTheScreenAndUnderNoOtherContro
   const std::string script = "7 dump " + dir + "gallery.json\n" +     //
                              "7.5 tap " + kItems + "Video_0\n" +      //
                              "10 tap " + kItems + "Video_0\n" +       //
+                             "11.4 dump " + dir + "resting.json\n" +  //
                              "11.5 swipe 500 300 500 800 0.3\n" +     // the filmstrip slides up
                              "12.5 dump " + dir + "playing.json\n" +  //
                              "13 tap " + bar + "/BackButton\n" +      //

@@ -132,6 +132,10 @@ void Input::Feed(const InputEvent& e) {
     case T::Quit:
       quit_ = true;
       break;
+    case T::AppBackground:
+    case T::AppForeground:
+      background_ = e.type == T::AppBackground;
+      break;
   }
 }
 

@@ -54,7 +54,11 @@ struct InputEvent {
     // A mouse wheel or trackpad scroll at the pointer: `scroll` in wheel steps (x right,
     // y away from the user), fractions for a trackpad.
     Scroll,
-    Quit
+    Quit,
+    // The system took the app from view (a phone's or tablet's home button, another app,
+    // the screen switched off) and gave it back.
+    AppBackground,
+    AppForeground
   };
   Type type = Type::PointerMove;
   Vec2 position;
@@ -104,6 +108,8 @@ class Input {
   bool MultiTouchEnabled() const { return multiTouch_; }
 
   bool QuitRequested() const { return quit_; }
+  // Between the system's background event and its foreground one: nobody can see the app.
+  bool InBackground() const { return background_; }
   // The screen, and in pixels the edge margin where a finger may rest and how far a
   // resting finger may move; the UI system sets them from the screen's dots per inch.
   void SetTouchGeometry(Vec2 screen, float edgeMargin, float slop);
@@ -138,7 +144,7 @@ class Input {
   Vec2 scroll_;
   std::vector<PointerEvent> pointerEvents_;
   std::vector<Touch> touches_;
-  int64_t primaryFinger_ = -1;  // the finger that drives "Fire1", -1 when none
+  int64_t primaryFinger_ = -1;   // the finger that drives "Fire1", -1 when none
   bool severalFingers_ = false;  // a gesture of several fingers, until all have lifted
   bool canceled_ = false;
   Vec2 screen_{1920, 1080};
@@ -146,6 +152,7 @@ class Input {
   float slop_ = 16;
   bool multiTouch_ = true;
   bool quit_ = false;
+  bool background_ = false;
 };
 
 }  // namespace lumora::ui

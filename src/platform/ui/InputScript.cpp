@@ -99,6 +99,13 @@ Result<std::vector<ScriptCommand>> ParseInputScript(std::string_view text) {
       }
       c.kind = Kind::Window;
       c.window = w[2];
+    } else if (name == "app") {
+      // The system's background and foreground events, as SDL gives them on phones and tablets.
+      if (!needArgs(1) || (w[2] != "background" && w[2] != "foreground")) {
+        return fail("app takes background or foreground");
+      }
+      c.kind = Kind::Window;
+      c.window = w[2];
     } else if (name == "quit") {
       if (!needArgs(0)) return fail("quit takes no arguments");
       c.kind = Kind::Quit;

@@ -29,7 +29,8 @@ struct ScriptCommand {
   render::Vec2 to;      // swipe
   std::string key;      // back, cancel, left, right, up, down
   std::string file;     // screenshot, dump
-  std::string window;   // hide, show, minimize, restore, size (to: the new size)
+  std::string window;   // hide, show, minimize, restore, size (to: the new size);
+                        // background, foreground (the `app` command)
   int line = 0;
 };
 

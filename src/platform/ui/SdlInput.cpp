@@ -43,6 +43,13 @@ std::optional<InputEvent> TranslateSdlEvent(const SDL_Event& e, Vec2 screen) {
   switch (e.type) {
     case SDL_QUIT:
       return InputEvent{T::Quit, {}, Key::Escape, 0, {}};
+    // The first word of going and the last of coming back: the app stops before the system
+    // suspends it and starts again only once it is in view.
+    case SDL_APP_WILLENTERBACKGROUND:
+    case SDL_APP_DIDENTERBACKGROUND:
+      return InputEvent{T::AppBackground, {}, Key::Escape, 0, {}};
+    case SDL_APP_DIDENTERFOREGROUND:
+      return InputEvent{T::AppForeground, {}, Key::Escape, 0, {}};
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;

@@ -1,5 +1,6 @@
 // SdlInput: turns SDL's events into the input layer's events. Mouse, keyboard and finger
-// events become InputEvents with y flipped to the bottom-left origin; SDL's own
+// events become InputEvents with y flipped to the bottom-left origin, and the system's
+// background and foreground events (phones and tablets) the app's own; SDL's own
 // touch-to-mouse emulation is switched off, since the input layer makes the first touch
 // drive "Fire1" itself. Thread: main only.
 #pragma once

@@ -43,6 +43,13 @@ class UiSystem::Host : public ScriptHost {
     if (Status s = ui_.engine_.WriteTreeDump(file); !s) Report("dump failed: " + s.message());
   }
   void Window(const std::string& action) override {
+    if (action == "background" || action == "foreground") {
+      // As SDL would queue it, through the same translation as a device's events.
+      SDL_Event e{};
+      e.type = action == "background" ? SDL_APP_WILLENTERBACKGROUND : SDL_APP_DIDENTERFOREGROUND;
+      if (auto event = TranslateSdlEvent(e, ui_.ScreenSize())) ui_.Queue(*event);
+      return;
+    }
     using A = render::Renderer::WindowAction;
     const A a = action == "hide"       ? A::Hide
                 : action == "show"     ? A::Show
@@ -113,8 +120,12 @@ void UiSystem::SetPollSdlEvents(bool poll) {
   if (int hz = DisplayRefreshRate(); hz > 0) engine_.SetFrameRate(hz);
 }
 
+bool UiSystem::Seen() const {
+  return renderer_->Visible() && !input_.InBackground();
+}
+
 ScreenState UiSystem::Screen() const {
-  if (!renderer_->Visible()) return ScreenState::Hidden;
+  if (!Seen()) return ScreenState::Hidden;
   // Fresh input moves things on the next frames; and one quiet frame may only be the
   // moment between two changes.
   if (inputThisFrame_ || quietFrames_ < 2) return ScreenState::Changing;
@@ -154,7 +165,7 @@ void UiSystem::InputPhase() {
   if (pollSdl_ && PollSdlEvents(input_, ScreenSize()) > 0) inputThisFrame_ = true;
   if (script_) script_->Update(engine_.UnscaledTime(), input_, *host_);
   if (input_.QuitRequested()) engine_.Quit();
-  if (const bool hide = pauseWhenHidden && !renderer_->Visible(); hide != pausedHidden_) {
+  if (const bool hide = pauseWhenHidden && !Seen(); hide != pausedHidden_) {
     pausedHidden_ = hide;
     engine_.SetAppPaused(hide);
   }

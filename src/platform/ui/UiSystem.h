@@ -55,9 +55,11 @@ class UiSystem : public FrameWaiter {
   render::Renderer& Renderer() { return *renderer_; }
   Vec2 ScreenSize() const { return renderer_->OutputSize(); }
   render::Color clearColor = render::Rgb8(40, 44, 68);
-  // While the screen cannot be seen (the window hidden or minimised) the engine's app pause
-  // is on, so the video, the sounds and screen time stop; off, everything plays on.
+  // While the screen cannot be seen (the window hidden or minimised, or the app sent to the
+  // background by the system) the engine's app pause is on, so the video, the sounds and
+  // screen time stop; off, everything plays on.
   bool pauseWhenHidden = true;
+  bool Seen() const;
 
   // Events fed at the start of the next input phase, as if a device had sent them.
   void Queue(const InputEvent& event) { queued_.push_back(event); }

@@ -73,6 +73,7 @@ TEST(InputScript, MalformedLinesFailWithTheirLineNumber) {
                                          {"1 window size 800", "window takes"},
                                          {"1 window size 0 600", "window size takes"},
                                          {"1 window size 800 x", "window size takes"},
+                                         {"1 app sleep", "app takes"},
                                          {"1 quit now", "no arguments"}}) {
     auto parsed = ParseInputScript(c.text);
     ASSERT_FALSE(parsed) << c.text;
