@@ -312,5 +312,9 @@ void ThumbnailHelper::DumpFields(nlohmann::json& node) const {
   node["video"] = VideoData_.VideoUrl;
   node["downloaded"] = _isDownloaded;
   node["downloading"] = LoaderShown();
+  // What the cache says, beside what the card shows: a random-input run compares them.
+  node["stored"] =
+      !VideoData_.VideoUrl.empty() && FileManager::IsFileDownloaded(VideoData_.VideoUrl);
+  node["fetching"] = !VideoData_.VideoUrl.empty() && FileManager::IsFetching(VideoData_.VideoUrl);
   node["favourite"] = FavToggle && FavToggle->IsOn();
 }

@@ -109,7 +109,8 @@ class ThumbnailHelper : public lumora::Component {
   void OnGroupVideoDone(const std::string& url, bool stored);
   // A play error deleted the cached copy at `path`: this item's video, when it is its copy.
   void OnCopyDeleted(const std::string& path);
-  // "video" (its address), "downloaded", "downloading", "favourite".
+  // "video" (its address), "downloaded", "downloading", "favourite", and the cache's view:
+  // "stored" (the file is cached) and "fetching" (a batch is fetching it).
   void DumpFields(nlohmann::json& node) const override;
 
  protected:
