@@ -304,9 +304,8 @@ void GalleryPanel::InstantiateVideos(
 }
 
 Node* GalleryPanel::AddVideoItem(Node* holder,
-                                 const std::shared_ptr<const std::vector<VideoData>>& videos,
-                                 int j, const std::string& groupName,
-                                 const std::string& itemTemplate) {
+                                 const std::shared_ptr<const std::vector<VideoData>>& videos, int j,
+                                 const std::string& groupName, const std::string& itemTemplate) {
   Node* made = ComponentExtensions::AddChild(holder, itemTemplate);
   if (!made) return nullptr;
   made->SetName("Video_" + std::to_string(j));
@@ -417,7 +416,10 @@ void GalleryPanel::BindGridItem(const std::any& data, int index, Node* node) {
   BindItem(item, video, group, groupName);
   if (item->FavToggle) item->FavToggle->GetNode()->SetActive(true);
   CheckForNewTag(videos, index, item);
-  _currentVideoObj.push_back(node);
+  // A refresh binds the same items again.
+  if (std::find(_currentVideoObj.begin(), _currentVideoObj.end(), Ref<Node>(node)) ==
+      _currentVideoObj.end())
+    _currentVideoObj.push_back(node);
 }
 
 lumora::Task GalleryPanel::RefreshVideoList() {

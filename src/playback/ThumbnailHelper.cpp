@@ -207,7 +207,11 @@ void ThumbnailHelper::SetVideoDetails(bool isDownloaded, bool resetFavoriteButto
         VideoPlayerDataManager::Instance()->PlayAudio("OnArrow");
     });
   }
-  if (isFavorite) {
+  // An item reports its video as a favourite once while it shows it: the grid's opening
+  // binds, renews and refreshes the same items in one frame.
+  if (resetFavoriteButton && !isFavorite) reportedFavourite_.clear();
+  if (isFavorite && reportedFavourite_ != VideoData_.VideoUrl) {
+    reportedFavourite_ = VideoData_.VideoUrl;
     Corvane::Analytics::AnalyticsManager::LogEvent(
         lumora::ascii::ToLower(ToString(VideoPlayerDataManager::ContentType)), "selected",
         "favorite_" + lumora::ascii::ToLower(

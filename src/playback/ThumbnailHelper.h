@@ -126,6 +126,8 @@ class ThumbnailHelper : public lumora::Component {
   bool _isDownloaded = false;
   bool _alreadyClicked = false;
   double clickUnlockAt_ = 0;
+  // The video this item last reported to analytics as a favourite.
+  std::string reportedFavourite_;
   lumora::EventToken netToken_ = 0;
   lumora::EventToken switchOnToken_ = 0;
   lumora::EventToken groupProgressToken_ = 0;

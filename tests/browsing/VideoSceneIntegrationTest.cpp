@@ -21,6 +21,7 @@
 #include "playback/VideoPanel.h"
 #include "playback/VideoPanelSignals.h"
 #include "playback/VideoPlayerDataManager.h"
+#include "services/AnalyticsManager.h"
 #include "storage/LocalDataManager.h"
 #include "support/CoordinatorSpy.h"
 #include "support/VideoSceneBench.h"
@@ -143,8 +144,9 @@ TEST_F(VideoScene, TheItemsOfAGroupShareItsOneListOfVideos) {
   }));
   std::vector<std::string> related;
   spy_->ReadyVideoPlayerWith = [&](const std::string&, const std::vector<VideoData>& videos,
-                                       const VideoData&, const std::string&) {
-    for (const VideoData& video : videos) related.push_back(video.VideoUrl);
+                                   const VideoData&, const std::string&) {
+    for (const VideoData& video : videos)
+      related.push_back(video.VideoUrl);
   };
   bench_.Run(0.1);
   // The item's own tap handler: the block may lie beyond the screen's edge.
@@ -169,8 +171,8 @@ TEST_F(VideoScene, APictureSharedByEveryGroupIsFetchedOnce) {
   EXPECT_EQ(bench_.server().RequestCount("/shared/header.png"), 1);
   EXPECT_EQ(bench_.server().RequestCount("/shared/icon.png"), 1);
   Node* block = Block(0);
-  UIRemoteImage* header = block && block->Child(1) ? block->Child(1)->GetComponent<UIRemoteImage>()
-                                                   : nullptr;
+  UIRemoteImage* header =
+      block && block->Child(1) ? block->Child(1)->GetComponent<UIRemoteImage>() : nullptr;
   ASSERT_TRUE(header);
   EXPECT_EQ(header->ImageUrl(), bench_.server().Url("/shared/header.png"));
   EXPECT_TRUE(header->downloadedTex) << "the shared picture is shown";
@@ -456,6 +458,25 @@ TEST_F(VideoScene, TheHeartOpensTheFavouritesFirstAndTheTabsFilter) {
   EXPECT_EQ(LocalDataManager::Instance()->SaveData.FavoriteVideos.FavVideoList.size(), 2u);
 }
 
+TEST_F(VideoScene, EachOpeningOfTheFavouritesReportsEachFavouriteOnce) {
+  Load({2, 3});
+  coordinator_->AddFavoriteTag(Item(1, 2)->GetVideoData());
+  coordinator_->AddFavoriteTag(Item(0, 0)->GetVideoData());
+  using Corvane::Analytics::AnalyticsManager;
+  const bool ready = AnalyticsManager::isCloudServicesInitialized;
+  AnalyticsManager::isCloudServicesInitialized = true;
+  for (int opening = 1; opening <= 2; ++opening) {
+    SCOPED_TRACE("opening " + std::to_string(opening));
+    logs_->Clear();
+    bench_.TapPath("VideoCanvas/TopBar/Heart");
+    bench_.Run(1);
+    EXPECT_EQ(logs_->Count("<--->selected<--->favorite_"), 2u);
+    bench_.TapPath("VideoCanvas/VideoSystem/VideoGrid/Bar/Close");
+    bench_.Run(1);
+  }
+  AnalyticsManager::isCloudServicesInitialized = ready;
+}
+
 // --- The icon bar ---
 
 TEST_F(VideoScene, TappingAnIconJumpsTheGalleryAndScrollingSelectsTheIconInView) {
@@ -599,8 +620,8 @@ TEST_F(VideoScene, TheGallerySwipesFromEveryPartOfABlock) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.part);
     ASSERT_GT(c.from.x, 0);
-    auto* view = bench_.ui().ResolvePath("VideoCanvas/VideoSystem/Gallery")
-                     ->GetComponent<ui::ScrollView>();
+    auto* view =
+        bench_.ui().ResolvePath("VideoCanvas/VideoSystem/Gallery")->GetComponent<ui::ScrollView>();
     view->StopMovement();
     content->SetAnchoredPosition({0, content->AnchoredPosition().y});
     bench_.engine().RunFrame();
