@@ -9,6 +9,7 @@
 
 #include "art/VideoArt.h"
 #include "platform/runtime/Component.h"
+#include "platform/runtime/Event.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Toggle.h"
 
@@ -23,6 +24,8 @@ class SubCategoryScrollView : public lumora::Component {
   bool videoScrollDrag = false;
   // Interface sounds of the bar (the popup manager's audio controller).
   std::function<void(const std::string&)> PlaySound;
+  // Raised with the group's index once an icon tap has moved the gallery to its block.
+  lumora::Event<size_t> OnJumped;
 
   lumora::Ref<lumora::ui::ScrollView> contentScroller;
   std::vector<lumora::Ref<lumora::Node>> rhymes;
@@ -31,6 +34,8 @@ class SubCategoryScrollView : public lumora::Component {
   lumora::Ref<lumora::Node> MoreAppsButton;
 
   void MoveScroller(float endPos);
+  // The child's tap on icon `index`: the gallery jumps to its block, then OnJumped tells.
+  void JumpTo(size_t index);
   void SwitchOn();
   void SwitchOff();
   void UpdateScollerIcons();

@@ -46,6 +46,7 @@ ThumbnailHelper::ThumbnailHelper(Parts parts)
       ClickResetTime(parts.ClickResetTime),
       StatusGroup(parts.StatusGroup),
       LoaderImage(parts.LoaderImage),
+      LoaderBar(parts.LoaderBar),
       PlayPanel(parts.PlayPanel),
       DownloadIcon(parts.DownloadIcon),
       FavToggle(parts.FavToggle),
@@ -55,7 +56,8 @@ ThumbnailHelper::ThumbnailHelper(Parts parts)
       FilmstripState(parts.FilmstripState),
       FilmstripSprites(std::move(parts.FilmstripSprites)),
       PlaySprites(std::move(parts.PlaySprites)),
-      newTag(parts.newTag) {}
+      newTag(parts.newTag),
+      Placeholder(parts.Placeholder) {}
 
 void ThumbnailHelper::OnCreated() {
   if (FavToggle) FavToggle->GetNode()->SetActive(false);
@@ -63,7 +65,7 @@ void ThumbnailHelper::OnCreated() {
     StatusGroup->alpha = 0;
     Show(PlayPanel, false);
     Show(DownloadIcon, false);
-    if (LoaderImage) LoaderImage->GetNode()->SetActive(false);
+    ShowLoader(false);
   }
   netToken_ =
       KestoInternet::Instance()->onStatusChanged.Add(this, &ThumbnailHelper::NetStatusChange);
@@ -107,6 +109,11 @@ void ThumbnailHelper::SetThumbnailDetails(const std::string& thumbnailName,
     button->onClick.Clear();
     button->onClick.Add(this, &ThumbnailHelper::OnTap);
   }
+}
+
+void ThumbnailHelper::ShowLoader(bool shown) {
+  if (LoaderImage) LoaderImage->GetNode()->SetActive(shown);
+  Show(LoaderBar, shown);
 }
 
 bool ThumbnailHelper::LoaderShown() const {
@@ -176,10 +183,8 @@ void ThumbnailHelper::SetVideoDetails(bool isDownloaded, bool resetFavoriteButto
       },
       1.f, kOverlayFade);
   fade->SetDelay(kOverlayDelay);
-  if (LoaderImage) {
-    LoaderImage->fillAmount = 0;
-    LoaderImage->GetNode()->SetActive(false);
-  }
+  if (LoaderImage) LoaderImage->fillAmount = 0;
+  ShowLoader(false);
   if (auto* badge = PlayPanel ? PlayPanel->GetComponent<lumora::ui::Image>() : nullptr)
     badge->sprite = PlaySprites.ActiveSprite;
   Ref<ThumbnailHelper> self(this);
@@ -246,7 +251,7 @@ void ThumbnailHelper::SetFreeContent(bool) {
     Show(PlayPanel, false);
     Show(DownloadIcon, true);
   }
-  if (LoaderImage) LoaderImage->GetNode()->SetActive(false);
+  ShowLoader(false);
 }
 
 void ThumbnailHelper::CheckAndChangeState() {
@@ -275,7 +280,7 @@ void ThumbnailHelper::ShowProgress(float progress) {
   if (!IsDownloading) return;
   if (LoaderImage) {
     if (!LoaderImage->GetNode()->ActiveSelf()) {
-      LoaderImage->GetNode()->SetActive(true);
+      ShowLoader(true);
       Show(DownloadIcon, false);
       OnDownloadStarts.Invoke();
     }
@@ -306,6 +311,10 @@ void ThumbnailHelper::SetFilmstripState(bool isActive) {
   if (!FilmstripState) return;
   FilmstripState->sprite =
       isActive ? FilmstripSprites.ActiveSprite : FilmstripSprites.DeactiveSprite;
+}
+
+void ThumbnailHelper::TintPlaceholder(lumora::Color colour) {
+  if (Placeholder) Placeholder->color = colour;
 }
 
 bool ThumbnailHelper::IsReady() {

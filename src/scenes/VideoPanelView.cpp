@@ -110,7 +110,9 @@ lumora::render::Image RestartArrow() {
   const Vec2 base = out * radius;
   const Vec2 tip = base + along * 26, left = base + out * 22, right = base - out * 22;
   auto inTriangle = [&](Vec2 p) {
-    auto side = [](Vec2 a, Vec2 b, Vec2 c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); };
+    auto side = [](Vec2 a, Vec2 b, Vec2 c) {
+      return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    };
     const float d1 = side(tip, left, p), d2 = side(left, right, p), d3 = side(right, tip, p);
     return !((d1 < 0 || d2 < 0 || d3 < 0) && (d1 > 0 || d2 > 0 || d3 > 0));
   };
@@ -214,6 +216,9 @@ void BuildFilmStrip(VideoPanelView& view, Node* root) {
   row->spacing = 30;
   row->padding.left = 30;
   row->padding.right = 30;
+  // Centred in the row, the cards sit lower by half of it, which leaves the badges over
+  // their top corners room under the top of the mask.
+  row->padding.top = kCardBadgeOverhang;
   row->childAlignment = ui::ChildAlignment::MiddleLeft;
   scroll->SetContent(ui::RectTransform::Find(content));
   scroll->SetViewport(ui::RectTransform::Find(scrollNode));
