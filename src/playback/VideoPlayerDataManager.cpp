@@ -12,8 +12,8 @@
 #include "playback/FrameConnectivity.h"
 #include "playback/ScreenTimeWatcher.h"
 #include "playback/ThumbnailHelper.h"
-#include "playback/VideoPanel.h"
 #include "playback/VideoCaptions.h"
+#include "playback/VideoPanel.h"
 #include "playback/VideoPanelSignals.h"
 #include "services/AnalyticsManager.h"
 #include "storage/LocalDataManager.h"
@@ -114,6 +114,14 @@ void VideoPlayerDataManager::DownloadFailed(const std::string& url, EFailureReas
   MarkAllNotDownloaded(url);
 }
 
+void VideoPlayerDataManager::MarkAllDownloaded(const std::string& url) {
+  for (const Ref<ThumbnailHelper>& item : items_) {
+    if (!item || item->GetVideoData().VideoUrl != url || item->IsDownloaded()) continue;
+    item->IsDownloading = false;
+    MarkDownloaded(item, true);
+  }
+}
+
 void VideoPlayerDataManager::MarkAllNotDownloaded(const std::string& url) {
   for (const Ref<ThumbnailHelper>& item : items_) {
     if (!item || item->GetVideoData().VideoUrl != url) continue;
@@ -202,8 +210,10 @@ void VideoPlayerDataManager::Download(ThumbnailHelper* thumbnail,
   Ref<ThumbnailHelper> item(thumbnail);
   Ref<VideoPlayerDataManager> self(this);
   FileManager::Instance()->GetVideo(
-      [self, item, extraActionOnDownload](const std::optional<PathList>&) {
+      [self, item, url, extraActionOnDownload](const std::optional<PathList>&) {
         MarkDownloaded(item, true);
+        // The other cards of the video (the filmstrip's, the grid's) did not ask for it.
+        if (self) self->MarkAllDownloaded(url);
         Run(extraActionOnDownload);
         if (self && self->videoPanel) self->videoPanel->RefreshDownloadCache();
       },
@@ -225,17 +235,20 @@ void VideoPlayerDataManager::OnLocalDataNotAllowed(ThumbnailHelper* thumbnail, b
     if (sameWindow) {
       PlayVideo(video.VideoUrl);
     } else if (host_) {
-      host_->ReadyVideoPlayer(video.VideoUrl, thumbnail->GroupVideos(), video, thumbnail->GroupName);
+      host_->ReadyVideoPlayer(video.VideoUrl, thumbnail->GroupVideos(), video,
+                              thumbnail->GroupName);
     }
     return;
   }
   PlayAudio("OnNoInternetConnection");
-  UIToastNotification::Instance()->TriggerToast(lumora::text::Tr(kOfflineToast), kOfflineToastSeconds);
+  UIToastNotification::Instance()->TriggerToast(lumora::text::Tr(kOfflineToast),
+                                                kOfflineToastSeconds);
 }
 
 void VideoPlayerDataManager::TellVideoUnavailable() {
   PlayAudio("OnNoInternetConnection");
-  UIToastNotification::Instance()->TriggerToast(lumora::text::Tr(kUnplayableToast), kOfflineToastSeconds);
+  UIToastNotification::Instance()->TriggerToast(lumora::text::Tr(kUnplayableToast),
+                                                kOfflineToastSeconds);
 }
 
 // --- Playing ---

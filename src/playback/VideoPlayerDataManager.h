@@ -69,8 +69,8 @@ class VideoPlayerDataManager : public GenericSingleton<VideoPlayerDataManager> {
   static constexpr double kPlayDelay = 0.3;
   static constexpr double kSeekBlinkSeconds = 1.75;
   static constexpr float kOfflineToastSeconds = 4;
-  static constexpr const char* kOfflineToast = lumora::text::TrNoop(
-      "You are offline.\nCheck the internet connection to keep watching.");
+  static constexpr const char* kOfflineToast =
+      lumora::text::TrNoop("You are offline.\nCheck the internet connection to keep watching.");
   static constexpr const char* kUnplayableToast =
       lumora::text::TrNoop("This video cannot play now.\nTry another one!");
 
@@ -128,6 +128,8 @@ class VideoPlayerDataManager : public GenericSingleton<VideoPlayerDataManager> {
   // every live item showing it back to needing a download.
   void DownloadFailed(const std::string& url, EFailureReason reason);
   void MarkAllNotDownloaded(const std::string& url);
+  // Every item of `url` shows it cached.
+  void MarkAllDownloaded(const std::string& url);
   lumora::Task PlayAfterDelay(lumora::Ref<ThumbnailHelper> thumbnail,
                               std::function<void()> extrActionOnPlay, bool sameWindow);
   lumora::Task BlinkSeekObjects();

@@ -311,6 +311,25 @@ TEST_F(VideoScene, AFailedJoinedDownloadResetsEveryItemOfItsAddress) {
   EXPECT_EQ(ToastText(), "Check your internet connection");
 }
 
+TEST_F(VideoScene, ADownloadFromOneCardTellsEveryCardOfItsVideo) {
+  Load({1});
+  ThumbnailHelper* item = Item(0, 0);
+  const std::string url = item->GetVideoData().VideoUrl;
+  // The filmstrip's card of the same video, filled before the gallery's card was tapped.
+  Node* copy = bench_.engine().Instantiate("VideoThumbnail", Block(0));
+  auto* other = copy->GetComponent<ThumbnailHelper>();
+  coordinator_->VideoItemInitialize(item->GetVideoData(), other);
+  ASSERT_FALSE(other->IsDownloading);
+  bench_.Tap(item->GetNode());
+  ASSERT_TRUE(bench_.RunUntil([&] { return FileManager::IsFileDownloaded(url); }));
+  bench_.Run(0.7);
+  for (ThumbnailHelper* shown : {item, other}) {
+    EXPECT_TRUE(shown->IsDownloaded());
+    EXPECT_TRUE(Shown(shown->PlayPanel));
+    EXPECT_FALSE(Shown(shown->DownloadIcon));
+  }
+}
+
 // --- Taps with downloads off ---
 
 TEST_F(VideoScene, WithDownloadsOffACachedVideoPlaysAnOtherStreamsAndOfflineTellsTheChild) {
