@@ -191,9 +191,10 @@ Image HeaderPlaceholder() {
   return img;
 }
 
+// Light and neutral: a card tints it with its group's colour.
 Image ThumbPlaceholder() {
   Image img =
-      lumora::render::MakeVerticalGradient(320, 180, Rgb8(236, 242, 255), Rgb8(210, 222, 250));
+      lumora::render::MakeVerticalGradient(320, 180, Rgb8(255, 255, 255), Rgb8(228, 228, 232));
   Disc(img, 160, 90, 34, Rgb8(255, 255, 255, 200));
   return img;
 }
@@ -240,6 +241,24 @@ Image ProgressFill() {
   RoundBox(img, 0, 0, 320, 40, 20, Rgb8(255, 255, 255));
   for (int x = 0; x < 320; x += 40)
     Line(img, x + 10.f, 34, x + 30.f, 6, 6, Rgb8(255, 255, 255, 120));
+  return img;
+}
+
+// The groove the progress fills: dark and see-through over any picture, rimmed in white.
+Image ProgressTrack() {
+  Image img(320, 56);
+  RoundBox(img, 0, 0, 320, 56, 28, Rgb8(255, 255, 255));
+  RoundBox(img, 5, 5, 315, 51, 23, Rgb8(30, 24, 70, 230));
+  return img;
+}
+
+// The heart's round button: a white disc on a soft shadow, rimmed in pink so that it stands
+// out from a white card.
+Image FavDisc() {
+  Image img(160, 160);
+  Disc(img, 80, 86, 74, Rgb8(0, 0, 0, 45));
+  Disc(img, 80, 80, 72, Rgb8(255, 255, 255));
+  Ring(img, 80, 80, 68, 6, Rgb8(255, 205, 210));
   return img;
 }
 
@@ -329,6 +348,8 @@ void RegisterVideoArt(size_t groupCount) {
   add(art::kPlayBadgeOff, [] { return PlayBadge(false); });
   add(art::kDownloadIcon, DownloadIcon);
   add(art::kProgressFill, ProgressFill);
+  add(art::kProgressTrack, ProgressTrack);
+  add(art::kFavDisc, FavDisc);
   add(art::kNewBadge, NewBadge);
   add(art::kFilmstripOn, [] { return FilmstripMark(true); });
   add(art::kFilmstripOff, [] { return FilmstripMark(false); });

@@ -1,7 +1,7 @@
 // The video scene's pictures, drawn in code and registered as built-in images: block
 // patterns, the header placeholder, the item card's frame halves, the play badge (active
-// and inactive), the download icon, the progress fill, the "NEW" badge, numbered circles
-// for groups without an icon, and the animated character packs.
+// and inactive), the download icon, the progress track and fill, the heart's disc, the
+// "NEW" badge, numbered circles for groups without an icon, and the animated character packs.
 #pragma once
 
 #include <string>
@@ -26,6 +26,8 @@ inline constexpr const char* kPlayBadge = "video_play_badge";
 inline constexpr const char* kPlayBadgeOff = "video_play_badge_off";
 inline constexpr const char* kDownloadIcon = "video_download_icon";
 inline constexpr const char* kProgressFill = "video_progress_fill";
+inline constexpr const char* kProgressTrack = "video_progress_track";
+inline constexpr const char* kFavDisc = "video_fav_disc";
 inline constexpr const char* kNewBadge = "video_new_badge";
 inline constexpr const char* kFilmstripOn = "video_filmstrip_on";
 inline constexpr const char* kFilmstripOff = "video_filmstrip_off";

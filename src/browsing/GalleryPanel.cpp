@@ -304,9 +304,8 @@ void GalleryPanel::InstantiateVideos(
 }
 
 Node* GalleryPanel::AddVideoItem(Node* holder,
-                                 const std::shared_ptr<const std::vector<VideoData>>& videos,
-                                 int j, const std::string& groupName,
-                                 const std::string& itemTemplate) {
+                                 const std::shared_ptr<const std::vector<VideoData>>& videos, int j,
+                                 const std::string& groupName, const std::string& itemTemplate) {
   Node* made = ComponentExtensions::AddChild(holder, itemTemplate);
   if (!made) return nullptr;
   made->SetName("Video_" + std::to_string(j));
@@ -321,8 +320,30 @@ Node* GalleryPanel::AddVideoItem(Node* holder,
 Node* GalleryPanel::MakeVideoItem(Node* holder, size_t group, int j) {
   auto videos = GroupVideos(group);
   if (!videos || j < 0 || static_cast<size_t>(j) >= videos->size()) return nullptr;
-  return AddVideoItem(holder, videos, j, (*groups_)[group].GroupName,
-                      templates.VideoThumbnailPrefab);
+  Node* made =
+      AddVideoItem(holder, videos, j, (*groups_)[group].GroupName, templates.VideoThumbnailPrefab);
+  // Until its picture comes, a card shows a soft tint of its block's colour.
+  const auto* background = holder->Parent() ? holder->Parent()->GetComponent<ui::Image>() : nullptr;
+  auto* item = made ? made->GetComponent<ThumbnailHelper>() : nullptr;
+  if (item && background)
+    item->TintPlaceholder(
+        lumora::LerpUnclamped(background->color, lumora::Color::White(), kPlaceholderSoftening));
+  return made;
+}
+
+void GalleryPanel::JumpedTo(size_t) {
+  auto* view = ui::RectTransform::Find(GetNode());
+  if (building_ || !view || !groupContent) return;
+  cells_.Update(*view, true);
+  const ui::RectF seen = view->WorldRect();
+  for (const auto& block : groupContent->Children()) {
+    const auto* rect = ui::RectTransform::Find(block.get());
+    if (!rect || !rect->WorldRect().Overlaps(seen)) continue;
+    for (UIRemoteImage* image : block->GetComponentsInChildren<UIRemoteImage>()) {
+      const std::optional<float> away = image->ScreensAway();
+      if (away && *away == 0) image->LoadImage();
+    }
+  }
 }
 
 void GalleryPanel::OnUpdate() {
@@ -417,7 +438,10 @@ void GalleryPanel::BindGridItem(const std::any& data, int index, Node* node) {
   BindItem(item, video, group, groupName);
   if (item->FavToggle) item->FavToggle->GetNode()->SetActive(true);
   CheckForNewTag(videos, index, item);
-  _currentVideoObj.push_back(node);
+  // A refresh binds the same items again.
+  if (std::find(_currentVideoObj.begin(), _currentVideoObj.end(), Ref<Node>(node)) ==
+      _currentVideoObj.end())
+    _currentVideoObj.push_back(node);
 }
 
 lumora::Task GalleryPanel::RefreshVideoList() {

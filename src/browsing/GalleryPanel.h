@@ -91,6 +91,11 @@ class GalleryPanel : public UIPanel {
   void SetBGImageColor(lumora::ui::Image* groupBGImage,
                        GroupThumbnailAnimator* groupThumbnailAnimator);
   void DisableContentAndLayouts();
+  // The icon bar has jumped the gallery to a block: the blocks now in view get their items
+  // at once, and the pictures in view are fetched now rather than after the on-sight delay.
+  void JumpedTo(size_t group);
+  // How a card's placeholder softens its block's colour (0: the colour, 1: white).
+  static constexpr float kPlaceholderSoftening = 0.45f;
   void RefreshVideoGridView();
   lumora::Task OnPressFav(bool initcall);
   void GetFavVideos(std::vector<VideoData>& videos) const;

@@ -38,10 +38,7 @@ void GroupIconsClickHandler::OnClickFunctionality(lumora::ui::Toggle* changed) {
     // 0); a tap before that does nothing.
     const bool ready =
         catalogue && catalogue->AllScrollerValue.size() == catalogue->GroupIconsUrl.size() + 1;
-    if (ready && bar && IndexValue >= 0 &&
-        static_cast<size_t>(IndexValue) < catalogue->AllScrollerValue.size()) {
-      bar->MoveScroller(catalogue->AllScrollerValue[static_cast<size_t>(IndexValue)]);
-    }
+    if (ready && bar && IndexValue >= 0) bar->JumpTo(static_cast<size_t>(IndexValue));
   }
   if (bar) bar->videoScrollDrag = false;
 }

@@ -100,6 +100,13 @@ void SubCategoryScrollView::MoveScroller(float endPos) {
   content->SetAnchoredPosition({endPos, content->AnchoredPosition().y});
 }
 
+void SubCategoryScrollView::JumpTo(size_t index) {
+  const VideoJsonManager* catalogue = VideoJsonManager::Instance.Get();
+  if (!catalogue || index >= catalogue->AllScrollerValue.size()) return;
+  MoveScroller(catalogue->AllScrollerValue[index]);
+  OnJumped.Invoke(index);
+}
+
 void SubCategoryScrollView::UpdateScollerIcons() {
   ui::RectTransform* content = contentScroller ? contentScroller->Content() : nullptr;
   if (content) RhymesScaller(content->AnchoredPosition().x);

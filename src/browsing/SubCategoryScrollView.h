@@ -9,6 +9,7 @@
 
 #include "art/VideoArt.h"
 #include "platform/runtime/Component.h"
+#include "platform/runtime/Event.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Toggle.h"
 
@@ -28,6 +29,8 @@ class SubCategoryScrollView : public lumora::Component {
   static inline lumora::Ref<SubCategoryScrollView> Instance;
   // The next icon selection comes from scrolling, so the gallery is not moved.
   bool videoScrollDrag = false;
+  // Raised with the group's index once an icon tap has moved the gallery to its block.
+  lumora::Event<size_t> OnJumped;
 
   lumora::Ref<lumora::ui::ScrollView> contentScroller;
   std::vector<lumora::Ref<lumora::Node>> rhymes;
@@ -42,6 +45,8 @@ class SubCategoryScrollView : public lumora::Component {
   }
 
   void MoveScroller(float endPos);
+  // The child's tap on icon `index`: the gallery jumps to its block, then OnJumped tells.
+  void JumpTo(size_t index);
   void SwitchOn();
   void SwitchOff();
   void UpdateScollerIcons();

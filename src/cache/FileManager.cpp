@@ -1,5 +1,7 @@
 #include "cache/FileManager.h"
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 
 #include "cache/CacheIndex.h"
@@ -431,6 +433,17 @@ void FileManager::OnAppPause(bool paused) {
 void FileManager::OnAppQuit() {
   CommitIndex();
   GenericSingleton<FileManager>::OnAppQuit();
+}
+
+void FileManager::DumpFields(nlohmann::json& node) const {
+  std::vector<std::string> videos;
+  for (const auto& [id, batch] : CurrentDownloads()) {
+    if (batch->IsOver()) continue;
+    for (const FMRequest& request : batch->Requests) {
+      if (request.source.kind == EFileType::Video) videos.push_back(request.source.normalised);
+    }
+  }
+  node["videoDownloads"] = videos;
 }
 
 void FileManager::OnDestroyed() {

@@ -133,6 +133,8 @@ class FileManager : public GenericSingleton<FileManager>, private FMDownloadObje
   void OnAppPause(bool paused) override;
   void OnAppQuit() override;
   void OnDestroyed() override;
+  // "videoDownloads": the normalised addresses of the videos that running batches fetch.
+  void DumpFields(nlohmann::json& node) const override;
 
  private:
   enum class Delivery { Pending, Done, Content };

@@ -44,6 +44,7 @@ ThumbnailHelper::ThumbnailHelper(Parts parts)
       ClickResetTime(parts.ClickResetTime),
       StatusGroup(parts.StatusGroup),
       LoaderImage(parts.LoaderImage),
+      LoaderBar(parts.LoaderBar),
       PlayPanel(parts.PlayPanel),
       DownloadIcon(parts.DownloadIcon),
       FavToggle(parts.FavToggle),
@@ -53,7 +54,8 @@ ThumbnailHelper::ThumbnailHelper(Parts parts)
       FilmstripState(parts.FilmstripState),
       FilmstripSprites(std::move(parts.FilmstripSprites)),
       PlaySprites(std::move(parts.PlaySprites)),
-      newTag(parts.newTag) {}
+      newTag(parts.newTag),
+      Placeholder(parts.Placeholder) {}
 
 void ThumbnailHelper::OnCreated() {
   if (FavToggle) FavToggle->GetNode()->SetActive(false);
@@ -61,7 +63,7 @@ void ThumbnailHelper::OnCreated() {
     StatusGroup->alpha = 0;
     Show(PlayPanel, false);
     Show(DownloadIcon, false);
-    if (LoaderImage) LoaderImage->GetNode()->SetActive(false);
+    ShowLoader(false);
   }
   netToken_ =
       KestoInternet::Instance()->onStatusChanged.Add(this, &ThumbnailHelper::NetStatusChange);
@@ -95,6 +97,11 @@ void ThumbnailHelper::SetThumbnailDetails(const std::string& thumbnailName,
     button->onClick.Clear();
     button->onClick.Add(this, &ThumbnailHelper::OnTap);
   }
+}
+
+void ThumbnailHelper::ShowLoader(bool shown) {
+  if (LoaderImage) LoaderImage->GetNode()->SetActive(shown);
+  Show(LoaderBar, shown);
 }
 
 bool ThumbnailHelper::LoaderShown() const {
@@ -164,10 +171,8 @@ void ThumbnailHelper::SetVideoDetails(bool isDownloaded, bool resetFavoriteButto
       },
       1.f, kOverlayFade);
   fade->SetDelay(kOverlayDelay);
-  if (LoaderImage) {
-    LoaderImage->fillAmount = 0;
-    LoaderImage->GetNode()->SetActive(false);
-  }
+  if (LoaderImage) LoaderImage->fillAmount = 0;
+  ShowLoader(false);
   if (auto* badge = PlayPanel ? PlayPanel->GetComponent<lumora::ui::Image>() : nullptr)
     badge->sprite = PlaySprites.ActiveSprite;
   Ref<ThumbnailHelper> self(this);
@@ -195,7 +200,11 @@ void ThumbnailHelper::SetVideoDetails(bool isDownloaded, bool resetFavoriteButto
         VideoPlayerDataManager::Instance()->PlayAudio("OnArrow");
     });
   }
-  if (isFavorite) {
+  // An item reports its video as a favourite once while it shows it: the grid's opening
+  // binds, renews and refreshes the same items in one frame.
+  if (resetFavoriteButton && !isFavorite) reportedFavourite_.clear();
+  if (isFavorite && reportedFavourite_ != VideoData_.VideoUrl) {
+    reportedFavourite_ = VideoData_.VideoUrl;
     Corvane::Analytics::AnalyticsManager::LogEvent(
         lumora::ascii::ToLower(ToString(VideoPlayerDataManager::ContentType)), "selected",
         "favorite_" + lumora::ascii::ToLower(
@@ -230,7 +239,7 @@ void ThumbnailHelper::SetFreeContent(bool) {
     Show(PlayPanel, false);
     Show(DownloadIcon, true);
   }
-  if (LoaderImage) LoaderImage->GetNode()->SetActive(false);
+  ShowLoader(false);
 }
 
 void ThumbnailHelper::CheckAndChangeState() {
@@ -259,7 +268,7 @@ void ThumbnailHelper::ShowProgress(float progress) {
   if (!IsDownloading) return;
   if (LoaderImage) {
     if (!LoaderImage->GetNode()->ActiveSelf()) {
-      LoaderImage->GetNode()->SetActive(true);
+      ShowLoader(true);
       Show(DownloadIcon, false);
       OnDownloadStarts.Invoke();
     }
@@ -292,6 +301,10 @@ void ThumbnailHelper::SetFilmstripState(bool isActive) {
       isActive ? FilmstripSprites.ActiveSprite : FilmstripSprites.DeactiveSprite;
 }
 
+void ThumbnailHelper::TintPlaceholder(lumora::Color colour) {
+  if (Placeholder) Placeholder->color = colour;
+}
+
 bool ThumbnailHelper::IsReady() {
   return FrameConnectivity::Online() || _isDownloaded;
 }
@@ -300,5 +313,9 @@ void ThumbnailHelper::DumpFields(nlohmann::json& node) const {
   node["video"] = VideoData_.VideoUrl;
   node["downloaded"] = _isDownloaded;
   node["downloading"] = LoaderShown();
+  // What the cache says, beside what the card shows: a random-input run compares them.
+  node["stored"] =
+      !VideoData_.VideoUrl.empty() && FileManager::IsFileDownloaded(VideoData_.VideoUrl);
+  node["fetching"] = !VideoData_.VideoUrl.empty() && FileManager::IsFetching(VideoData_.VideoUrl);
   node["favourite"] = FavToggle && FavToggle->IsOn();
 }

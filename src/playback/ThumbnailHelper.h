@@ -30,6 +30,8 @@ class ThumbnailHelper : public lumora::Component {
     lumora::Ref<lumora::ui::Text> TitleText;
     lumora::Ref<lumora::ui::CanvasGroup> StatusGroup;
     lumora::Ref<lumora::ui::Image> LoaderImage;
+    // Shown with LoaderImage (its track), when the template has one.
+    lumora::Ref<lumora::Node> LoaderBar;
     lumora::Ref<lumora::Node> PlayPanel;
     lumora::Ref<lumora::Node> DownloadIcon;
     lumora::Ref<lumora::ui::Toggle> FavToggle;
@@ -38,6 +40,8 @@ class ThumbnailHelper : public lumora::Component {
     lumora::Ref<lumora::ui::Image> FilmstripState;
     FilmstripThumbnailState FilmstripSprites, PlaySprites;
     lumora::Ref<lumora::Node> newTag;
+    // What the card shows until its picture arrives.
+    lumora::Ref<lumora::ui::Image> Placeholder;
     float ClickResetTime = 1;
   };
 
@@ -57,6 +61,7 @@ class ThumbnailHelper : public lumora::Component {
   float ClickResetTime = 1;
   lumora::Ref<lumora::ui::CanvasGroup> StatusGroup;
   lumora::Ref<lumora::ui::Image> LoaderImage;
+  lumora::Ref<lumora::Node> LoaderBar;
   lumora::Ref<lumora::Node> PlayPanel;
   lumora::Ref<lumora::Node> DownloadIcon;
   lumora::Ref<lumora::ui::Toggle> FavToggle;
@@ -71,6 +76,7 @@ class ThumbnailHelper : public lumora::Component {
   lumora::Ref<lumora::ui::Image> FilmstripState;
   FilmstripThumbnailState FilmstripSprites, PlaySprites;
   lumora::Ref<lumora::Node> newTag;
+  lumora::Ref<lumora::ui::Image> Placeholder;
   std::string GroupName;
 
   const VideoData& GetVideoData() const { return VideoData_; }
@@ -94,6 +100,7 @@ class ThumbnailHelper : public lumora::Component {
   void ActivatePlayPanelUi();
   void DeactivatePlayPanelUi();
   void SetFilmstripState(bool isActive);
+  void TintPlaceholder(lumora::Color colour);
   bool IsReady();
   // Locks taps for `time` seconds from now.
   void ResetClick(float time);
@@ -109,7 +116,8 @@ class ThumbnailHelper : public lumora::Component {
   void OnGroupVideoDone(const std::string& url, bool stored);
   // A play error deleted the cached copy at `path`: this item's video, when it is its copy.
   void OnCopyDeleted(const std::string& path);
-  // "video" (its address), "downloaded", "downloading", "favourite".
+  // "video" (its address), "downloaded", "downloading", "favourite", and the cache's view:
+  // "stored" (the file is cached) and "fetching" (a batch is fetching it).
   void DumpFields(nlohmann::json& node) const override;
 
  protected:
@@ -119,11 +127,14 @@ class ThumbnailHelper : public lumora::Component {
 
  private:
   bool LoaderShown() const;
+  void ShowLoader(bool shown);
   void CancelBadgeTimers();
 
   std::function<void()> onClick_;
   bool _isDownloaded = false;
   bool _alreadyClicked = false;
   double clickUnlockAt_ = 0;
+  // The video this item last reported to analytics as a favourite.
+  std::string reportedFavourite_;
   lumora::EventToken netToken_ = 0;
 };

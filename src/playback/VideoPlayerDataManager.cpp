@@ -117,6 +117,14 @@ void VideoPlayerDataManager::DownloadFailed(const std::string& url, EFailureReas
   MarkAllNotDownloaded(url);
 }
 
+void VideoPlayerDataManager::MarkAllDownloaded(const std::string& url) {
+  for (const Ref<ThumbnailHelper>& item : items_) {
+    if (!item || item->GetVideoData().VideoUrl != url || item->IsDownloaded()) continue;
+    item->IsDownloading = false;
+    MarkDownloaded(item, true);
+  }
+}
+
 void VideoPlayerDataManager::MarkAllNotDownloaded(const std::string& url) {
   for (const Ref<ThumbnailHelper>& item : items_) {
     if (!item || item->GetVideoData().VideoUrl != url) continue;
@@ -205,8 +213,10 @@ void VideoPlayerDataManager::Download(ThumbnailHelper* thumbnail,
   Ref<ThumbnailHelper> item(thumbnail);
   Ref<VideoPlayerDataManager> self(this);
   FileManager::Instance()->GetVideo(
-      [self, item, extraActionOnDownload](const std::optional<PathList>&) {
+      [self, item, url, extraActionOnDownload](const std::optional<PathList>&) {
         MarkDownloaded(item, true);
+        // The other cards of the video (the filmstrip's, the grid's) did not ask for it.
+        if (self) self->MarkAllDownloaded(url);
         Run(extraActionOnDownload);
         if (self && self->videoPanel) self->videoPanel->RefreshDownloadCache();
       },

@@ -130,6 +130,8 @@ class VideoPlayerDataManager : public GenericSingleton<VideoPlayerDataManager> {
   // every live item showing it back to needing a download.
   void DownloadFailed(const std::string& url, EFailureReason reason);
   void MarkAllNotDownloaded(const std::string& url);
+  // Every item of `url` shows it cached.
+  void MarkAllDownloaded(const std::string& url);
   lumora::Task PlayAfterDelay(lumora::Ref<ThumbnailHelper> thumbnail,
                               std::function<void()> extrActionOnPlay, bool sameWindow);
   lumora::Task BlinkSeekObjects();

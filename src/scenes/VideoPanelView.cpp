@@ -220,6 +220,9 @@ void BuildFilmStrip(VideoPanelView& view, Node* root) {
   row->spacing = 30;
   row->padding.left = 30;
   row->padding.right = 30;
+  // Centred in the row, the cards sit lower by half of it, which leaves the badges over
+  // their top corners room under the top of the mask.
+  row->padding.top = kCardBadgeOverhang;
   row->childAlignment = ui::ChildAlignment::MiddleLeft;
   scroll->SetContent(ui::RectTransform::Find(content));
   scroll->SetViewport(ui::RectTransform::Find(scrollNode));

@@ -149,6 +149,8 @@ Grid BuildVideoGrid(Node* parent) {
   auto* cells = content->AddComponent<ui::GridLayoutGroup>();
   cells->cellSize = {360, 330};
   cells->spacing = {36, 36};
+  // Room above the first row for the badges that lie over the cards' corners.
+  cells->padding.top = kCardBadgeOverhang;
   cells->childAlignment = ui::ChildAlignment::UpperCenter;
   view->SetContent(ui::RectTransform::Of(content));
   view->SetViewport(ui::RectTransform::Of(list));
@@ -480,6 +482,12 @@ void ConnectParents(const Parents& all, const Browsing& browsing, AudioControlle
   browsing.system->Connect(std::make_unique<SystemHost>(parents));
 }
 
+// An icon's jump brings the target block's items and pictures at once.
+void ConnectIconJumps(const Browsing& browsing) {
+  if (browsing.system->Gallery)
+    browsing.iconBar->OnJumped.Add(browsing.system->Gallery.Get(), &GalleryPanel::JumpedTo);
+}
+
 void ConnectHeart(const TopBar& top, const Grid& grid) {
   Ref<UIPanel> gridPanel(grid.panel);
   top.heart->onClick.Add([gridPanel] {
@@ -522,6 +530,7 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   ConnectVideoScene(panelView, *browsing.system, *playback.coordinator, playback.sounds);
   ConnectScreenTime(*playback.coordinator, *playback.player, parents.area.askParent);
   ConnectHeart(top, browsing.grid);
+  ConnectIconJumps(browsing);
   ConnectDragFeedback(browsing, playback.sounds);
   ArrangeVideoScene(canvas);
 }

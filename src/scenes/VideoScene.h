@@ -11,6 +11,9 @@ namespace scenes {
 
 inline constexpr const char* kGroupBlockTemplate = "RhymesGroup";
 inline constexpr const char* kVideoItemTemplate = "VideoThumbnail";
+// How far a video card's badges (its heart, "NEW") reach past its top edge, at most; a
+// list that masks cards leaves them this much room.
+inline constexpr float kCardBadgeOverhang = 30;
 inline constexpr const char* kFilmstripItemTemplate = "FilmstripThumbnail";
 inline constexpr const char* kGroupIconTemplate = "GroupIcon";
 // The top bar's left slot: three round hold buttons side by side, 30 from the edge; the

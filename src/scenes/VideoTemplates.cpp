@@ -35,7 +35,8 @@ constexpr Color kWhite = ui_style::kWhite;
 constexpr Color kTitleInk = Rgb8(49, 36, 110);
 constexpr Vec2 kCardSize{360, 330};
 
-// A UI node that shows a placeholder until its remote picture (drawn by a child) arrives.
+// A UI node that shows a placeholder (its own image) until its remote picture (drawn by a
+// child) arrives.
 Node* RemotePicture(const char* name, Node* parent, Vec2 anchor, Vec2 position, Vec2 size,
                     const char* placeholder, bool loadOnUrl) {
   Node* node = Rect(name, parent, anchor, anchor, position, size);
@@ -74,7 +75,9 @@ Node* VideoItem(Node* parent, bool filmstrip) {
   parts.FrameL = frame("FrameL", art::kCardFrameLeft, 0);
   parts.FrameR = frame("FrameR", art::kCardFrameRight, 1);
   parts.Frames.push_back({ui::Sprite::Builtin(art::kCardFrameLeft), VideoContentTypes::Rhymes});
-  RemotePicture("Thumbnail", item, {0.5f, 1}, {0, -112}, {324, 182}, art::kThumbPlaceholder, false);
+  Node* thumbnail = RemotePicture("Thumbnail", item, {0.5f, 1}, {0, -112}, {324, 182},
+                                  art::kThumbPlaceholder, false);
+  parts.Placeholder = thumbnail->GetComponent<ui::Image>();
   Node* title = Rect("Title", item, {0, 0}, {1, 0}, {0, 60}, {-32, 100});
   auto* text = AddText(title, "", 30, kTitleInk);
   parts.TitleText = text;
@@ -91,8 +94,12 @@ Node* VideoItem(Node* parent, bool filmstrip) {
   Node* download = Rect("Download", status, {0.5f, 1}, {0.5f, 1}, {0, -112}, {112, 112});
   AddImage(download, art::kDownloadIcon, kWhite)->raycastTarget = false;
   parts.DownloadIcon = download;
-  Node* loader = Rect("Loader", status, {0.5f, 1}, {0.5f, 1}, {0, -188}, {300, 30});
-  auto* fill = AddImage(loader, art::kProgressFill, ui_style::kYes);
+  // The progress takes the download icon's place, in the middle of the picture: a dark
+  // groove as wide as the picture, filled from the left.
+  Node* loader = Rect("Loader", status, {0.5f, 1}, {0.5f, 1}, {0, -112}, {300, 56});
+  AddImage(loader, art::kProgressTrack, kWhite)->raycastTarget = false;
+  parts.LoaderBar = loader;
+  auto* fill = AddImage(Stretch("Fill", loader, 8), art::kProgressFill, ui_style::kYes);
   fill->type = ui::Image::Type::Filled;
   fill->fillAmount = 0;
   fill->raycastTarget = false;
@@ -105,8 +112,10 @@ Node* VideoItem(Node* parent, bool filmstrip) {
   badge->SetActive(false);
   parts.newTag = badge;
 
-  Node* fav = Rect("Fav", item, {0, 1}, {0, 1}, {52, -50}, {100, 100});
-  AddImage(fav, "circle", kWhite);
+  // Over the card's corner, like the "NEW" badge opposite: a round button of its own rather
+  // than a white bump of the card's edge. The lists that hold cards leave room for it.
+  Node* fav = Rect("Fav", item, {0, 1}, {0, 1}, {30, -26}, {100, 100});
+  AddImage(fav, art::kFavDisc, kWhite);
   Node* outline = Rect("Outline", fav, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {64, 58});
   AddImage(outline, "heart", Rgb8(255, 205, 210))->raycastTarget = false;
   Node* on = Rect("On", fav, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {64, 58});

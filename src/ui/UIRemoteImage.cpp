@@ -201,16 +201,27 @@ void UIRemoteImage::OnInternetStatusChange(bool newStatus) {
 }
 
 ui::RawImage* UIRemoteImage::DynamicImage() {
-  if (!rawImage) rawImage = GetNode()->GetComponent<ui::RawImage>();
+  if (!rawImage) SetDynamicImage(GetNode()->GetComponent<ui::RawImage>());
   return rawImage.Get();
 }
 
 void UIRemoteImage::Show(const std::shared_ptr<const lumora::render::Image>& picture) {
-  if (ui::RawImage* image = DynamicImage()) image->SetPixels(picture);
+  ui::RawImage* image = DynamicImage();
+  if (!image) return;
+  image->SetPixels(picture);
+  image->SetEnabled(picture != nullptr);
 }
 
 void UIRemoteImage::Clear() {
-  if (ui::RawImage* image = DynamicImage()) image->SetPixels(nullptr);
+  ui::RawImage* image = DynamicImage();
+  if (!image) return;
+  image->SetPixels(nullptr);
+  image->SetEnabled(false);
+}
+
+void UIRemoteImage::SetDynamicImage(ui::RawImage* image) {
+  rawImage = image;
+  if (image) image->SetEnabled(image->Pixels() != nullptr);
 }
 
 std::uint64_t UIRemoteImageTest::LastDrawn() {

@@ -69,8 +69,10 @@ class UIRemoteImage : public UIPanel {
   void OnInvisible() override;
   void OnInternetStatusChange(bool newStatus);
 
+  // The raw image draws only while it holds a picture: empty, it would paint a white box
+  // over the placeholder behind it.
   lumora::ui::RawImage* DynamicImage();
-  void SetDynamicImage(lumora::ui::RawImage* image) { rawImage = image; }
+  void SetDynamicImage(lumora::ui::RawImage* image);
 
  protected:
   void OnCreated() override;

@@ -20,6 +20,7 @@
 #include "playback/ThumbnailHelper.h"
 #include "playback/VideoPanel.h"
 #include "playback/VideoPlayerDataManager.h"
+#include "services/AnalyticsManager.h"
 #include "storage/LocalDataManager.h"
 #include "support/CoordinatorSpy.h"
 #include "support/VideoSceneBench.h"
@@ -310,6 +311,25 @@ TEST_F(VideoScene, AFailedJoinedDownloadResetsEveryItemOfItsAddress) {
   EXPECT_EQ(ToastText(), "Check your internet connection");
 }
 
+TEST_F(VideoScene, ADownloadFromOneCardTellsEveryCardOfItsVideo) {
+  Load({1});
+  ThumbnailHelper* item = Item(0, 0);
+  const std::string url = item->GetVideoData().VideoUrl;
+  // The filmstrip's card of the same video, filled before the gallery's card was tapped.
+  Node* copy = bench_.engine().Instantiate("VideoThumbnail", Block(0));
+  auto* other = copy->GetComponent<ThumbnailHelper>();
+  coordinator_->VideoItemInitialize(item->GetVideoData(), other);
+  ASSERT_FALSE(other->IsDownloading);
+  bench_.Tap(item->GetNode());
+  ASSERT_TRUE(bench_.RunUntil([&] { return FileManager::IsFileDownloaded(url); }));
+  bench_.Run(0.7);
+  for (ThumbnailHelper* shown : {item, other}) {
+    EXPECT_TRUE(shown->IsDownloaded());
+    EXPECT_TRUE(Shown(shown->PlayPanel));
+    EXPECT_FALSE(Shown(shown->DownloadIcon));
+  }
+}
+
 // --- Taps with downloads off ---
 
 TEST_F(VideoScene, WithDownloadsOffACachedVideoPlaysAnOtherStreamsAndOfflineTellsTheChild) {
@@ -457,6 +477,53 @@ TEST_F(VideoScene, TheHeartOpensTheFavouritesFirstAndTheTabsFilter) {
   EXPECT_EQ(LocalDataManager::Instance()->SaveData.FavoriteVideos.FavVideoList.size(), 2u);
 }
 
+TEST_F(VideoScene, EachOpeningOfTheFavouritesReportsEachFavouriteOnce) {
+  Load({2, 3});
+  coordinator_->AddFavoriteTag(Item(1, 2)->GetVideoData());
+  coordinator_->AddFavoriteTag(Item(0, 0)->GetVideoData());
+  using Corvane::Analytics::AnalyticsManager;
+  const bool ready = AnalyticsManager::isCloudServicesInitialized;
+  AnalyticsManager::isCloudServicesInitialized = true;
+  for (int opening = 1; opening <= 2; ++opening) {
+    SCOPED_TRACE("opening " + std::to_string(opening));
+    logs_->Clear();
+    bench_.TapPath("VideoCanvas/TopBar/Heart");
+    bench_.Run(1);
+    EXPECT_EQ(logs_->Count("<--->selected<--->favorite_"), 2u);
+    bench_.TapPath("VideoCanvas/VideoSystem/VideoGrid/Bar/Close");
+    bench_.Run(1);
+  }
+  AnalyticsManager::isCloudServicesInitialized = ready;
+}
+
+TEST_F(VideoScene, TheGridLeavesRoomForTheBadgesOverItsFirstCards) {
+  Load({3, 3});
+  bench_.TapPath("VideoCanvas/TopBar/Heart");
+  bench_.Run(0.5);
+  bench_.TapPath("VideoCanvas/VideoSystem/VideoGrid/Bar/Tabs/All");
+  bench_.Run(1);
+  Node* list = bench_.ui().ResolvePath("VideoCanvas/VideoSystem/VideoGrid/List");
+  const ui::RectF mask = ui::RectTransform::Find(list)->WorldRect();
+  Node* content = list->Find("Content");
+  ASSERT_GT(content->ChildCount(), 0u);
+  const float firstTop = ui::RectTransform::Find(content->Child(0))->WorldRect().YMax();
+  int badges = 0;
+  for (size_t i = 0; i < content->ChildCount(); ++i) {
+    Node* card = content->Child(i);
+    if (ui::RectTransform::Find(card)->WorldRect().YMax() < firstTop - 1) continue;
+    for (const char* part : {"Fav", "New"}) {
+      Node* badge = card->Find(part);
+      if (!badge || !badge->ActiveInHierarchy()) continue;
+      SCOPED_TRACE(card->Name() + "/" + part);
+      const ui::RectF r = ui::RectTransform::Find(badge)->WorldRect();
+      EXPECT_LE(r.YMax(), mask.YMax()) << "under the top of the list's mask";
+      EXPECT_GE(r.x, mask.x);
+      ++badges;
+    }
+  }
+  EXPECT_GE(badges, 2);
+}
+
 // --- The icon bar ---
 
 TEST_F(VideoScene, TappingAnIconJumpsTheGalleryAndScrollingSelectsTheIconInView) {
@@ -494,6 +561,34 @@ TEST_F(VideoScene, TappingAnIconJumpsTheGalleryAndScrollingSelectsTheIconInView)
   EXPECT_TRUE(barSounds.empty());
   bench_.Run(0.5);
   EXPECT_FLOAT_EQ(content->AnchoredPosition().x, at);
+}
+
+TEST_F(VideoScene, AJumpShowsTheTargetCardsInTheirGroupsColourAndFetchesTheirPicturesAtOnce) {
+  Load({5, 5, 5, 5, 5});
+  bench_.Run(2);
+  auto pictureOf = [&](int g, int v) {
+    return Item(g, v)->GetNode()->GetComponentInChildren<UIRemoteImage>();
+  };
+  ASSERT_FALSE(Item(3, 0) && pictureOf(3, 0)->IsFetching());
+  bench_.TapPath("VideoCanvas/TopBar/Icons/Holder/Icon_3");
+  // The frame of the tap: no fetch has had time to come back, nor the on-sight delay to pass.
+  const lumora::Color block = Block(3)->GetComponent<ui::Image>()->color;
+  const lumora::Color soft =
+      lumora::LerpUnclamped(block, lumora::Color::White(), GalleryPanel::kPlaceholderSoftening);
+  for (int v = 0; v < 5; ++v) {
+    SCOPED_TRACE("card " + std::to_string(v));
+    ThumbnailHelper* card = Item(3, v);
+    ASSERT_NE(card, nullptr) << "the target block has its cards at once";
+    ASSERT_NE(card->Placeholder, nullptr);
+    EXPECT_EQ(card->Placeholder->color, soft);
+    UIRemoteImage* picture = pictureOf(3, v);
+    EXPECT_TRUE(picture->IsFetching() || picture->downloadedTex) << "asked for with the jump";
+    if (!picture->downloadedTex) {
+      EXPECT_FALSE(picture->DynamicImage()->Enabled()) << "no white box over the placeholder";
+    }
+  }
+  EXPECT_TRUE(bench_.RunUntil([&] { return pictureOf(3, 4)->downloadedTex != nullptr; }, 1));
+  EXPECT_TRUE(pictureOf(3, 4)->DynamicImage()->Enabled()) << "the picture, once it is here";
 }
 
 TEST_F(VideoScene, AnIconTappedBeforeTheSnapValuesExistDoesNothing) {

@@ -188,3 +188,24 @@ TEST_F(VideoPanelViewTest, AChildTapsNextSwipesTheFilmstripUpAndGoesBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VideoPanelViewTest, TheFilmstripLeavesRoomForTheBadgesOverItsCards) {
+  Open(2);
+  bench_.engine().Advance(0.5);
+  const ui::RectF mask = ui::RectTransform::Find(view_.filmstripList->GetNode())->WorldRect();
+  for (const auto& item : view_.filmstripList->GetContents()) {
+    for (const char* part : {"Fav", "New"}) {
+      SCOPED_TRACE(item->GetNode()->Name() + "/" + part);
+      Node* badge = item->GetNode()->Find(part);
+      ASSERT_NE(badge, nullptr);
+      // The scene's binding shows the heart; the badge shows for new videos.
+      badge->SetActive(true);
+      EXPECT_LE(ui::RectTransform::Find(badge)->WorldRect().YMax(), mask.YMax())
+          << "under the top of the filmstrip's mask";
+    }
+  }
+}
+
+}  // namespace
