@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "parents/BreakScreen.h"
+#include "parents/OfflineVideosPage.h"
+#include "parents/ParentArea.h"
+#include "parents/ParentGateView.h"
 #include "platform/render/FontLibrary.h"
 #include "platform/services/text/Translations.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
 #include "promotion/ParentGate.h"
-#include "parents/BreakScreen.h"
-#include "parents/OfflineVideosPage.h"
-#include "parents/ParentArea.h"
-#include "parents/ParentGateView.h"
 #include "support/AppStorage.h"
 #include "support/UiFixture.h"
 
@@ -44,7 +44,8 @@ void CheckFits(Node& node, const std::string& path, const std::string& language)
         << language << ": \"" << text->GetText() << "\" spills out of " << here << " ("
         << image.height << " high in " << box.height << ")";
   }
-  for (const auto& child : node.Children()) CheckFits(*child, here, language);
+  for (const auto& child : node.Children())
+    CheckFits(*child, here, language);
 }
 
 class TranslatedTexts : public ::testing::TestWithParam<std::string> {
@@ -61,10 +62,10 @@ class TranslatedTexts : public ::testing::TestWithParam<std::string> {
 
 TEST_P(TranslatedTexts, FitTheirBoxesOnEveryParentScreenAndTheBreak) {
   lumora::test::UiBench bench;
-  Node* holdSlot = bench.Rect("HoldButtons", nullptr, {0, 1}, {0, 1}, {0.5f, 0.5f}, {320, -120},
-                              {600, 200});
-  Node* iconSlot = bench.Rect("MoreAppsSlot", nullptr, {1, 1}, {1, 1}, {0.5f, 0.5f},
-                              {-140, -120}, {200, 200});
+  Node* holdSlot =
+      bench.Rect("HoldButtons", nullptr, {0, 1}, {0, 1}, {0.5f, 0.5f}, {320, -120}, {600, 200});
+  Node* iconSlot =
+      bench.Rect("MoreAppsSlot", nullptr, {1, 1}, {1, 1}, {0.5f, 0.5f}, {-140, -120}, {200, 200});
   scenes::ParentAreaHooks hooks;
   hooks.isOnline = [] { return false; };
   scenes::ParentArea area = scenes::BuildParentArea(holdSlot, iconSlot, hooks);
@@ -83,15 +84,18 @@ TEST_P(TranslatedTexts, FitTheirBoxesOnEveryParentScreenAndTheBreak) {
   std::string longest;
   for (int left = ParentGate::kLowestFactor; left <= ParentGate::kHighestFactor; ++left) {
     for (int right = ParentGate::kLowestFactor; right <= ParentGate::kHighestFactor; ++right) {
-      const std::string sum = lumora::text::Fill(
-          lumora::text::Fill(lumora::text::Tr("{left} times {right}"), "left", ParentGate::NumberWord(left)),
-          "right", ParentGate::NumberWord(right));
-      const std::string question = lumora::text::Fill(lumora::text::Tr("What is {question}?"), "question", sum);
+      const std::string sum =
+          lumora::text::Fill(lumora::text::Fill(lumora::text::Tr("{left} times {right}"), "left",
+                                                ParentGate::NumberWord(left)),
+                             "right", ParentGate::NumberWord(right));
+      const std::string question =
+          lumora::text::Fill(lumora::text::Tr("What is {question}?"), "question", sum);
       if (question.size() > longest.size()) longest = question;
     }
   }
   area.gate->Question->SetText(longest);
-  area.gate->Countdown->SetText(lumora::text::Fill(lumora::text::Tr("Try again in {seconds} s"), "seconds", "60"));
+  area.gate->Countdown->SetText(
+      lumora::text::Fill(lumora::text::Tr("Try again in {seconds} s"), "seconds", "60"));
 
   bench.ui().ForceUpdateCanvases();
   bench.engine().VisitNodes(
@@ -104,5 +108,53 @@ TEST_P(TranslatedTexts, FitTheirBoxesOnEveryParentScreenAndTheBreak) {
 
 INSTANTIATE_TEST_SUITE_P(Languages, TranslatedTexts,
                          ::testing::Values("en", "de", "es", "fr", "it", "pt_BR"));
+
+}  // namespace
+
+namespace {
+
+// The offline page's rows name the catalogue's groups in the app's language, and change at
+// once when a parent picks another one, like the texts of the lookup.
+TEST(TranslatedTitles, TheOfflinePagesGroupsFollowAChangeOfLanguageAtOnce) {
+  lumora::test::AppStorage storage;
+  Translations::Global().LoadFrom(std::string(LUMORA_BUILD_DIR) + "/locale");
+  Translations::Global().Choose("en");
+  lumora::test::UiBench bench;
+  Node* holdSlot =
+      bench.Rect("HoldButtons", nullptr, {0, 1}, {0, 1}, {0.5f, 0.5f}, {320, -120}, {600, 200});
+  Node* iconSlot =
+      bench.Rect("MoreAppsSlot", nullptr, {1, 1}, {1, 1}, {0.5f, 0.5f}, {-140, -120}, {200, 200});
+  scenes::ParentAreaHooks hooks;
+  hooks.isOnline = [] { return false; };
+  scenes::ParentArea area = scenes::BuildParentArea(holdSlot, iconSlot, hooks);
+  VideoGroup songs;
+  songs.GroupName = "Songs";
+  songs.GroupNameByLanguage = {{"es", "Canciones"}, {"de", "Lieder"}};
+  songs.VideosList.resize(2);
+  VideoGroup plain;
+  plain.GroupName = "Rhymes";
+  plain.VideosList.resize(1);
+  scenes::OfflineVideosPage page = scenes::BuildOfflineVideosPage(area, {songs, plain});
+  bench.Frame();
+  ASSERT_TRUE(page.view);
+  auto name = [&](size_t row) {
+    Node* node = page.view->rows.at(row).root->Find("Name");
+    return node ? node->GetComponent<ui::Text>()->GetText() : std::string("<none>");
+  };
+  const struct {
+    const char* language;
+    const char* first;
+  } steps[] = {{"en", "Songs"}, {"es", "Canciones"}, {"de", "Lieder"}, {"fr", "Songs"}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.language);
+    Translations::Global().Choose(step.language);
+    EXPECT_EQ(name(0), step.first);
+    EXPECT_EQ(name(1), "Rhymes") << "a group without titles keeps its name";
+    nlohmann::json dump;
+    page.view->DumpFields(dump);
+    EXPECT_EQ(dump["groups"][0]["name"], step.first);
+  }
+  Translations::Global().Choose({});
+}
 
 }  // namespace
