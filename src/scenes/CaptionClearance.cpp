@@ -19,9 +19,13 @@ void CaptionClearance::OnLateUpdate() {
   const lumora::render::RectF picture = lumora::ui::VideoImage::Letterbox(
       box->WorldRect(), surface->frame.width, surface->frame.height, video->alignment);
   if (picture.height <= 0) return;
-  // World rectangles grow upwards: the bar covers the picture from its bottom edge up to
-  // the bar's top.
-  const double covered = std::max(0.0, static_cast<double>(bar->WorldRect().YMax() - picture.y));
+  // World rectangles grow upwards: the bar at rest covers the picture from its bottom edge
+  // up to the bar's top there.
+  const lumora::Node* parent = bar->GetNode()->Parent();
+  const float scale = parent ? parent->LossyScale().y : 1;
+  const float slid = (bar->AnchoredPosition().y - barRestY) * scale;
+  const double restTop = bar->WorldRect().YMax() - slid;
+  const double covered = std::max(0.0, restTop - picture.y);
   const double share =
       std::min(covered / picture.height + kGap, lumora::MediaPlayback::kMaxCaptionsClearance);
   if (applied_ >= 0 && std::abs(share - applied_) < kSmallestChange) return;

@@ -1,9 +1,10 @@
-// CaptionClearance: the sing-along words stay clear of the filmstrip. Each frame it finds
-// where the video's picture lies on the screen and how far up over it the filmstrip bar
-// reaches, and has the player keep that share of the picture, and a little more, free
-// under the words. The bar fading in and out moves nothing (its place is the same); the bar
-// sliding up and back, a banner lifting it and a new window shape move the words with it.
-// Main thread only.
+// CaptionClearance: the sing-along words sit just above the filmstrip's place. Each frame
+// it finds where the video's picture lies on the screen and how far up over it the
+// filmstrip bar reaches where it rests, and has the player keep that share of the
+// picture, and a little more, free under the words. What moves the panel's layout moves
+// the words: a banner lifting the bar, a new window shape. The bar fading in and out, and
+// a child sliding it up for a while to pick a video, do not: the words keep still under the
+// seek row rather than jump with every tap. Main thread only.
 #pragma once
 
 #include "platform/runtime/Component.h"
@@ -20,6 +21,7 @@ class CaptionClearance : public lumora::Component {
 
   lumora::Ref<lumora::ui::VideoImage> video;
   lumora::Ref<lumora::ui::RectTransform> bar;  // the filmstrip bar that slides
+  float barRestY = 0;                          // its anchored height where it rests
   lumora::Ref<VideoPlayerManager> player;
 
   // The share last given to the player; negative before the first.

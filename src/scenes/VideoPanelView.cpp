@@ -347,6 +347,7 @@ void ConnectPlayer(VideoPanelView& view, VideoPlayerManager& player) {
   view.captions = view.video->GetNode()->AddComponent<CaptionClearance>();
   view.captions->video = view.video;
   view.captions->bar = ui::RectTransform::Of(view.filmStrip->filmStripContainer.Get());
+  view.captions->barRestY = kShelfRestY;
   view.captions->player = &player;
 
   view.resume = ConnectResume(view, player);

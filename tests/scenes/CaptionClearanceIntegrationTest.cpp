@@ -1,7 +1,8 @@
 // The sing-along words and the filmstrip, with the real player on a black clip: the words
 // are the only white in the frame, so their lowest line is read from the pixels. They sit
-// just above the filmstrip bar, rise with it when it slides up, stay put while it only
-// fades in and out, and keep to the bottom of a picture that the bar does not reach.
+// just above the filmstrip bar's place, keep still while it fades in and out or slides up
+// for a while, rise with it when a banner lifts it, and keep to the bottom of a picture
+// that the bar does not reach.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -122,7 +123,7 @@ class WordsAboveTheFilmstrip : public ::testing::TestWithParam<Shape> {
   VideoPlayerManager* player_ = nullptr;
 };
 
-TEST_P(WordsAboveTheFilmstrip, SitAboveTheBarAndFollowItsSlideButNotItsFade) {
+TEST_P(WordsAboveTheFilmstrip, SitAboveItsPlaceAndMoveOnlyWithTheLayout) {
   Settle();
   const double atRest = WordsBottom();
   const double barAtRest = BarTop();
@@ -134,29 +135,34 @@ TEST_P(WordsAboveTheFilmstrip, SitAboveTheBarAndFollowItsSlideButNotItsFade) {
     EXPECT_LT(atRest, 0.1) << "a picture the bar does not reach has its words at the bottom";
   }
 
-  // The bar fades in and out where it is: the words stay.
+  // The bar fades in and out, or slides up for a while: the words keep still.
   const double applied = view_.captions->Applied();
   view_.filmStrip->SetControlBar(true);
   bench_.engine().Advance(1.0);
-  EXPECT_DOUBLE_EQ(view_.captions->Applied(), applied);
-  EXPECT_NEAR(WordsBottom(), atRest, 0.005);
-
-  // The bar slides up over the picture: the words rise with it and stay above it.
   view_.filmStrip->OnShowFilmStripDrag();
   Settle();
-  const double barUp = BarTop();
-  ASSERT_GT(barUp, barAtRest);
-  const double up = WordsBottom();
-  if (barUp > 0) {
-    EXPECT_GT(up, barUp) << "above the raised bar";
-    EXPECT_LT(up, barUp + 0.1);
-  }
-  if (GetParam().barOverPicture) {
-    EXPECT_GT(up, atRest + 0.05) << "the words rose";
+  ASSERT_GT(BarTop(), barAtRest) << "the bar is up";
+  EXPECT_DOUBLE_EQ(view_.captions->Applied(), applied);
+  EXPECT_NEAR(WordsBottom(), atRest, 0.005);
+  view_.filmStrip->OnHideFilmStrip();
+  Settle();
+
+  // A banner lifts the bar and the controls: the words rise with them.
+  constexpr float kBanner = 160;
+  view_.clearance->bannerHeight = [] { return kBanner; };
+  Settle();
+  const double barLifted = BarTop();
+  ASSERT_GT(barLifted, barAtRest + 0.02) << "the banner lifts the bar";
+  const double lifted = WordsBottom();
+  if (barLifted > 0) {
+    EXPECT_GT(lifted, barLifted) << "above the lifted bar";
+    EXPECT_LT(lifted, barLifted + 0.1);
+  } else {
+    EXPECT_NEAR(lifted, atRest, 0.015) << "the lifted bar still does not reach the picture";
   }
 
-  // And back down again.
-  view_.filmStrip->OnHideFilmStrip();
+  // And back down with the banner gone.
+  view_.clearance->bannerHeight = [] { return 0.f; };
   Settle();
   EXPECT_NEAR(WordsBottom(), atRest, 0.015) << "within the player's step of a percent";
 }
