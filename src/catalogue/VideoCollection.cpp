@@ -96,22 +96,14 @@ VideoData ReadVideo(dom::element element, const std::string& now) {
   video.UploadDate = now;
   for (dom::key_value_pair member : RequireObject(element, "a video")) {
     const std::string_view key = member.key;
-    if (key == "VideoName")
-      ReadName(member.value, key, video.VideoName);
-    else if (key == "VideoNameByLanguage")
-      ReadNames(member.value, video.VideoNameByLanguage);
-    else if (key == "isFree")
-      ReadBool(member.value, key, video.isFree);
-    else if (key == "UploadDate")
-      ReadString(member.value, key, video.UploadDate);
-    else if (key == "ThumbnailUrl")
-      ReadString(member.value, key, video.ThumbnailUrl);
-    else if (key == "VideoUrl")
-      ReadString(member.value, key, video.VideoUrl);
-    else if (key == "CaptionsUrl")
-      ReadString(member.value, key, video.CaptionsUrl);
-    else if (key == "isFav")
-      ReadBool(member.value, key, video.isFav);
+    if (key == "VideoName") ReadName(member.value, key, video.VideoName);
+    else if (key == "VideoNameByLanguage") ReadNames(member.value, video.VideoNameByLanguage);
+    else if (key == "isFree") ReadBool(member.value, key, video.isFree);
+    else if (key == "UploadDate") ReadString(member.value, key, video.UploadDate);
+    else if (key == "ThumbnailUrl") ReadString(member.value, key, video.ThumbnailUrl);
+    else if (key == "VideoUrl") ReadString(member.value, key, video.VideoUrl);
+    else if (key == "CaptionsUrl") ReadString(member.value, key, video.CaptionsUrl);
+    else if (key == "isFav") ReadBool(member.value, key, video.isFav);
   }
   return video;
 }
@@ -212,8 +204,7 @@ std::string ResolveAddress(std::string_view address, std::string_view base) {
   if (address.empty() || SchemeLength(address) > 0 || scheme == 0 ||
       base.substr(scheme, 3) != "://")
     return std::string(address);
-  if (address.substr(0, 2) == "//")
-    return std::string(base.substr(0, scheme + 1)) + std::string(address);
+  if (address.substr(0, 2) == "//") return std::string(base.substr(0, scheme + 1)) + std::string(address);
   const size_t authority = scheme + 3;
   size_t pathStart = base.find_first_of("/?#", authority);
   if (pathStart == std::string_view::npos) pathStart = base.size();

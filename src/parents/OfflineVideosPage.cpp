@@ -70,8 +70,7 @@ std::string FailureText(EFailureReason reason) {
 }
 
 std::string StorageText() {
-  return lumora::text::Fill(Tr("Downloads: {size}"), "size",
-                            OfflineGroups::SizeText(OfflineGroups::StorageUsed()));
+  return lumora::text::Fill(Tr("Downloads: {size}"), "size", OfflineGroups::SizeText(OfflineGroups::StorageUsed()));
 }
 
 // The line under "Erase downloads", read again each time the settings popup shows.

@@ -3,8 +3,6 @@
 #include <functional>
 #include <string>
 
-#include "parents/ParentArea.h"
-#include "parents/ParentPalette.h"
 #include "platform/runtime/Component.h"
 #include "platform/runtime/Motion.h"
 #include "platform/services/prefs/PreferenceStore.h"
@@ -12,8 +10,10 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Graphic.h"
 #include "promotion/PopupManager.h"
-#include "storage/GameConstants.h"
+#include "parents/ParentArea.h"
+#include "parents/ParentPalette.h"
 #include "ui/SceneBuilding.h"
+#include "storage/GameConstants.h"
 
 namespace scenes {
 namespace {

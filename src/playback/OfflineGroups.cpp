@@ -308,8 +308,8 @@ std::string OfflineGroups::SizeText(std::uint64_t bytes) {
     // TRANSLATORS: the decimal point of sizes such as 1.5 MB.
     const std::string point = TrC("decimal separator", ".");
     if (const size_t at = text.find('.'); at != std::string::npos) text.replace(at, 1, point);
-    return lumora::text::Fill(
-        gigabytes ? TrC("file size", "{size} GB") : TrC("file size", "{size} MB"), "size", text);
+    return lumora::text::Fill(gigabytes ? TrC("file size", "{size} GB") : TrC("file size", "{size} MB"),
+                              "size", text);
   };
   if (bytes == 0) return inUnit("0", false);
   if (value < 0.05 * kMB) return "< " + inUnit("0.1", false);
