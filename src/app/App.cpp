@@ -100,7 +100,7 @@ int RunApp(const Options& options) {
   }
 
   scenes::StartAppLanguage();
-  scenes::StartParentSwitches();
+  const auto desktopMotion = scenes::StartParentSwitches();
   scenes::RegisterAppScenes(engine);
   if (engine.HasScene("Splash")) static_cast<void>(engine.LoadScene("Splash"));
 

@@ -145,14 +145,14 @@ VideoGroup ReadGroup(dom::element element, const std::string& now) {
   return group;
 }
 
+}  // namespace
+
 const std::string& ShownNameOf(const NamesByLanguage& names, const std::string& name) {
   if (names.empty()) return name;
   const std::string* shown =
       lumora::text::PickForLanguage(names, lumora::text::Translations::Global().Current());
   return shown ? *shown : name;
 }
-
-}  // namespace
 
 const std::string& VideoData::ShownName() const {
   return ShownNameOf(VideoNameByLanguage, VideoName);

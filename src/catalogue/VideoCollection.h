@@ -14,6 +14,9 @@
 // language code → title, in document order.
 using NamesByLanguage = std::vector<std::pair<std::string, std::string>>;
 
+// The title of `names` in the app's language now, else `name`.
+const std::string& ShownNameOf(const NamesByLanguage& names, const std::string& name);
+
 struct VideoData {
   std::string VideoName = "$Name$";
   NamesByLanguage VideoNameByLanguage;

@@ -93,8 +93,8 @@ OfflineRow BuildRow(Node* content, size_t index, const OfflineGroup& group,
                     kRowSize);
   row.root = root;
   Sliced(root, "rounded_rect", kRowBack);
-  LeftText(Rect("Name", root, {0, 0.5f}, {0, 0.5f}, {40, 28}, {720, 70}, {0, 0.5f}),
-           group.GroupName, 50, ui_style::kTitle);
+  row.name = LeftText(Rect("Name", root, {0, 0.5f}, {0, 0.5f}, {40, 28}, {720, 70}, {0, 0.5f}),
+                      group.ShownName(), 50, ui_style::kTitle);
   row.info = LeftText(Rect("Info", root, {0, 0.5f}, {0, 0.5f}, {40, -36}, {720, 50}, {0, 0.5f}),
                       OfflineRowInfo(group), 34, kGrey);
 
@@ -150,9 +150,13 @@ void OfflineVideosView::Bind(OfflineGroups* model) {
   model->OnChanged.Add(this, &OfflineVideosView::Render);
   model->OnProgress.Add(this, &OfflineVideosView::OnProgress);
   model->OnGroupChanged.Add(this, &OfflineVideosView::RenderRow);
+  // The groups' own titles are the catalogue's, not the lookup's: they follow a change of
+  // language here.
+  lumora::text::Translations::Global().OnChanged.Add(this, &OfflineVideosView::Render);
 }
 
 void OfflineVideosView::OnDestroyed() {
+  lumora::text::Translations::Global().OnChanged.Remove(this, &OfflineVideosView::Render);
   if (!groups) return;
   groups->OnChanged.Remove(this, &OfflineVideosView::Render);
   groups->OnProgress.Remove(this, &OfflineVideosView::OnProgress);
@@ -182,6 +186,7 @@ void OfflineVideosView::RenderRow(size_t index) {
   if (!groups || index >= rows.size() || index >= groups->Groups().size()) return;
   const OfflineGroup& group = groups->Groups()[index];
   OfflineRow& row = rows[index];
+  if (row.name) row.name->SetText(group.ShownName());
   if (row.info) row.info->SetText(OfflineRowInfo(group));
   const bool downloading = group.State == EOfflineGroupState::Downloading;
   if (row.bar) row.bar->SetActive(downloading);
@@ -215,7 +220,7 @@ void OfflineVideosView::DumpFields(nlohmann::json& node) const {
     for (const OfflineGroup& group : groups->Groups()) {
       static constexpr const char* kStates[] = {"not on device", "waiting", "downloading",
                                                 "on device", "failed"};
-      list.push_back({{"name", group.GroupName},
+      list.push_back({{"name", group.ShownName()},
                       {"state", kStates[static_cast<int>(group.State)]},
                       {"info", OfflineRowInfo(group)},
                       {"percent", group.Percent}});

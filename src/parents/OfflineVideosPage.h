@@ -23,6 +23,7 @@ inline constexpr const char* kStorageLabelName = "StorageUsed";
 // One row of the list, by group.
 struct OfflineRow {
   lumora::Ref<lumora::Node> root;
+  lumora::Ref<lumora::ui::Text> name;  // the group's title in the app's language
   lumora::Ref<lumora::ui::Text> info;  // size and count, or why it stopped
   lumora::Ref<lumora::Node> bar;       // the progress bar, while downloading
   lumora::Ref<lumora::ui::Image> fill;

@@ -32,25 +32,35 @@ bool Kept(const char* key) {
   return lumora::PreferenceStore::Shared().GetInt(key, 0) == 1;
 }
 
+bool SingAlongShown() {
+  return Kept(GameConstants::SING_ALONG_WORDS);
+}
+
+// Calm motion shows what is in force: the parent's choice, or the desktop's wish before one.
+bool CalmMotionShown() {
+  return lumora::motion::Reduced();
+}
+
 // One switch: a pill whose colour says on or off; a tap flips it and keeps it.
 class ParentSwitch : public lumora::Component {
  public:
   const char* key = nullptr;
+  bool (*isOn)() = nullptr;
   std::function<void(bool)> apply;
   // A picture of its own over the face: the button's press tint owns the face's colour.
   Ref<ui::Image> mark;
   Ref<ui::Text> label;
 
   void Flip() {
-    if (!key) return;
+    if (!key || !isOn) return;
     PopupManager::PlayClick();
-    const bool on = !Kept(key);
+    const bool on = !isOn();
     (void)lumora::PreferenceStore::Shared().SetInt(key, on ? 1 : 0);
     if (apply) apply(on);
     Show();
   }
   void Show() {
-    const bool on = key && Kept(key);
+    const bool on = isOn && isOn();
     if (mark) mark->GetNode()->SetActive(on);
     if (label) label->color = on ? parent_palette::kWhite : parent_palette::kTitle;
   }
@@ -59,8 +69,8 @@ class ParentSwitch : public lumora::Component {
   void OnEnabled() override { Show(); }
 };
 
-void BuildSwitch(Node* card, const char* name, float x, const char* key, const std::string& text,
-                 std::function<void(bool)> apply) {
+void BuildSwitch(Node* card, const char* name, float x, const char* key, bool (*isOn)(),
+                 const std::string& text, std::function<void(bool)> apply) {
   Node* n = build::Centred(name, card, {x, kRowY}, {440, 64});
   auto* image = build::AddImage(n, "rounded_rect", kOff);
   image->type = ui::Image::Type::Sliced;
@@ -72,6 +82,7 @@ void BuildSwitch(Node* card, const char* name, float x, const char* key, const s
   auto* label = build::AddText(build::Stretch("Label", n), text, 34, parent_palette::kTitle);
   auto* owner = n->AddComponent<ParentSwitch>();
   owner->key = key;
+  owner->isOn = isOn;
   owner->apply = std::move(apply);
   owner->mark = mark;
   owner->label = label;
@@ -84,8 +95,19 @@ void BuildSwitch(Node* card, const char* name, float x, const char* key, const s
 
 }  // namespace
 
-void StartParentSwitches() {
-  lumora::motion::SetReduced(Kept(GameConstants::REDUCED_MOTION));
+lumora::system::DesktopMotionRequest StartParentSwitches(
+    const lumora::system::DesktopEnvironment& desktop) {
+  auto& store = lumora::PreferenceStore::Shared();
+  if (store.Has(GameConstants::REDUCED_MOTION)) {
+    lumora::motion::SetReduced(Kept(GameConstants::REDUCED_MOTION));
+    return {};
+  }
+  lumora::motion::SetReduced(false);
+  return lumora::system::DesktopMotionRequest(desktop, [](lumora::system::DesktopMotion wish) {
+    // A parent who chose meanwhile has the last word.
+    if (lumora::PreferenceStore::Shared().Has(GameConstants::REDUCED_MOTION)) return;
+    lumora::motion::SetReduced(wish == lumora::system::DesktopMotion::Reduced);
+  });
 }
 
 bool SingAlongWordsOn() {
@@ -93,10 +115,10 @@ bool SingAlongWordsOn() {
 }
 
 Node* BuildParentSwitches(Node* card) {
-  BuildSwitch(card, "SingAlongSwitch", -235, GameConstants::SING_ALONG_WORDS,
+  BuildSwitch(card, "SingAlongSwitch", -235, GameConstants::SING_ALONG_WORDS, SingAlongShown,
               Tr("Sing-along words"), nullptr);
-  BuildSwitch(card, "CalmMotionSwitch", 235, GameConstants::REDUCED_MOTION, Tr("Calm motion"),
-              [](bool on) { lumora::motion::SetReduced(on); });
+  BuildSwitch(card, "CalmMotionSwitch", 235, GameConstants::REDUCED_MOTION, CalmMotionShown,
+              Tr("Calm motion"), [](bool on) { lumora::motion::SetReduced(on); });
   return card;
 }
 

@@ -4,11 +4,16 @@
 #pragma once
 
 #include "platform/runtime/Node.h"
+#include "platform/services/system/DesktopMotion.h"
 
 namespace scenes {
 
-// Applies the kept switches at start (calm motion also when the desktop asks for it).
-void StartParentSwitches();
+// Applies the kept switches at start. Calm motion is the parent's choice when one is kept;
+// before that it follows the desktop's wish, read from `desktop` on a worker and applied on
+// the main thread while the returned request lives.
+[[nodiscard]] lumora::system::DesktopMotionRequest StartParentSwitches(
+    const lumora::system::DesktopEnvironment& desktop =
+        lumora::system::DesktopEnvironment::Process());
 // Whether a parent turned the sing-along words on.
 bool SingAlongWordsOn();
 

@@ -34,12 +34,17 @@ std::uint64_t FileBytes(const std::string& path) {
 
 // --- Groups ---
 
+const std::string& OfflineGroup::ShownName() const {
+  return ShownNameOf(GroupNameByLanguage, GroupName);
+}
+
 void OfflineGroups::SetGroups(const std::vector<VideoGroup>& groups) {
   groups_.clear();
   groupsOf_.clear();
   for (const VideoGroup& group : groups) {
     OfflineGroup row;
-    row.GroupName = group.ShownName();
+    row.GroupName = group.GroupName;
+    row.GroupNameByLanguage = group.GroupNameByLanguage;
     for (const VideoData& video : group.VideosList) {
       const std::string& url = video.VideoUrl;
       if (url.empty()) continue;

@@ -35,13 +35,17 @@
 enum class EOfflineGroupState { NotOnDevice, Waiting, Downloading, OnDevice, Failed };
 
 struct OfflineGroup {
-  std::string GroupName;
-  std::vector<std::string> VideoUrls;  // distinct, in catalogue order
-  std::optional<std::uint64_t> Bytes;  // absent until every video's length is known
-  bool SizeUnknown = false;            // a length could not be learnt (asked again later)
+  std::string GroupName;                // the catalogue's default name
+  NamesByLanguage GroupNameByLanguage;  // and its titles per language
+  std::vector<std::string> VideoUrls;   // distinct, in catalogue order
+  std::optional<std::uint64_t> Bytes;   // absent until every video's length is known
+  bool SizeUnknown = false;             // a length could not be learnt (asked again later)
   EOfflineGroupState State = EOfflineGroupState::NotOnDevice;
   int Percent = 0;                                     // the batch's figure while downloading
   EFailureReason Failure = EFailureReason::TECHNICAL;  // why, in the Failed state
+
+  // The name in the app's language now, as VideoGroup::ShownName() gives it.
+  const std::string& ShownName() const;
 };
 
 class OfflineGroups : public lumora::Component {

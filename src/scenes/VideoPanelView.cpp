@@ -362,6 +362,11 @@ void ConnectPlayer(VideoPanelView& view, VideoPlayerManager& player) {
   log->panel = view.panel;
   lumora::Ref<FirstFrameLog> logRef(log);
   player.SetPrepared(lumora::BindWeak(logRef, &FirstFrameLog::Arm));
+  view.captions = view.video->GetNode()->AddComponent<CaptionClearance>();
+  view.captions->video = view.video;
+  view.captions->bar = ui::RectTransform::Of(view.filmStrip->filmStripContainer.Get());
+  view.captions->barRestY = kShelfRestY;
+  view.captions->player = &player;
 
   view.resume = ConnectResume(view, player);
   view.panel->Connect(std::make_unique<PanelPlayer>(player, view.resume));

@@ -21,6 +21,7 @@
 #include "playback/VideoPlayerManager.h"
 #include "playback/VideoResume.h"
 #include "scenes/BannerClearance.h"
+#include "scenes/CaptionClearance.h"
 #include "ui/UIScrollable.h"
 
 class AudioController;
@@ -53,8 +54,9 @@ struct VideoPanelView {
   lumora::Node* buffering = nullptr;
   // Lifts the control bar and the filmstrip above a banner at the bottom of the screen.
   BannerClearance* clearance = nullptr;
-  // Set by ConnectPlayer: where each video was left.
+  // Set by ConnectPlayer: where each video was left, and the words kept above the filmstrip.
   VideoResume* resume = nullptr;
+  CaptionClearance* captions = nullptr;
 };
 
 // Builds the panel on `root` (its rectangle stretched over the parent), hidden until it is

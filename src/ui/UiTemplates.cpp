@@ -95,9 +95,10 @@ Node* BuildToast(Node* parent) {
   Node* root = CanvasRoot("Toast", parent);
   Node* strip = Node::Create("Strip", root);
   ui::RectTransform::Of(strip)->SetGeometry(
-      {{0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 40}, {1300, 150}});
+      {{0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 40}, {1300, 220}});
   Shape(strip, "rounded_rect", kToast, Touch::Passes);
-  Label(Box("ToastText", strip, {0, 0}, {1200, 130}), "", 52, lumora::render::FontStyle::Bold);
+  // Room for three lines: a two-line message runs to three in French and Italian.
+  Label(Box("ToastText", strip, {0, 0}, {1200, 200}), "", 52, lumora::render::FontStyle::Bold);
   root->AddComponent<UIToastNotification>();
   return root;
 }

@@ -1,8 +1,8 @@
 // The app in each language, as a family runs it: the demo library on loopback, headless,
 // on the virtual clock, with the locale settings of the row (or a language chosen in the
-// settings card). The dump's texts must be the catalogue's, C/POSIX and an unknown locale
-// must give English, and the parent gate must ask in the language and let a right answer
-// through.
+// settings card). The dump's texts must be the catalogue's and fit their boxes, C/POSIX and
+// an unknown locale must give English, and the parent gate must ask in the language and let
+// a right answer through.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,6 +20,7 @@
 #include "platform/services/text/Translations.h"
 #include "promotion/ParentGate.h"
 #include "support/Process.h"
+#include "support/TextFit.h"
 #include "support/TreeDump.h"
 #include "ui/NodePaths.h"
 
@@ -193,6 +194,11 @@ TEST_P(LanguageRun, ScreensShowTheCataloguesWordsAndTheGateAsksInTheLanguage) {
     SCOPED_TRACE(path);
     ASSERT_TRUE(texts.count(path)) << "no text at " << path;
     EXPECT_EQ(texts[path], words(message.msgid, message.context));
+  }
+  // Every text of the app's own dumps fits its box: the video scene's (gallery, grid, video
+  // panel) as much as the parents' corner and the gate.
+  for (const auto* dump : {&settings, &asked}) {
+    for (const std::string& fault : lumora::test::TextFitFaults(*dump)) ADD_FAILURE() << fault;
   }
   // No text anywhere is left in English where the language has its own words.
   if (std::string(c.language) != "en") {

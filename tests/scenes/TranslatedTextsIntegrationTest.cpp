@@ -1,7 +1,9 @@
 // Every language's texts fit their boxes: the parents' corner (settings card, gate, offline
-// page, rate-us and promotion panels) and the break screen are built in each language, and
-// each text is set in its font at its size and wrap width, as the renderer draws it. A text
-// wider than its box is cut at the sides; more lines than its box is tall spill over.
+// page, rate-us and promotion panels), the break screen, the dialog, the toast and the
+// message strip are built in each language, and each text of the tree dump is set in its
+// font at its size and wrap width, as the renderer draws it, inside the dump's rectangle
+// (support/TextFit.h). The video scene's texts are read from the app's own dumps in
+// LanguageE2ETest.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +21,15 @@
 #include "promotion/ParentGate.h"
 #include "support/AppStorage.h"
 #include "support/ParentHosts.h"
+#include "support/TextFit.h"
 #include "support/UiFixture.h"
+#include "catalogue/VideoJsonManager.h"
+#include "playback/TwennigPosters.h"
+#include "playback/VideoPlayerDataManager.h"
+#include "ui/TriggerToastPopup.h"
+#include "ui/UIPopupBox.h"
+#include "ui/UIToastNotification.h"
+#include "ui/UiTemplates.h"
 
 namespace {
 
@@ -27,26 +37,8 @@ using lumora::Node;
 using lumora::text::Translations;
 namespace ui = lumora::ui;
 
-// Rounding of glyph edges; a text this close to its box still reads whole.
-constexpr float kSlack = 2;
-
-void CheckFits(Node& node, const std::string& path, const std::string& language) {
-  const std::string here = path + "/" + node.Name();
-  for (ui::Text* text : node.GetComponents<ui::Text>()) {
-    if (text->GetText().empty()) continue;
-    const auto* rect = ui::RectTransform::Of(&node);
-    const auto box = rect->WorldRect();
-    const int wrapWidth = text->wrap ? std::max(1, static_cast<int>(std::floor(box.width))) : 0;
-    const lumora::render::Image image = lumora::render::FontLibrary::Shared().Rasterize(
-        text->GetText(), text->fontSize, text->fontStyle, wrapWidth);
-    EXPECT_LE(image.width, box.width + kSlack)
-        << language << ": \"" << text->GetText() << "\" is cut at the sides of " << here;
-    EXPECT_LE(image.height, box.height + kSlack)
-        << language << ": \"" << text->GetText() << "\" spills out of " << here << " ("
-        << image.height << " high in " << box.height << ")";
-  }
-  for (const auto& child : node.Children())
-    CheckFits(*child, here, language);
+void ExpectAllFit(const nlohmann::json& dump, const std::string& language) {
+  for (const std::string& fault : lumora::test::TextFitFaults(dump)) ADD_FAILURE() << language << ": " << fault;
 }
 
 class TranslatedTexts : public ::testing::TestWithParam<std::string> {
@@ -96,15 +88,102 @@ TEST_P(TranslatedTexts, FitTheirBoxesOnEveryParentScreenAndTheBreak) {
       lumora::text::Fill(lumora::text::Tr("Try again in {seconds} s"), "seconds", "60"));
 
   bench.ui().ForceUpdateCanvases();
-  bench.engine().VisitNodes(
-      [&](Node& root) {
-        if (root.Parent() == nullptr) CheckFits(root, "", GetParam());
-        return false;
-      },
-      /*includeInactive=*/true);
+  ExpectAllFit(bench.engine().DumpTree(), GetParam());
+}
+
+// The dialog in its three forms, the toast and the message strip with the information
+// panel, each filled with every message the app shows in it.
+TEST_P(TranslatedTexts, FitTheirBoxesInTheDialogsTheToastAndTheStrip) {
+  lumora::test::UiBench bench;
+  EnsureUiTemplates(bench.engine());
+  lumora::Engine::Get().Instantiate("ToastPopup");
+  bench.Frame();
+  auto check = [&](const std::string& what) {
+    SCOPED_TRACE(what);
+    bench.Frame();
+    bench.ui().ForceUpdateCanvases();
+    ExpectAllFit(bench.engine().DumpTree(), GetParam());
+  };
+  using lumora::text::Tr;
+  UIPopupBox* dialog = UIPopupBox::Instance();
+  ASSERT_NE(dialog, nullptr);
+  dialog->SetDataOk(Tr(TwennigPosters::kOfflineText), [] {}, EDialogBoxSizes::Medium_Landscape);
+  check("the offline dialog");
+  dialog->SetDataYesNo(Tr(TwennigPosters::kOfflineText), [] {}, [] {},
+                       EDialogBoxSizes::Medium_Landscape);
+  check("a yes/no dialog");
+
+  UIToastNotification* toast = UIToastNotification::Instance();
+  ASSERT_NE(toast, nullptr);
+  for (const char* message :
+       {VideoPlayerDataManager::kOfflineToast, VideoPlayerDataManager::kUnplayableToast}) {
+    toast->TriggerToast(Tr(message), 0);
+    check(message);
+  }
+
+  ASSERT_TRUE(TriggerToastPopup::Instance);
+  // The strip's messages for a download that failed (the coordinator's).
+  for (const char* message :
+       {"No internet connection", "The device is full", "Check your internet connection"}) {
+    TriggerToastPopup::Instance->SendToastMessage(Tr(message));
+    check(message);
+    bench.engine().Advance(TriggerToastPopup::kShowSeconds + 0.1);
+  }
+  for (const char* message :
+       {VideoJsonManager::kOfflineMessage, VideoJsonManager::kServerFailedMessage}) {
+    TriggerToastPopup::Instance->EnableInfoPanel(Tr(message), [] {});
+    check(message);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, TranslatedTexts,
                          ::testing::Values("en", "de", "es", "fr", "it", "pt_BR"));
+
+}  // namespace
+
+namespace {
+
+// The offline page's rows name the catalogue's groups in the app's language, and change at
+// once when a parent picks another one, like the texts of the lookup.
+TEST(TranslatedTitles, TheOfflinePagesGroupsFollowAChangeOfLanguageAtOnce) {
+  lumora::test::AppStorage storage;
+  Translations::Global().LoadFrom(std::string(LUMORA_BUILD_DIR) + "/locale");
+  Translations::Global().Choose("en");
+  lumora::test::UiBench bench;
+  Node* holdSlot =
+      bench.Rect("HoldButtons", nullptr, {0, 1}, {0, 1}, {0.5f, 0.5f}, {320, -120}, {600, 200});
+  Node* iconSlot =
+      bench.Rect("MoreAppsSlot", nullptr, {1, 1}, {1, 1}, {0.5f, 0.5f}, {-140, -120}, {200, 200});
+  scenes::ParentArea area = scenes::BuildParentArea(
+      holdSlot, iconSlot, std::make_shared<lumora::test::QuietParentHost>(false), nullptr);
+  VideoGroup songs;
+  songs.GroupName = "Songs";
+  songs.GroupNameByLanguage = {{"es", "Canciones"}, {"de", "Lieder"}};
+  songs.VideosList.resize(2);
+  VideoGroup plain;
+  plain.GroupName = "Rhymes";
+  plain.VideosList.resize(1);
+  scenes::OfflineVideosPage page = scenes::BuildOfflineVideosPage(area, {songs, plain});
+  bench.Frame();
+  ASSERT_TRUE(page.view);
+  auto name = [&](size_t row) {
+    Node* node = page.view->rows.at(row).root->Find("Name");
+    return node ? node->GetComponent<ui::Text>()->GetText() : std::string("<none>");
+  };
+  const struct {
+    const char* language;
+    const char* first;
+  } steps[] = {{"en", "Songs"}, {"es", "Canciones"}, {"de", "Lieder"}, {"fr", "Songs"}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.language);
+    Translations::Global().Choose(step.language);
+    EXPECT_EQ(name(0), step.first);
+    EXPECT_EQ(name(1), "Rhymes") << "a group without titles keeps its name";
+    nlohmann::json dump;
+    page.view->DumpFields(dump);
+    EXPECT_EQ(dump["groups"][0]["name"], step.first);
+  }
+  Translations::Global().Choose({});
+}
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include <set>
 #include <thread>
 
+#include "catalogue/VideoCollection.h"
+#include "platform/services/text/Translations.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 
@@ -219,6 +221,71 @@ TEST_F(LibraryTool, MakesTheCatalogueConvertingOnlyWhatNeedsItAndNamesEachProble
   auto check = test::RunProcess({Tool(), "--check", out_.string()}, 120);
   EXPECT_EQ(check.exitCode, 0) << check.err;
   EXPECT_NE(check.out.find("0 problems"), std::string::npos) << check.out;
+}
+
+// Titles per language from the small files beside a group and its videos, hostile ones
+// among them; the app shows them in its language.
+TEST_F(LibraryTool, TakesTitlesPerLanguageFromTheFilesBesideGroupsAndVideos) {
+  // Only the group whose videos are copied or repackaged: no conversion to wait for.
+  for (const char* gone : {"Animal Songs", "Broken", "Nothing here"})
+    fs::remove_all(source_ / gone);
+  const fs::path group = source_ / "Ünïcode Группа";
+  std::ofstream(group / "titles.txt", std::ios::binary)
+      << "\xEF\xBB\xBF# the group's names\r\n"
+         "es: Canciones rusas\r\n"
+         "\r\n"
+         "pt-BR: Can\xC3\xA7\xC3\xB5" "es russas\r\n"
+         "de Lieder\n"                        // no colon
+         "fr: Chansons \xC3\x28 russes\n"     // not UTF-8
+         "es: Otra vez\n"                     // a second Spanish title
+         "../x: escape\n"                     // no language code
+         "es.UTF-8: locale\n"                 // a locale, not a code
+         "it:\n"                              // no title
+         "tlh: unknown but well formed\n"
+         "de: Lieder\x01" "aus Russland\n";       // a control character
+  std::ofstream(group / "Песня №1.titles") << "es: Canción número uno\nen: Song Number One\n" +
+                                                 std::string(400, 'x');  // a line with no colon
+  std::ofstream(group / "index last.titles") << "fr: " << std::string(5000, 'a') << "\n";
+  // Far too large for titles: left out whole, with one line.
+  std::ofstream(group / "index last.titles", std::ios::app) << std::string(200 * 1024, '#');
+
+  auto run = Make();
+  EXPECT_EQ(run.exitCode, 1) << "each bad line is a problem; " << run.err;
+  const std::string titles = "lumora-library: Ünïcode Группа/titles.txt: line ";
+  for (const std::string& line :
+       {titles + "5: not \"language: title\"", titles + "6: not UTF-8 text",
+        titles + "7: a second title for \"es\"", titles + "8: \"../x\" is not a language code",
+        titles + "9: \"es.UTF-8\" is not a language code", titles + "10: no title after \"it:\"",
+        std::string("lumora-library: Ünïcode Группа/Песня №1.titles: line 3: not \"language: title\""),
+        std::string("lumora-library: Ünïcode Группа/index last.titles: larger than 64 KiB")}) {
+    EXPECT_NE(run.err.find(line), std::string::npos) << line << "\n" << run.err;
+  }
+  EXPECT_NE(run.out.find("; 8 problems"), std::string::npos) << run.out;
+
+  const json catalogue = Catalogue();
+  ASSERT_TRUE(catalogue.is_object()) << Read(out_ / "videoData.json");
+  ASSERT_EQ(catalogue["Rhymes"].size(), 1u);
+  const json& entry = catalogue["Rhymes"][0];
+  EXPECT_EQ(entry["GroupName"], "Ünïcode Группа");
+  EXPECT_EQ(entry["GroupNameByLanguage"], json({{"es", "Canciones rusas"},
+                                                {"pt_BR", "Canções russas"},
+                                                {"tlh", "unknown but well formed"},
+                                                {"de", "Lieder aus Russland"}}));
+  ASSERT_EQ(entry["VideosList"].size(), 2u);
+  EXPECT_FALSE(entry["VideosList"][0].contains("VideoNameByLanguage")) << "index last: too large";
+  EXPECT_EQ(entry["VideosList"][1]["VideoNameByLanguage"],
+            json({{"es", "Canción número uno"}, {"en", "Song Number One"}}));
+
+  // The app reads them as any catalogue's titles.
+  auto parsed = VideoCollection::Parse(Read(out_ / "videoData.json"));
+  ASSERT_TRUE(parsed) << parsed.message();
+  text::Translations::Global().LoadFrom(std::string(LUMORA_BUILD_DIR) + "/locale");
+  text::Translations::Global().Choose("es");
+  EXPECT_EQ((*parsed->Rhymes)[0].ShownName(), "Canciones rusas");
+  EXPECT_EQ((*parsed->Rhymes)[0].VideosList[1].ShownName(), "Canción número uno");
+  text::Translations::Global().Choose("it");
+  EXPECT_EQ((*parsed->Rhymes)[0].ShownName(), "Ünïcode Группа") << "no Italian title";
+  text::Translations::Global().Choose({});
 }
 
 TEST_F(LibraryTool, RunsAgainDoingOnlyWhatChangedByContent) {

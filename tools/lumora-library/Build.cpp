@@ -301,6 +301,16 @@ std::optional<GroupMade> Run::GroupPictures(const SourceGroup& group, const Made
   return std::nullopt;
 }
 
+namespace {
+// {"es": "Estrellita", ...}.
+json TitlesJson(const Titles& titles) {
+  json out = json::object();
+  for (const auto& [code, title] : titles)
+    out[code] = title;
+  return out;
+}
+}  // namespace
+
 json Run::Catalogue(const std::vector<SourceGroup>& groups, State& next) {
   json rhymes = json::array();
   std::map<std::string, std::string> listed;  // address -> where it was first listed
@@ -319,18 +329,21 @@ json Run::Catalogue(const std::vector<SourceGroup>& groups, State& next) {
       listed[m.video] = video.shown;
       next.videos[video.hash] = m;
       if (!first) first = &m;
-      videos.push_back({{"VideoName", video.title},
-                        {"isFree", true},
-                        {"UploadDate", std::to_string(m.added ? m.added : video.modified)},
-                        {"ThumbnailUrl", m.thumbnail},
-                        {"VideoUrl", m.video},
-                        {"isFav", false}});
+      json entry = {{"VideoName", video.title},
+                    {"isFree", true},
+                    {"UploadDate", std::to_string(m.added ? m.added : video.modified)},
+                    {"ThumbnailUrl", m.thumbnail},
+                    {"VideoUrl", m.video},
+                    {"isFav", false}};
+      if (!video.titles.empty()) entry["VideoNameByLanguage"] = TitlesJson(video.titles);
+      videos.push_back(std::move(entry));
     }
     if (!first) {
       report_.Problem(group.shown + "/", "none of its videos could be used; left out");
       continue;
     }
     json entry = {{"GroupName", group.name}};
+    if (!group.titles.empty()) entry["GroupNameByLanguage"] = TitlesJson(group.titles);
     if (auto pictures = GroupPictures(group, *first)) {
       entry["GroupIcon"] = pictures->icon;
       entry["GroupThumbnail"] = pictures->header;

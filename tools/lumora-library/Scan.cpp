@@ -100,6 +100,9 @@ struct Walker {
       std::replace(video.title.begin(), video.title.end(), '_', ' ');
       struct stat info {};
       if (::stat(path.c_str(), &info) == 0) video.modified = info.st_mtime;
+      fs::path titles = path;
+      titles.replace_extension(kVideoTitlesExtension);
+      video.titles = ReadTitles(titles.string(), Shown(titles), report);
       group.videos.push_back(std::move(video));
     }
   }
@@ -174,6 +177,8 @@ std::vector<SourceGroup> ScanSource(const std::string& source, const std::string
     group.name = name;
     group.shown = name;
     walker.Collect(child, group, true);
+    group.titles = ReadTitles((child / kGroupTitlesFile).string(),
+                              walker.Shown(child / kGroupTitlesFile), report);
     if (group.videos.empty()) {
       report.Problem(name + "/", "a group folder with no videos; left out");
       continue;

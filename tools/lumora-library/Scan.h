@@ -1,5 +1,7 @@
 // Reading the source folder: each sub-folder is a group (its name the group's), each video
-// file under it (at any depth) one of its videos, and `group.png`/`group.jpg` its picture.
+// file under it (at any depth) one of its videos, and `group.png`/`group.jpg` its picture;
+// `titles.txt` in the group's folder and `NAME.titles` beside a video give their titles per
+// language (Titles.h).
 // Symbolic links are followed once; a link back into a folder already seen, a broken link,
 // a folder without videos and a file outside any group each get one problem line.
 //
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "Report.h"
+#include "Titles.h"
 
 namespace library {
 
@@ -21,6 +24,7 @@ struct SourceVideo {
   std::string title;     // the file name without its extension
   std::int64_t modified = 0;  // seconds since the epoch: the video's upload date
   std::string hash;      // SHA-256 of the content, filled after the scan
+  Titles titles;         // per language, from NAME.titles
 };
 
 struct SourceGroup {
@@ -28,6 +32,7 @@ struct SourceGroup {
   std::string shown;
   std::optional<std::string> picture;  // absolute path of group.png / group.jpg
   std::string pictureHash;
+  Titles titles;  // per language, from titles.txt
   std::vector<SourceVideo> videos;
 };
 

@@ -2,6 +2,7 @@
 
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 #include <nlohmann/json.hpp>
@@ -305,6 +306,12 @@ Vec2 Text::PreferredSize(float scale) {
 
 void Text::DumpFields(nlohmann::json& node) const {
   node["text"] = text_;
+  // How it is set, so that a reader of the dump can lay it out as drawn: the font's pixel
+  // size on the screen (its size times the canvas's scale), its style and whether it wraps.
+  const float scale = GetNode()->LossyScale().x;
+  node["font"] = {{"pixels", std::max(1, static_cast<int>(std::lround(fontSize * (scale > 0 ? scale : 1))))},
+                  {"style", static_cast<int>(fontStyle)},
+                  {"wrap", wrap}};
 }
 
 }  // namespace lumora::ui

@@ -140,6 +140,11 @@ class MediaPlayback {
   // Open() shows in the frame, near the bottom; empty for none. Players that draw no
   // frames ignore them.
   virtual void SetCaptions(std::string_view captions) { (void)captions; }
+  // The share of the frame's height, up from its bottom edge, that the captions keep clear
+  // (for what the app lays over the picture there), at once and for later sources; 0 to
+  // kMaxCaptionsClearance. Players that draw no frames ignore it.
+  static constexpr double kMaxCaptionsClearance = 0.75;
+  virtual void SetCaptionsClearance(double share) { (void)share; }
   virtual void Play() = 0;
   virtual void Pause() = 0;
   // Pauses and returns to the first frame.

@@ -72,6 +72,16 @@ MediaErrorCode CodeFromMpvError(int error) {
   }
 }
 
+// libmpv's sub-pos for a share of the frame's height kept clear under the captions: where
+// their lowest line sits, in whole percent of the frame's height from its top (this libmpv
+// takes no fractions). It applies as each frame is drawn, so a paused picture moves its
+// words too, unlike the margins, which only captions decoded later take.
+std::string CaptionsPosition(double share) {
+  const double clamped =
+      std::isfinite(share) ? std::clamp(share, 0.0, MediaPlayback::kMaxCaptionsClearance) : 0.0;
+  return std::to_string(static_cast<int>(std::lround(100 * (1 - clamped))));
+}
+
 // Lines by which libmpv (or the demuxers under it) tells that the data ran out before
 // the container said it would. libmpv itself still reports an ordinary end of file.
 bool SaysPrematureEnd(std::string_view text) {
@@ -372,8 +382,8 @@ Status MediaPlayer::Start() {
       {"demuxer-max-back-bytes", "8MiB"},
       {"vo", options_.video == VideoOutput::Frames ? "libmpv" : "null"},
       // Captions: large, round, white letters with a dark rim in the lower part of the
-      // picture, sized against a 720-line frame and scaled with it; lifted above the
-      // bottom quarter, where the app's filmstrip lies over the video.
+      // picture, sized against a 720-line frame and scaled with it; lifted by
+      // SetCaptionsClearance() above what the app lays over the video.
       {"sub-font", "Comic Neue"},
       {"sub-bold", "yes"},
       {"sub-font-size", "72"},
@@ -382,7 +392,8 @@ Status MediaPlayer::Start() {
       {"sub-border-size", "4"},
       {"sub-shadow-offset", "2"},
       {"sub-shadow-color", "#80000000"},
-      {"sub-margin-y", "200"},
+      {"sub-margin-y", "0"},
+      {"sub-pos", CaptionsPosition(kDefaultCaptionsClearance)},
       {"sub-scale-with-window", "yes"},
       {"sub-visibility", "yes"},
   };
@@ -517,6 +528,15 @@ void MediaPlayer::SetCaptions(std::string_view captions) {
   // Only what Open() would take: an absolute path or an http(s) address.
   if (!IsNetworkSource(captions_) && !std::filesystem::path(captions_).is_absolute())
     captions_.clear();
+}
+
+void MediaPlayer::SetCaptionsClearance(double share) {
+  if (!mpv_) return;
+  const std::string position = CaptionsPosition(share);
+  if (position == captionsPosition_) return;
+  captionsPosition_ = position;
+  if (mpv_set_property_string(mpv_, "sub-pos", position.c_str()) < 0)
+    Log::Write(LogLevel::Warning, kLogTag, "libmpv ignores the captions' place " + position);
 }
 
 bool MediaPlayer::HasCaptions() const {

@@ -67,6 +67,9 @@ class MediaPlayer : public MediaPlayback {
   // A "file://" form of an absolute path opens that path.
   void Open(std::string_view source) override;
   void SetCaptions(std::string_view captions) override;
+  void SetCaptionsClearance(double share) override;
+  // Before the app says: above the bottom quarter of the frame.
+  static constexpr double kDefaultCaptionsClearance = 0.28;
   // The captions track's state: whether libmpv has one selected for the open source.
   bool HasCaptions() const;
   void Play() override;
@@ -150,6 +153,7 @@ class MediaPlayer : public MediaPlayback {
   std::string source_;
   std::string captions_;  // for the next Open()
   std::string openCaptions_;  // of the open source
+  std::string captionsPosition_;  // libmpv's sub-pos, as last set
   // libmpv's playlist entry ids of the source opened last and of the file it runs now;
   // they tell the events of the newest source from those of the ones it replaced.
   int64_t entry_ = 0;
