@@ -35,30 +35,42 @@ lumora::render::Image MakeSplashPicture(int size) {
     for (int x = 0; x < size; ++x) {
       const float px = x + 0.5f, py = y + 0.5f;
       Color c{0, 0, 0, 0};
-      const float dx = px - cx, dy = py - cy, d = std::hypot(dx, dy);
-      // Twelve rays: a wedge pattern in a ring around the face.
-      const float angle = std::atan2(dy, dx);
-      const float wave = std::cos(angle * 12.0f);
-      if (d > radius && d < radius * 1.55f && wave > 0.35f)
-        c = Over(c, ray, Inside(d - radius * (1.2f + 0.35f * wave)));
-      c = Over(c, sun, Inside(d - radius));
-      // Eyes, cheeks and a smile.
-      for (float side : {-1.0f, 1.0f}) {
-        c = Over(c, eye,
-                 Inside(std::hypot(px - (cx + side * radius * 0.38f), py - (cy - radius * 0.15f)) -
-                        radius * 0.1f));
-        c = Over(c, cheek,
-                 Inside(std::hypot(px - (cx + side * radius * 0.6f), py - (cy + radius * 0.2f)) -
-                        radius * 0.12f));
+      // The sun, its rays and its face lie within 1.55 radii of its centre: most of the
+      // picture (drawn before the first frame) skips their distances.
+      const float dx = px - cx, dy = py - cy;
+      if (dx * dx + dy * dy < radius * radius * 2.6f) {
+        const float d = std::hypot(dx, dy);
+        // Twelve rays: a wedge pattern in a ring around the face.
+        if (d > radius && d < radius * 1.55f) {
+          const float wave = std::cos(std::atan2(dy, dx) * 12.0f);
+          if (wave > 0.35f) c = Over(c, ray, Inside(d - radius * (1.2f + 0.35f * wave)));
+        }
+        c = Over(c, sun, Inside(d - radius));
+        // Eyes, cheeks and a smile, all well inside the face.
+        if (d <= radius + 1) {
+          for (float side : {-1.0f, 1.0f}) {
+            c = Over(
+                c, eye,
+                Inside(std::hypot(px - (cx + side * radius * 0.38f), py - (cy - radius * 0.15f)) -
+                       radius * 0.1f));
+            c = Over(
+                c, cheek,
+                Inside(std::hypot(px - (cx + side * radius * 0.6f), py - (cy + radius * 0.2f)) -
+                       radius * 0.12f));
+          }
+          const float smile = std::hypot(px - cx, py - (cy + radius * 0.05f));
+          if (py > cy + radius * 0.15f)
+            c = Over(c, eye, Inside(std::fabs(smile - radius * 0.45f) - radius * 0.05f));
+        }
       }
-      const float smile = std::hypot(px - cx, py - (cy + radius * 0.05f));
-      if (py > cy + radius * 0.15f)
-        c = Over(c, eye, Inside(std::fabs(smile - radius * 0.45f) - radius * 0.05f));
-      // A round hill in front of the sun's lower rays.
-      const float hx = (px - cx) / (s * 0.46f), hy = (py - s * 0.86f) / (s * 0.12f);
-      const float hill01 = std::sqrt(hx * hx + hy * hy);
-      c = Over(c, hill, Inside((hill01 - 1) * s * 0.12f));
-      image.Set(x, y, c);
+      // A round hill in front of the sun's lower rays, in the lowest quarter.
+      if (py > s * 0.74f - 1) {
+        const float hx = (px - cx) / (s * 0.46f), hy = (py - s * 0.86f) / (s * 0.12f);
+        const float hill01 = std::sqrt(hx * hx + hy * hy);
+        c = Over(c, hill, Inside((hill01 - 1) * s * 0.12f));
+      }
+      // Nothing drawn leaves the pixel as the image starts: clear.
+      if (c.a > 0) image.Set(x, y, c);
     }
   }
   return image;

@@ -256,6 +256,43 @@ TEST(MediaPlayerStart, LibmpvStartsWithTheFirstSourceNotWithThePlayer) {
   EXPECT_GT(player->Frame().serial, 0u);
 }
 
+bool LibmpvMapped() {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    if (line.find("/libmpv.so") != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST(MediaPlayerStart, LibmpvIsLoadedOnlyWhenTheFirstSourceOpens) {
+  Harness player;
+  EXPECT_FALSE(LibmpvMapped()) << "libmpv is mapped before anything played";
+  player->Open(Fixture("clip_2s.mp4"));
+  EXPECT_TRUE(LibmpvMapped());
+  ASSERT_TRUE(player.RunUntil([&] { return player.Saw(MediaEventType::FirstFrameReady); }, 10));
+}
+
+TEST(MediaPlayerStart, AMissingLibmpvIsAnErrorEventEveryTimeNotACrash) {
+  MediaPlayerOptions options = Harness::Quick();
+  options.video = VideoOutput::Frames;
+  options.mpvLibrary = "libmpv-absent-for-this-test.so.2";
+  Harness player(options);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    player->Open(Fixture("clip_2s.mp4"));
+    const size_t seen = static_cast<size_t>(attempt) + 1;
+    ASSERT_TRUE(player.RunUntil([&] { return player.Events().size() >= seen; }, 5));
+    const MediaEvent& error = player.Events().back().event;
+    EXPECT_EQ(error.type, MediaEventType::Error);
+    EXPECT_EQ(error.code, MediaErrorCode::PlaybackFailed);
+    EXPECT_NE(error.message.find("libmpv-absent-for-this-test.so.2"), std::string::npos)
+        << error.message;
+    EXPECT_FALSE(player.Saw(MediaEventType::Started));
+    EXPECT_FALSE(player->IsPlaying());
+  }
+  EXPECT_EQ(player.Events().size(), 2u);
+}
+
 TEST(MediaPlayerEvents, AFrameLoopHeldUpPastTheEndStillHearsTheClipFinish) {
   // A long frame (a slow device, a screenshot) while the clip plays out: the positions it
   // missed are not taken for a clip that stopped early.

@@ -20,6 +20,7 @@
 #include "contentserver/ElasticPool.h"
 #include "contentserver/GuardedServer.h"
 #include "contentserver/StaticFiles.h"
+#include "platform/core/ThreadName.h"
 
 namespace lumora {
 namespace {
@@ -676,7 +677,11 @@ Result<std::unique_ptr<ContentServer>> ContentServer::Start(ContentServerOptions
   impl->baseUrl = "http://" + (IsWildcardHost(host) ? std::string("127.0.0.1") : urlHost) + ":" +
                   std::to_string(port);
   Impl* raw = impl.get();
-  impl->thread = std::thread([raw] { raw->server.listen_after_bind(); });
+  // The "serve-" names tell the server's threads from the app's when the demo runs it inside.
+  impl->thread = std::thread([raw] {
+    NameThisThread("serve-listen");
+    raw->server.listen_after_bind();
+  });
   // Stop() is a no-op until the loop runs, so wait for it (it starts at once).
   while (!impl->server.is_running())
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

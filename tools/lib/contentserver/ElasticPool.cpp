@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "platform/core/ThreadName.h"
+
 namespace lumora {
 namespace {
 
@@ -12,7 +14,10 @@ constexpr std::size_t kReady = 4;
 }  // namespace
 
 ElasticPool::ElasticPool(std::size_t kept, std::size_t cap)
-    : kept_(kept), cap_(cap), maker_([this] { MakeWorkers(); }) {}
+    : kept_(kept), cap_(cap), maker_([this] {
+        NameThisThread("serve-pool");
+        MakeWorkers();
+      }) {}
 
 bool ElasticPool::NeedsWorkerLocked() const {
   return threads_.size() < cap_ && idle_ < tasks_.size() + kReady;
@@ -59,6 +64,7 @@ void ElasticPool::enqueue(std::function<void()> task) {
 }
 
 void ElasticPool::Work(std::size_t id) {
+  NameThisThread("serve-worker");
   std::unique_lock lock(mutex_);
   // The maker counted this thread idle when it made it.
   bool counted = true;

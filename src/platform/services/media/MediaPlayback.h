@@ -124,6 +124,9 @@ struct MediaPlayerOptions {
   // before a frame is decoded: decoding takes memory with the frame's area. 0 for no limit.
   int maxVideoWidth = 3840;
   int maxVideoHeight = 2160;
+  // The libmpv to load at the first source (a soname or a path); empty for the one the
+  // app was built against.
+  std::string mpvLibrary;
 };
 
 

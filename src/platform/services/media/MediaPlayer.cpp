@@ -1,8 +1,5 @@
 #include "platform/services/media/MediaPlayer.h"
 
-#include <mpv/client.h>
-#include <mpv/render.h>
-
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -18,6 +15,7 @@
 #include "platform/core/NumberRange.h"
 #include "platform/core/ThreadName.h"
 #include "platform/services/files/FileSystem.h"
+#include "platform/services/media/MpvLibrary.h"
 #include "platform/services/settings/Settings.h"
 
 namespace lumora {
@@ -153,9 +151,9 @@ struct MediaPlayer::Wakeup {
 // the surface's), so the sizes settle and nothing is allocated per frame.
 class MediaPlayer::RenderThread {
  public:
-  RenderThread(mpv_handle* mpv, mpv_render_context* render, std::shared_ptr<VideoSurface> surface,
-               std::shared_ptr<Wakeup> wakeup)
-      : mpv_(mpv), render_(render), surface_(std::move(surface)), wakeup_(std::move(wakeup)) {
+  RenderThread(const MpvLibrary* api, mpv_render_context* render,
+               std::shared_ptr<VideoSurface> surface, std::shared_ptr<Wakeup> wakeup)
+      : api_(api), render_(render), surface_(std::move(surface)), wakeup_(std::move(wakeup)) {
     thread_ = std::thread([this] {
       NameThisThread("media-render");
       Run();
@@ -221,7 +219,7 @@ class MediaPlayer::RenderThread {
         if (quit_) return;
         update_ = false;
       }
-      if (!(mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME)) continue;
+      if (!(api_->render_context_update(render_) & MPV_RENDER_UPDATE_FRAME)) continue;
       if (!Render()) continue;
       {
         std::lock_guard lock(mutex_);
@@ -290,15 +288,15 @@ class MediaPlayer::RenderThread {
         {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    if (int err = mpv_render_context_render(render_, params); err < 0) {
+    if (int err = api_->render_context_render(render_, params); err < 0) {
       Log::Write(LogLevel::Warning, kLogTag,
-                 std::string("libmpv could not render a frame: ") + mpv_error_string(err));
+                 std::string("libmpv could not render a frame: ") + api_->error_string(err));
       return false;
     }
     return true;
   }
 
-  mpv_handle* mpv_;
+  const MpvLibrary* api_;
   mpv_render_context* render_;
   std::shared_ptr<VideoSurface> surface_;
   std::shared_ptr<Wakeup> wakeup_;
@@ -329,9 +327,9 @@ MediaPlayer::~MediaPlayer() {
   // The render thread stops first; the render context, whose callback reaches the thread,
   // goes next, and before the handle it was made from.
   if (renderThread_) renderThread_->Stop();
-  if (render_) mpv_render_context_free(render_);
+  if (render_) api_->render_context_free(render_);
   renderThread_.reset();
-  if (mpv_) mpv_terminate_destroy(mpv_);
+  if (mpv_) api_->terminate_destroy(mpv_);
 }
 
 Status MediaPlayer::Init() {
@@ -342,7 +340,10 @@ Status MediaPlayer::Init() {
 Status MediaPlayer::Start() {
   // libmpv refuses to start under a locale whose decimal separator is not a dot.
   std::setlocale(LC_NUMERIC, "C");
-  mpv_ = mpv_create();
+  auto library = LoadMpvLibrary(options_.mpvLibrary.empty() ? kMpvLibrary : options_.mpvLibrary);
+  if (!library) return library.error();
+  api_ = *library;
+  mpv_ = api_->create();
   if (!mpv_) return Error{"libmpv could not create a player"};
 
   const std::string timeout = FormatSeconds(std::max(0.1, options_.networkTimeoutSeconds));
@@ -398,42 +399,42 @@ Status MediaPlayer::Start() {
       {"sub-visibility", "yes"},
   };
   for (const auto& [name, value] : settings) {
-    if (mpv_set_option_string(mpv_, name, value.c_str()) < 0) {
+    if (api_->set_option_string(mpv_, name, value.c_str()) < 0) {
       Log::Write(LogLevel::Warning, kLogTag, std::string("libmpv ignores the option ") + name);
     }
   }
-  if (options_.audio == AudioOutput::None) mpv_set_option_string(mpv_, "ao", "null");
+  if (options_.audio == AudioOutput::None) api_->set_option_string(mpv_, "ao", "null");
   // Also for a device that falls back to the null output.
   const std::string nullBuffer = FormatSeconds(std::clamp(options_.nullAudioBufferSeconds, 0.0, 2.0));
-  mpv_set_option_string(mpv_, "ao-null-buffer", nullBuffer.c_str());
+  api_->set_option_string(mpv_, "ao-null-buffer", nullBuffer.c_str());
   // libmpv accepts any certificate unless told otherwise; a player that cannot be told
   // would stream over unchecked connections, so it does not start.
-  if (int err = mpv_set_option_string(mpv_, "tls-verify", "yes"); err < 0) {
-    return Error{std::string("libmpv cannot verify TLS certificates: ") + mpv_error_string(err)};
+  if (int err = api_->set_option_string(mpv_, "tls-verify", "yes"); err < 0) {
+    return Error{std::string("libmpv cannot verify TLS certificates: ") + api_->error_string(err)};
   }
   std::string caFile = options_.tlsCaFile;
   std::error_code ec;
   if (caFile.empty() && std::filesystem::exists(kSystemCaFile, ec)) caFile = kSystemCaFile;
-  if (!caFile.empty() && mpv_set_option_string(mpv_, "tls-ca-file", caFile.c_str()) < 0) {
+  if (!caFile.empty() && api_->set_option_string(mpv_, "tls-ca-file", caFile.c_str()) < 0) {
     Log::Write(LogLevel::Warning, kLogTag, "libmpv ignores the option tls-ca-file");
   }
 
-  if (int err = mpv_initialize(mpv_); err < 0) {
-    return Error{std::string("libmpv could not start: ") + mpv_error_string(err)};
+  if (int err = api_->initialize(mpv_); err < 0) {
+    return Error{std::string("libmpv could not start: ") + api_->error_string(err)};
   }
-  mpv_request_log_messages(mpv_, options_.mpvLogLevel.c_str());
-  mpv_observe_property(mpv_, kPause, "pause", MPV_FORMAT_FLAG);
-  mpv_observe_property(mpv_, kEofReached, "eof-reached", MPV_FORMAT_FLAG);
-  mpv_observe_property(mpv_, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
-  mpv_observe_property(mpv_, kDuration, "duration", MPV_FORMAT_DOUBLE);
-  mpv_observe_property(mpv_, kFps, "container-fps", MPV_FORMAT_DOUBLE);
-  mpv_observe_property(mpv_, kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
-  mpv_observe_property(mpv_, kDisplayWidth, "dwidth", MPV_FORMAT_INT64);
-  mpv_observe_property(mpv_, kDisplayHeight, "dheight", MPV_FORMAT_INT64);
-  if (int err = mpv_hook_add(mpv_, kPreloadedHook, "on_preloaded", 0); err < 0) {
-    return Error{std::string("libmpv cannot check a video's size: ") + mpv_error_string(err)};
+  api_->request_log_messages(mpv_, options_.mpvLogLevel.c_str());
+  api_->observe_property(mpv_, kPause, "pause", MPV_FORMAT_FLAG);
+  api_->observe_property(mpv_, kEofReached, "eof-reached", MPV_FORMAT_FLAG);
+  api_->observe_property(mpv_, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
+  api_->observe_property(mpv_, kDuration, "duration", MPV_FORMAT_DOUBLE);
+  api_->observe_property(mpv_, kFps, "container-fps", MPV_FORMAT_DOUBLE);
+  api_->observe_property(mpv_, kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
+  api_->observe_property(mpv_, kDisplayWidth, "dwidth", MPV_FORMAT_INT64);
+  api_->observe_property(mpv_, kDisplayHeight, "dheight", MPV_FORMAT_INT64);
+  if (int err = api_->hook_add(mpv_, kPreloadedHook, "on_preloaded", 0); err < 0) {
+    return Error{std::string("libmpv cannot check a video's size: ") + api_->error_string(err)};
   }
-  mpv_set_wakeup_callback(mpv_, &Wakeup::OnEvents, wakeup_.get());
+  api_->set_wakeup_callback(mpv_, &Wakeup::OnEvents, wakeup_.get());
 
   if (options_.video == VideoOutput::Frames) {
     char apiType[] = MPV_RENDER_API_TYPE_SW;
@@ -441,13 +442,13 @@ Status MediaPlayer::Start() {
         {MPV_RENDER_PARAM_API_TYPE, apiType},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    if (int err = mpv_render_context_create(&render_, mpv_, params); err < 0) {
+    if (int err = api_->render_context_create(&render_, mpv_, params); err < 0) {
       render_ = nullptr;
       return Error{std::string("libmpv could not make a software renderer: ") +
-                   mpv_error_string(err)};
+                   api_->error_string(err)};
     }
-    renderThread_ = std::make_unique<RenderThread>(mpv_, render_, surface_, wakeup_);
-    mpv_render_context_set_update_callback(render_, &RenderThread::OnUpdate, renderThread_.get());
+    renderThread_ = std::make_unique<RenderThread>(api_, render_, surface_, wakeup_);
+    api_->render_context_set_update_callback(render_, &RenderThread::OnUpdate, renderThread_.get());
   }
   SetMuted(muted_);
   SetVolume(volume_);
@@ -464,9 +465,9 @@ int MediaPlayer::DecoderThreads() {
 void MediaPlayer::Command(std::initializer_list<const char*> args) {
   std::vector<const char*> argv(args);
   argv.push_back(nullptr);
-  if (int err = mpv_command(mpv_, argv.data()); err < 0) {
+  if (int err = api_->command(mpv_, argv.data()); err < 0) {
     Log::Write(LogLevel::Warning, kLogTag,
-               std::string("libmpv refused ") + argv[0] + ": " + mpv_error_string(err));
+               std::string("libmpv refused ") + argv[0] + ": " + api_->error_string(err));
   }
 }
 
@@ -505,7 +506,7 @@ void MediaPlayer::Open(std::string_view source) {
   // holds none of its threads and buffers.
   if (!mpv_) {
     if (Status started = Start(); !started) {
-      if (mpv_) mpv_terminate_destroy(mpv_);
+      if (mpv_) api_->terminate_destroy(mpv_);
       mpv_ = nullptr;
       renderThread_.reset();
       deferredError_ =
@@ -514,12 +515,12 @@ void MediaPlayer::Open(std::string_view source) {
     }
   }
   int no = 0;
-  mpv_set_property(mpv_, "pause", MPV_FORMAT_FLAG, &no);
+  api_->set_property(mpv_, "pause", MPV_FORMAT_FLAG, &no);
   state_ = State::Loading;
   Command({"loadfile", source_.c_str(), "replace"});
   // "replace" leaves the new source as the playlist's only entry.
   entry_ = 0;
-  mpv_get_property(mpv_, "playlist/0/id", MPV_FORMAT_INT64, &entry_);
+  api_->get_property(mpv_, "playlist/0/id", MPV_FORMAT_INT64, &entry_);
   UpdateActivity();
 }
 
@@ -541,9 +542,9 @@ void MediaPlayer::SetCaptionsClearance(double share) {
 
 bool MediaPlayer::HasCaptions() const {
   if (state_ == State::Closed) return false;
-  char* sid = mpv_get_property_string(mpv_, "sid");
+  char* sid = api_->get_property_string(mpv_, "sid");
   const bool selected = sid && std::string(sid) != "no" && std::string(sid) != "auto";
-  if (sid) mpv_free(sid);
+  if (sid) api_->free(sid);
   return selected;
 }
 
@@ -552,7 +553,7 @@ void MediaPlayer::Play() {
   if (state_ == State::Ended) Seek(0);
   paused_ = false;
   int no = 0;
-  mpv_set_property(mpv_, "pause", MPV_FORMAT_FLAG, &no);
+  api_->set_property(mpv_, "pause", MPV_FORMAT_FLAG, &no);
   UpdateActivity();
 }
 
@@ -560,7 +561,7 @@ void MediaPlayer::Pause() {
   if (state_ == State::Closed) return;
   paused_ = true;
   int yes = 1;
-  mpv_set_property(mpv_, "pause", MPV_FORMAT_FLAG, &yes);
+  api_->set_property(mpv_, "pause", MPV_FORMAT_FLAG, &yes);
   UpdateActivity();
 }
 
@@ -632,14 +633,14 @@ void MediaPlayer::SetMuted(bool muted) {
   muted_ = muted;
   if (!mpv_) return;  // applied when libmpv starts
   int flag = muted ? 1 : 0;
-  mpv_set_property(mpv_, "mute", MPV_FORMAT_FLAG, &flag);
+  api_->set_property(mpv_, "mute", MPV_FORMAT_FLAG, &flag);
 }
 
 void MediaPlayer::SetVolume(double volume) {
   volume_ = std::isfinite(volume) ? std::clamp(volume, 0.0, 1.0) : 1.0;
   if (!mpv_) return;
   double percent = volume_ * 100;
-  mpv_set_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &percent);
+  api_->set_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &percent);
 }
 
 double MediaPlayer::Time() const {
@@ -658,7 +659,7 @@ void MediaPlayer::Poll() {
     Raise(std::move(event));
   }
   while (mpv_) {
-    mpv_event* event = mpv_wait_event(mpv_, 0);
+    mpv_event* event = api_->wait_event(mpv_, 0);
     if (event->event_id == MPV_EVENT_NONE) break;
     HandleEvent(*event);
   }
@@ -698,7 +699,7 @@ void MediaPlayer::HandleEvent(const mpv_event& event) {
         // The observed position may trail this event; read the landed one now so that
         // Time() never shows the position from before the seek.
         double landed = 0;
-        if (mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &landed) >= 0) time_ = landed;
+        if (api_->get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &landed) >= 0) time_ = landed;
         seekPending_ = false;
       }
       // Rendered frames raise the first-frame event when drawn; a source without video
@@ -738,7 +739,7 @@ void MediaPlayer::HandleEndFile(const mpv_event& event) {
     state_ = State::Closed;
     UpdateActivity();
     RaiseError(CodeFromMpvError(end->error),
-               std::string("cannot play ") + source_ + ": " + mpv_error_string(end->error));
+               std::string("cannot play ") + source_ + ": " + api_->error_string(end->error));
   } else if (end->reason == MPV_END_FILE_REASON_EOF) {
     // keep-open keeps a finished source loaded, so this only comes for sources that
     // cannot be held open (a stream that failed before showing anything).
@@ -756,7 +757,7 @@ void MediaPlayer::HandlePreloaded(const mpv_event& event) {
     Command({"stop"});
     state_ = State::Closed;
   }
-  mpv_hook_continue(mpv_, hook->id);
+  api_->hook_continue(mpv_, hook->id);
   if (!refusal) return;
   UpdateActivity();
   RaiseError(MediaErrorCode::FrameTooLarge, *refusal);
@@ -767,17 +768,17 @@ std::optional<std::string> MediaPlayer::OversizedVideo() const {
   const int64_t limitShort = std::min(options_.maxVideoWidth, options_.maxVideoHeight);
   if (limitShort <= 0) return std::nullopt;
   int64_t count = 0;
-  mpv_get_property(mpv_, "track-list/count", MPV_FORMAT_INT64, &count);
+  api_->get_property(mpv_, "track-list/count", MPV_FORMAT_INT64, &count);
   for (int64_t i = 0; i < count; ++i) {
     const std::string track = "track-list/" + std::to_string(i) + "/";
-    char* type = mpv_get_property_string(mpv_, (track + "type").c_str());
+    char* type = api_->get_property_string(mpv_, (track + "type").c_str());
     const bool video = type && std::string_view(type) == "video";
-    mpv_free(type);
+    api_->free(type);
     if (!video) continue;
     int64_t w = 0;
     int64_t h = 0;
-    mpv_get_property(mpv_, (track + "demux-w").c_str(), MPV_FORMAT_INT64, &w);
-    mpv_get_property(mpv_, (track + "demux-h").c_str(), MPV_FORMAT_INT64, &h);
+    api_->get_property(mpv_, (track + "demux-w").c_str(), MPV_FORMAT_INT64, &w);
+    api_->get_property(mpv_, (track + "demux-h").c_str(), MPV_FORMAT_INT64, &h);
     if (std::max(w, h) <= limitLong && std::min(w, h) <= limitShort) continue;
     return "the video's frames are " + std::to_string(w) + "x" + std::to_string(h) +
            ", larger than " + std::to_string(options_.maxVideoWidth) + "x" +
@@ -842,7 +843,7 @@ void MediaPlayer::CheckEnd() {
   // The position is read now: its last change notice can come after the end's on a loaded
   // machine, and a stale one would call a whole clip cut short.
   double position = 0;
-  if (mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &position) >= 0) time_ = position;
+  if (api_->get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &position) >= 0) time_ = position;
   // The position decides when the duration is known: a dropped connection that libmpv
   // re-established logs the same premature-end line yet delivers the whole stream.
   const bool early = duration_ > 0 ? time_ + kEndTolerance < duration_ : prematureEnd_;
@@ -865,9 +866,9 @@ void MediaPlayer::TakeFrame() {
 
 bool MediaPlayer::HasVideoTrack() const {
   // The selected track itself: "vid" may still read as the option's "auto".
-  char* id = mpv_get_property_string(mpv_, "current-tracks/video/id");
+  char* id = api_->get_property_string(mpv_, "current-tracks/video/id");
   const bool has = id != nullptr;
-  mpv_free(id);
+  api_->free(id);
   return has;
 }
 

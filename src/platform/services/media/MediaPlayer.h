@@ -6,8 +6,9 @@
 // PollEachFrame() hook it into the engine; between
 // calls the playing flag, time and duration are cached values, so reading them is free.
 //
-// Lifecycle: Create() makes the player; the first Open() starts libmpv (its handle, its
-// threads, at most a few decoder threads), so a player that never plays costs nothing.
+// Lifecycle: Create() makes the player; the first Open() loads libmpv (dlopen, once per
+// process: MpvLibrary.h) and starts it (its handle, its threads, at most a few decoder
+// threads), so a player that never plays costs nothing, not even libmpv's libraries.
 // Open() loads a source with automatic start and replaces any open one; Close() unloads
 // it. The handle lives until the object dies.
 //
@@ -28,8 +29,8 @@
 // raises Error (FrameTooLarge) instead of Started, before anything is decoded.
 //
 // Ownership: Frame() refers into the surface and stays valid until the next Poll().
-// Errors: every failure arrives as an Error event, libmpv failing to start included
-// (PlaybackFailed, raised by the next Poll() after the Open()).
+// Errors: every failure arrives as an Error event, libmpv missing or failing to start
+// included (PlaybackFailed, raised by the next Poll() after the Open()).
 #pragma once
 
 #include <cstdint>
@@ -51,6 +52,8 @@ struct mpv_render_context;
 struct mpv_event;
 
 namespace lumora {
+
+struct MpvLibrary;
 
 // The options the settings MEDIA_NETWORK_TIMEOUT, MEDIA_VIDEO_OUTPUT and
 // MEDIA_AUDIO_OUTPUT give. With "auto" sound goes to the device only when the app's own
@@ -145,6 +148,7 @@ class MediaPlayer : public MediaPlayback {
   bool IsCurrent() const { return state_ != State::Closed && entry_ > 0 && running_ == entry_; }
 
   MediaPlayerOptions options_;
+  const MpvLibrary* api_ = nullptr;  // loaded by the first Start()
   mpv_handle* mpv_ = nullptr;
   mpv_render_context* render_ = nullptr;
   EventHandler handler_;
