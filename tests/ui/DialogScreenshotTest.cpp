@@ -92,10 +92,11 @@ TEST(DialogScreenshot, DialogAndToastDrawTheirColoursAndCentredTexts) {
   EXPECT_GT(yesPixels, 200);
   EXPECT_NEAR(yes.x, c.x - 220, 25);
   EXPECT_NEAR(yes.y, c.y - 220, 25);
-  auto [toast, toastPixels] = shot.WhiteCentroid({310, 40}, {1610, 190});
+  // The toast's strip stands 40 px above the bottom and is 220 high (room for three lines).
+  auto [toast, toastPixels] = shot.WhiteCentroid({310, 40}, {1610, 260});
   EXPECT_GT(toastPixels, 200);
   EXPECT_NEAR(toast.x, 960, 30);
-  EXPECT_NEAR(toast.y, 115, 25);
+  EXPECT_NEAR(toast.y, 150, 25);
   // Nothing white between the message and the buttons, nor in the corners of the frame.
   EXPECT_EQ(shot.WhiteCentroid(c + Vec2{-540, -140}, c + Vec2{-400, -100}).second, 0);
 }
