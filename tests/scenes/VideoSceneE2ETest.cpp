@@ -61,8 +61,9 @@ const std::string kGroup0 = std::string(node_paths::kGalleryContentPath) + "/Gro
 TEST_F(VideoSceneRun, TheGalleryFillsATapDownloadsAndAnIconJumpsToItsGroup) {
   const std::string item = std::string(kGroup0) + "/Videos/Video_0";
   ASSERT_TRUE(Run("12 dump " + Path("built.json") + "\n" + "12.1 tap " + item + "\n" +
-                  "12.5 tap VideoCanvas/TopBar/Icons/Holder/Icon_2\n" + "13 dump " +
-                  Path("jumped.json") + "\n" + "20 dump " + Path("done.json") + "\n20.1 quit\n"));
+                  std::string("12.5 tap ") + node_paths::kIconsPath + "/Holder/Icon_2\n" +
+                  "13 dump " + Path("jumped.json") + "\n" + "20 dump " + Path("done.json") +
+                  "\n20.1 quit\n"));
   const json built = Tree("built.json");
   const json* content = At(built, node_paths::kGalleryContentPath);
   ASSERT_NE(content, nullptr);
@@ -100,27 +101,27 @@ TEST_F(VideoSceneRun, TheGalleryFillsATapDownloadsAndAnIconJumpsToItsGroup) {
 
 TEST_F(VideoSceneRun, FavouritesMarkedInTheHeartViewAreThereAfterARestart) {
   const std::string list = node_paths::kVideoGridListPath;
-  ASSERT_TRUE(
-      Run("12 tap VideoCanvas/TopBar/Heart\n"
-          "12.5 tap VideoCanvas/VideoSystem/VideoGrid/Bar/Tabs/All\n"
-          "13 tap " +
-          list +
-          "/2/Fav\n"
-          "13.5 dump " +
-          Path("marked.json") + "\n13.6 quit\n"));
+  ASSERT_TRUE(Run(std::string("12 tap ") + node_paths::kHeartPath + "\n" +
+                  std::string("12.5 tap ") + node_paths::kVideoGridTabsPath +
+                  "/All\n"
+                  "13 tap " +
+                  list +
+                  "/2/Fav\n"
+                  "13.5 dump " +
+                  Path("marked.json") + "\n13.6 quit\n"));
   const json markedTree = Tree("marked.json");
   const json* marked = At(markedTree, list + "/2");
   ASSERT_NE(marked, nullptr);
   ASSERT_TRUE((*marked)["favourite"].get<bool>());
   const std::string video = (*marked)["video"];
 
-  ASSERT_TRUE(
-      Run("12 tap VideoCanvas/TopBar/Heart\n"
-          "13 dump " +
-          Path("again.json") +
-          "\n"
-          "13.1 screenshot " +
-          Path("heart.png") + "\n13.2 quit\n"));
+  ASSERT_TRUE(Run(std::string("12 tap ") + node_paths::kHeartPath +
+                  "\n"
+                  "13 dump " +
+                  Path("again.json") +
+                  "\n"
+                  "13.1 screenshot " +
+                  Path("heart.png") + "\n13.2 quit\n"));
   const json again = Tree("again.json");
   const json* content = At(again, list);
   ASSERT_NE(content, nullptr);
