@@ -111,17 +111,18 @@ class LibraryRun : public ::testing::Test {
 
 TEST_F(LibraryRun, PlaysAndKeepsFavouritesWithNoNetworkAndNoServer) {
   const std::string data = dir_.File("data");
-  auto run = RunApp(
-      {"--library", library_.string(), "--data-dir", data},
-      "8 dump " + dir_.File("gallery.json") + "\n" + "8.1 tap " + kFirstItem + "\n" + "13 dump " +
-          dir_.File("playing.json") + "\n" +
-          "13.1 tap VideoCanvas/VideoSystem/VideoPanel/FilmStrip/Container/Scroll/Content/0/Fav\n"
-          "14 key back\n"
-          "16 tap VideoCanvas/TopBar/Heart\n"
-          "18 dump " +
-          dir_.File("favourites.json") +
-          "\n"
-          "18.5 quit\n");
+  auto run = RunApp({"--library", library_.string(), "--data-dir", data},
+                    "8 dump " + dir_.File("gallery.json") + "\n" + "8.1 tap " + kFirstItem + "\n" +
+                        "13 dump " + dir_.File("playing.json") + "\n" + std::string("13.1 tap ") +
+                        node_paths::kVideoPanelPath +
+                        "/FilmStrip/Container/Scroll/Content/0/Fav\n"
+                        "14 key back\n" +
+                        std::string("16 tap ") + node_paths::kHeartPath +
+                        "\n"
+                        "18 dump " +
+                        dir_.File("favourites.json") +
+                        "\n"
+                        "18.5 quit\n");
   ASSERT_EQ(run.exitCode, 0) << run.err;
 
   json gallery = test::ReadDump(dir_.File("gallery.json"));

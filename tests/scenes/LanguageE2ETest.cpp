@@ -1,4 +1,4 @@
-// The app in each language, as a family runs it: the demo library on loopback, headless,
+// The app in each language, as a family runs it: the sample library on loopback, headless,
 // on the virtual clock, with the locale settings of the row (or a language chosen in the
 // settings card). The dump's texts must be the catalogue's and fit their boxes, C/POSIX and
 // an unknown locale must give English, and the parent gate must ask in the language and let
@@ -20,6 +20,7 @@
 #include "platform/services/text/Translations.h"
 #include "promotion/ParentGate.h"
 #include "support/Process.h"
+#include "support/SampleLibraryRun.h"
 #include "support/TextFit.h"
 #include "support/TreeDump.h"
 #include "ui/NodePaths.h"
@@ -100,40 +101,23 @@ struct LocaleCase {
   friend void PrintTo(const LocaleCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class LanguageRun : public ::testing::TestWithParam<LocaleCase> {
+class LanguageRun : public ::testing::TestWithParam<LocaleCase>,
+                    protected lumora::test::SampleLibraryRun {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("lumora-language-e2e-" + std::string(GetParam().name) +
-                                         "-" + std::to_string(getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "config");
-  }
-  void TearDown() override { fs::remove_all(root_); }
+  LanguageRun() : SampleLibraryRun("language-e2e-" + std::string(GetParam().name)) {}
+  void SetUp() override { ASSERT_TRUE(ok()); }
 
   lumora::test::ProcessResult Run(const std::string& script, double runFor) {
-    const fs::path file = root_ / "script.txt";
-    std::ofstream(file) << script;
-    std::vector<std::string> args = {"/usr/bin/env", "-u",          "LANGUAGE", "-u",  "LC_ALL",
-                                     "-u",           "LC_MESSAGES", "-u",       "LANG"};
+    std::vector<std::string> env = {"-u", "LANGUAGE",    "-u", "LC_ALL",
+                                    "-u", "LC_MESSAGES", "-u", "LANG"};
     for (const std::string& e : GetParam().env)
-      args.push_back(e);
-    for (const std::string& a :
-         {lumora::test::LumoraBinary(), std::string("--demo"), std::string("--headless"),
-          std::string("--virtual-clock"), std::string("--run-for"), std::to_string(runFor),
-          std::string("--data-dir"), (root_ / "data").string(), std::string("--config-dir"),
-          (root_ / "config").string(), std::string("--script"), file.string(), std::string("--set"),
-          "PARENT_GATE_SEED=" + std::to_string(kSeed)})
-      args.push_back(a);
-    return lumora::test::RunProcess(args, 240);
+      env.push_back(e);
+    return SampleLibraryRun::Run(script, runFor,
+                                 {"--set", "PARENT_GATE_SEED=" + std::to_string(kSeed)}, env);
   }
   std::string At(double t, const std::string& command) const {
     return std::to_string(t) + " " + command + "\n";
   }
-  nlohmann::json Dump(const std::string& name) const {
-    return lumora::test::ReadDump((root_ / name).string());
-  }
-
-  fs::path root_;
 };
 
 TEST_P(LanguageRun, ScreensShowTheCataloguesWordsAndTheGateAsksInTheLanguage) {
@@ -156,9 +140,9 @@ TEST_P(LanguageRun, ScreensShowTheCataloguesWordsAndTheGateAsksInTheLanguage) {
       script +=
           At(16.3 + 0.2 * static_cast<double>(i), std::string("tap ") + kCard + "/LanguageButton");
   }
-  script += At(17.8, "dump " + (root_ / "settings.json").string()) +
+  script += At(17.8, "dump " + Dir() + "settings.json") +
             At(18, std::string("tap ") + kCard + "/RateUsButton") +
-            At(18.6, "dump " + (root_ / "gate.json").string()) +
+            At(18.6, "dump " + Dir() + "gate.json") +
             At(18.7, std::string("tap ") + kGate + "/Task/Answers/Answer_" +
                          std::to_string(q.correctIndex)) +
             At(19.5, "quit");
@@ -229,7 +213,7 @@ TEST_P(LanguageRun, ScreensShowTheCataloguesWordsAndTheGateAsksInTheLanguage) {
   // A choice is kept: the next run starts in it whatever the system says.
   if (c.chosen) {
     const auto again = Run(At(14, std::string("hold ") + kSettings + " 2.2") +
-                               At(17, "dump " + (root_ / "again.json").string()) + At(17.5, "quit"),
+                               At(17, "dump " + Dir() + "again.json") + At(17.5, "quit"),
                            25);
     ASSERT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(DumpText(Dump("again.json"), card + "/Title"), words("For grown-ups"));

@@ -52,16 +52,17 @@ class ParentAreaRun : public ::testing::Test, protected lumora::test::SampleLibr
 
 TEST_F(ParentAreaRun, HoldingSettingsThenEraseBringsTheGalleryBackWithoutDownloads) {
   const std::string dir = Dir();
-  const auto result = Run(std::string("13 tap ") + kFirstVideo + "\n" +                   //
-                              "20 dump " + dir + "downloaded.json\n" +                    //
-                              "20.2 tap " + kSettings + "\n" +                            //
-                              "22.5 dump " + dir + "after-tap.json\n" +                   //
-                              "23 hold " + kSettings + " 2.2\n" +                         //
-                              "25.5 dump " + dir + "settings.json\n" +                    //
-                              "25.6 tap ParentCanvas/SettingsPopup/Card/EraseButton\n" +  //
-                              "36 dump " + dir + "reloaded.json\n" +                      //
-                              "36.1 quit\n",
-                          45);
+  const auto result =
+      Run(std::string("13 tap ") + kFirstVideo + "\n" +                                      //
+              "20 dump " + dir + "downloaded.json\n" +                                       //
+              "20.2 tap " + kSettings + "\n" +                                               //
+              "22.5 dump " + dir + "after-tap.json\n" +                                      //
+              "23 hold " + kSettings + " 2.2\n" +                                            //
+              "25.5 dump " + dir + "settings.json\n" +                                       //
+              std::string("25.6 tap ") + node_paths::kSettingsCardPath + "/EraseButton\n" +  //
+              "36 dump " + dir + "reloaded.json\n" +                                         //
+              "36.1 quit\n",
+          45);
   ASSERT_EQ(result.exitCode, 0) << result.err;
 
   // The tapped video was downloaded: its item offers to play it.

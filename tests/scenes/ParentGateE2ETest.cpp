@@ -1,4 +1,4 @@
-// The parent gate in the running app: the demo library on loopback, headless, on the
+// The parent gate in the running app: the sample library on loopback, headless, on the
 // virtual clock, driven by input scripts. The questions come from a fixed seed, so the test
 // knows where the right answer sits; headless, an opened page is an "open-url" line.
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 
 #include "promotion/ParentGate.h"
 #include "support/Process.h"
+#include "support/SampleLibraryRun.h"
 #include "support/TreeDump.h"
 #include "ui/NodePaths.h"
 
@@ -21,8 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using lumora::test::DumpShows;
 using lumora::test::DumpText;
-using lumora::test::LumoraBinary;
-using lumora::test::RunProcess;
 
 constexpr std::uint32_t kSeed = 7;
 constexpr const char* kSettings = node_paths::kSettingsButtonPath;
@@ -75,35 +74,20 @@ bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-class ParentGateRun : public ::testing::Test {
+class ParentGateRun : public ::testing::Test, protected lumora::test::SampleLibraryRun {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("lumora-gate-e2e-" + std::to_string(getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "config");
-  }
-  void TearDown() override { fs::remove_all(root_); }
+  ParentGateRun() : SampleLibraryRun("gate-e2e") {}
+  void SetUp() override { ASSERT_TRUE(ok()); }
 
   lumora::test::ProcessResult Run(const std::string& script, double runFor,
                                   const std::vector<std::string>& extra = {}) {
-    const fs::path file = root_ / "script.txt";
-    std::ofstream(file) << script;
-    std::vector<std::string> args = {LumoraBinary(), "--demo",
-                                     "--headless",   "--virtual-clock",
-                                     "--run-for",    std::to_string(runFor),
-                                     "--data-dir",   (root_ / "data").string(),
-                                     "--config-dir", (root_ / "config").string(),
-                                     "--script",     file.string(),
-                                     "--dump-tree",  (root_ / "exit.json").string(),
-                                     "--set",        "PARENT_GATE_SEED=" + std::to_string(kSeed)};
+    std::vector<std::string> args = {"--dump-tree", Dir() + "exit.json", "--set",
+                                     "PARENT_GATE_SEED=" + std::to_string(kSeed)};
     args.insert(args.end(), extra.begin(), extra.end());
-    return RunProcess(args, 240);
+    return SampleLibraryRun::Run(script, runFor, args);
   }
   std::string DumpAt(double at, const std::string& name) const {
-    return std::to_string(at) + " dump " + (root_ / name).string() + "\n";
-  }
-  nlohmann::json Dump(const std::string& name) const {
-    return lumora::test::ReadDump((root_ / name).string());
+    return std::to_string(at) + " dump " + Dir() + name + "\n";
   }
   static std::string Line(double at, const std::string& command) {
     return std::to_string(at) + " " + command + "\n";
@@ -119,8 +103,6 @@ class ParentGateRun : public ::testing::Test {
     }
     return s;
   }
-
-  fs::path root_;
 };
 
 TEST_F(ParentGateRun, ARightAnswerOpensThePageAndAWrongOneClosesTheGateWithNothingOpened) {
@@ -253,7 +235,8 @@ TEST_F(ParentGateRun, InHoldModeTheGateIsATwoSecondHold) {
 TEST_F(ParentGateRun, APushLinkWaitsBehindTheBadgeUntilAGrownUpPassesTheGate) {
   // This install has seen no message yet, so the demo's message (with its "promo" link)
   // arrives at start-up.
-  std::ofstream(root_ / "config" / "push-state.json") << R"({"topics":{"lm_all":0}})";
+  fs::create_directories(root() / "config");
+  std::ofstream(root() / "config" / "push-state.json") << R"({"topics":{"lm_all":0}})";
   const auto q = Questions(2);
   const std::string script = DumpAt(16, "waiting.json") +                //
                              Line(16.1, std::string("tap ") + kBadge) +  //

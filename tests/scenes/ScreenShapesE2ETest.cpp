@@ -210,17 +210,18 @@ TEST_P(ScreenShapes, EveryControlOfEveryScreenIsOnTheScreenAndUnderNoOtherContro
                              "11.5 swipe 500 300 500 800 0.3\n" +     // the filmstrip slides up
                              "12.5 dump " + dir + "playing.json\n" +  //
                              "13 tap " + bar + "/BackButton\n" +      //
-                             "14 tap VideoCanvas/TopBar/Heart\n" +    //
-                             "15 tap " + kGrid + "/Bar/Tabs/Favourites\n" +              //
-                             "16 dump " + dir + "favourites.json\n" +                    //
-                             "16.5 tap " + kGrid + "/Bar/Close\n" +                      //
-                             "17.5 hold VideoCanvas/TopBar/Left/SettingsButton 2.2\n" +  //
-                             "20.5 dump " + dir + "settings-card.json\n" +               //
-                             "21 tap " + kSettings + "/RateUsButton\n" +                 //
-                             "21.6 dump " + dir + "gate.json\n" +                        //
-                             "22 tap " + kGate + "/CloseButton\n" +                      //
-                             "23 tap " + kSettings + "/OfflineButton\n" +                //
-                             "24 dump " + dir + "offline.json\n" +                       //
+                             std::string("14 tap ") + node_paths::kHeartPath + "\n" +  //
+                             "15 tap " + kGrid + "/Bar/Tabs/Favourites\n" +            //
+                             "16 dump " + dir + "favourites.json\n" +                  //
+                             "16.5 tap " + kGrid + "/Bar/Close\n" +                    //
+                             std::string("17.5 hold ") + node_paths::kSettingsButtonPath +
+                             " 2.2\n" +                                     //
+                             "20.5 dump " + dir + "settings-card.json\n" +  //
+                             "21 tap " + kSettings + "/RateUsButton\n" +    //
+                             "21.6 dump " + dir + "gate.json\n" +           //
+                             "22 tap " + kGate + "/CloseButton\n" +         //
+                             "23 tap " + kSettings + "/OfflineButton\n" +   //
+                             "24 dump " + dir + "offline.json\n" +          //
                              "24.5 quit\n";
   const auto result = Run(script, 40, Size(shape));
   ASSERT_EQ(result.exitCode, 0) << result.err;
@@ -254,8 +255,9 @@ TEST_F(ShapeRun, ARotationReLaysOutAtOnceAndKeepsTheChildsPlaceAndTheVideo) {
   const std::string items =
       std::string(node_paths::kGalleryContentPath) + "/Group_2/Videos/Video_0";
   const auto result =
-      Run("7 tap VideoCanvas/TopBar/Icons/Holder/Icon_2\n"  // the third group
-          "8.5 dump " +
+      Run(std::string("7 tap ") + node_paths::kIconsPath +
+              "/Holder/Icon_2\n"  // the third group
+              "8.5 dump " +
               dir + "landscape.json\n" + "9 window size 1080 2340\n" + "9.1 dump " + dir +
               "portrait.json\n" + "9.5 tap " + items + "\n" +  // downloads
               "12 tap " + items + "\n" +                       // plays

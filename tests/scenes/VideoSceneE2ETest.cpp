@@ -1,4 +1,4 @@
-// The video scene in the app itself: demo runs on the sample library, headless on the
+// The video scene in the app itself: runs on the sample library, headless on the
 // virtual clock, driven by input scripts; what they leave is read from the tree dump and
 // from screenshots (looked at by eye while writing these, checked here at known points).
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "platform/render/Image.h"
 #include "scenes/VideoScene.h"
 #include "support/Process.h"
+#include "support/SampleLibraryRun.h"
 #include "ui/NodePaths.h"
 
 namespace lumora {
@@ -24,6 +25,9 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
+using test::SampleLibraryRun;
+
+// The first node named `name` at or below `node`.
 const json* Find(const json& node, const std::string& name) {
   if (node.value("name", "") == name) return &node;
   if (!node.contains("children")) return nullptr;
@@ -33,61 +37,22 @@ const json* Find(const json& node, const std::string& name) {
   return nullptr;
 }
 
-// The node at a path of names below any root.
-const json* At(const json& tree, const std::string& path) {
-  std::vector<std::string> names;
-  std::stringstream in(path);
-  for (std::string part; std::getline(in, part, '/');)
-    names.push_back(part);
-  for (const auto& root : tree["roots"]) {
-    const json* node = Find(root, names[0]);
-    for (size_t i = 1; node && i < names.size(); ++i) {
-      const json* next = nullptr;
-      for (const auto& child : (*node)["children"]) {
-        if (child["name"] == names[i]) next = &child;
-      }
-      node = next;
-    }
-    if (node) return node;
-  }
-  return nullptr;
-}
-
-class VideoSceneRun : public ::testing::Test {
+class VideoSceneRun : public ::testing::Test, protected SampleLibraryRun {
  protected:
   VideoSceneRun()
-      : root_(fs::temp_directory_path() /
-              ("lumora-video-e2e-" + std::to_string(getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-  }
-  ~VideoSceneRun() override {
-    if (!getenv("KEEP_E2E")) fs::remove_all(root_);
-  }
+      : SampleLibraryRun(
+            "video-e2e-" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())) {}
+  void SetUp() override { ASSERT_TRUE(ok()); }
 
-  // Runs the demo with `script` (lines "SECONDS COMMAND ARGS"); false when it failed.
+  // Runs the app with `script` (lines "SECONDS COMMAND ARGS"); false when it failed.
   bool Run(const std::string& script, std::vector<std::string> extra = {}) {
-    const fs::path file = root_ / "script.txt";
-    std::ofstream(file) << script;
-    std::vector<std::string> args = {test::LumoraBinary(), "--demo",
-                                     "--headless",         "--virtual-clock",
-                                     "--run-for",          "60",
-                                     "--data-dir",         (root_ / "data").string(),
-                                     "--config-dir",       (root_ / "config").string(),
-                                     "--script",           file.string()};
-    args.insert(args.end(), extra.begin(), extra.end());
-    auto result = test::RunProcess(args, 150);
+    auto result = SampleLibraryRun::Run(script, 60, extra);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     return result.exitCode == 0;
   }
-  json Tree(const std::string& name) {
-    std::ifstream in(root_ / name);
-    return json::parse(in, nullptr, false);
-  }
-  std::string Path(const std::string& name) const { return (root_ / name).string(); }
-
-  fs::path root_;
+  json Tree(const std::string& name) const { return Dump(name); }
+  std::string Path(const std::string& name) const { return Dir() + name; }
 };
 
 const std::string kGroup0 = std::string(node_paths::kGalleryContentPath) + "/Group_0";
@@ -96,8 +61,9 @@ const std::string kGroup0 = std::string(node_paths::kGalleryContentPath) + "/Gro
 TEST_F(VideoSceneRun, TheGalleryFillsATapDownloadsAndAnIconJumpsToItsGroup) {
   const std::string item = std::string(kGroup0) + "/Videos/Video_0";
   ASSERT_TRUE(Run("12 dump " + Path("built.json") + "\n" + "12.1 tap " + item + "\n" +
-                  "12.5 tap VideoCanvas/TopBar/Icons/Holder/Icon_2\n" + "13 dump " +
-                  Path("jumped.json") + "\n" + "20 dump " + Path("done.json") + "\n20.1 quit\n"));
+                  std::string("12.5 tap ") + node_paths::kIconsPath + "/Holder/Icon_2\n" +
+                  "13 dump " + Path("jumped.json") + "\n" + "20 dump " + Path("done.json") +
+                  "\n20.1 quit\n"));
   const json built = Tree("built.json");
   const json* content = At(built, node_paths::kGalleryContentPath);
   ASSERT_NE(content, nullptr);
@@ -135,27 +101,27 @@ TEST_F(VideoSceneRun, TheGalleryFillsATapDownloadsAndAnIconJumpsToItsGroup) {
 
 TEST_F(VideoSceneRun, FavouritesMarkedInTheHeartViewAreThereAfterARestart) {
   const std::string list = node_paths::kVideoGridListPath;
-  ASSERT_TRUE(
-      Run("12 tap VideoCanvas/TopBar/Heart\n"
-          "12.5 tap VideoCanvas/VideoSystem/VideoGrid/Bar/Tabs/All\n"
-          "13 tap " +
-          list +
-          "/2/Fav\n"
-          "13.5 dump " +
-          Path("marked.json") + "\n13.6 quit\n"));
+  ASSERT_TRUE(Run(std::string("12 tap ") + node_paths::kHeartPath + "\n" +
+                  std::string("12.5 tap ") + node_paths::kVideoGridTabsPath +
+                  "/All\n"
+                  "13 tap " +
+                  list +
+                  "/2/Fav\n"
+                  "13.5 dump " +
+                  Path("marked.json") + "\n13.6 quit\n"));
   const json markedTree = Tree("marked.json");
   const json* marked = At(markedTree, list + "/2");
   ASSERT_NE(marked, nullptr);
   ASSERT_TRUE((*marked)["favourite"].get<bool>());
   const std::string video = (*marked)["video"];
 
-  ASSERT_TRUE(
-      Run("12 tap VideoCanvas/TopBar/Heart\n"
-          "13 dump " +
-          Path("again.json") +
-          "\n"
-          "13.1 screenshot " +
-          Path("heart.png") + "\n13.2 quit\n"));
+  ASSERT_TRUE(Run(std::string("12 tap ") + node_paths::kHeartPath +
+                  "\n"
+                  "13 dump " +
+                  Path("again.json") +
+                  "\n"
+                  "13.1 screenshot " +
+                  Path("heart.png") + "\n13.2 quit\n"));
   const json again = Tree("again.json");
   const json* content = At(again, list);
   ASSERT_NE(content, nullptr);

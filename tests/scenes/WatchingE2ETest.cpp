@@ -201,8 +201,8 @@ TEST_F(WatchingRun, AGroupKeptForOfflinePlaysWhenTheServerIsGone) {
   // A parent holds the settings button, opens the offline page and keeps the first group.
   // clang-format off
   const std::string script = "6 press VideoCanvas/TopBar/Left/SettingsButton\n"
-                             "8.3 release VideoCanvas/TopBar/Left/SettingsButton\n"
-                             "9 tap ParentCanvas/SettingsPopup/Card/OfflineButton\n"
+                             "8.3 release VideoCanvas/TopBar/Left/SettingsButton\n" +
+                             std::string("9 tap ") + node_paths::kSettingsCardPath + "/OfflineButton\n"
                              "10 tap " + page + "DownloadButton\n"
                              "10.5 dump " + dir + "downloading.json\n"
                              "40 dump " + dir + "kept.json\n"
@@ -247,7 +247,7 @@ TEST_F(WatchingRun, AVideoLeftMidwayResumesAfterARestartUntilTheChildGoesBackToI
   const std::string dir = Dir();
   // The bedtime group's first song is the sample library's long one (30 s).
   const std::string item = std::string(node_paths::kGalleryContentPath) + "/Group_3/Videos/Video_0";
-  const std::string toGroup = "7 tap VideoCanvas/TopBar/Icons/Holder/Icon_3\n";
+  const std::string toGroup = std::string("7 tap ") + node_paths::kIconsPath + "/Holder/Icon_3\n";
   const std::string bar = std::string(kPanel) + "/Controls/Bar/";
   const auto positions = root() / "data" / GameConstants::RESUME_POSITIONS_FILE;
   auto kept = [&] {

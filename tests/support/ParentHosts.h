@@ -1,6 +1,6 @@
-// The parents' corner's and the break's hosts for tests; the corner's host is for tests that build
-// the corner without the video scene: no video is open, the scroller and the erase do nothing, and
-// the test says whether the device is online.
+// Hosts for tests that build the parents' corner or the break without the video scene: no
+// video is open, the scroller, the erase, the gate and the music do nothing, and the test
+// says whether the device is online or the break is due.
 #pragma once
 
 #include <functional>

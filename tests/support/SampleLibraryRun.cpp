@@ -17,6 +17,11 @@ namespace lumora::test {
 
 namespace fs = std::filesystem;
 
+namespace {
+// The run's settings, under a name a script's dump or screenshot does not take.
+constexpr const char* kSettingsFile = "run-settings.json";
+}  // namespace
+
 SampleLibraryRun::SampleLibraryRun(const std::string& name,
                                    const std::function<void(ContentServerOptions&)>& configure)
     : root_(fs::temp_directory_path() / ("lumora-" + name + "-" + std::to_string(getpid()))) {
@@ -39,7 +44,7 @@ SampleLibraryRun::SampleLibraryRun(const std::string& name,
   nlohmann::json settings = nlohmann::json::object();
   for (const auto& [setting, value] : DemoSettings(server_->baseUrl()))
     settings[setting] = value;
-  std::ofstream(root_ / "settings.json") << settings.dump();
+  std::ofstream(root_ / kSettingsFile) << settings.dump();
   ok_ = true;
 }
 
@@ -49,7 +54,8 @@ SampleLibraryRun::~SampleLibraryRun() {
 }
 
 ProcessResult SampleLibraryRun::Run(const std::string& script, double runFor,
-                                    const std::vector<std::string>& extra) {
+                                    const std::vector<std::string>& extra,
+                                    const std::vector<std::string>& env) {
   const fs::path file = root_ / "script.txt";
   std::ofstream(file) << script;
   std::vector<std::string> args = {LumoraBinary(),
@@ -62,12 +68,16 @@ ProcessResult SampleLibraryRun::Run(const std::string& script, double runFor,
                                    "--config-dir",
                                    (root_ / "config").string(),
                                    "--settings",
-                                   (root_ / "settings.json").string(),
+                                   (root_ / kSettingsFile).string(),
                                    "--script",
                                    file.string(),
                                    "--log-file",
                                    (root_ / "log.txt").string()};
   args.insert(args.end(), extra.begin(), extra.end());
+  if (!env.empty()) {
+    args.insert(args.begin(), env.begin(), env.end());
+    args.insert(args.begin(), "/usr/bin/env");
+  }
   fs::remove(root_ / "log.txt");
   return RunProcess(args, 180);
 }

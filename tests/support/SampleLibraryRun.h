@@ -43,9 +43,11 @@ class SampleLibraryRun {
   void StopServer() { server_.reset(); }
 
   // Runs the app with `script` for at most `runFor` seconds of app time; `extra` are more
-  // arguments (--set NAME=VALUE). The log goes to <root>/log.txt, made new for each run.
+  // arguments (--set NAME=VALUE), `env` changes to the environment in env(1)'s words
+  // ("-u", "LANG", "LANGUAGE=fr"). The log goes to <root>/log.txt, made new for each run.
   ProcessResult Run(const std::string& script, double runFor,
-                    const std::vector<std::string>& extra = {});
+                    const std::vector<std::string>& extra = {},
+                    const std::vector<std::string>& env = {});
 
   // Opens the run's app folders and preference store in this process, with an engine, for
   // `edit` (between runs), and closes them again.
