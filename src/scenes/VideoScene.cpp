@@ -429,8 +429,8 @@ ParentArea BuildParents(const TopBar& top, const Browsing& browsing,
   Ref<ui::ScrollView> galleryScroller(browsing.scroller);
   parentHooks.setScrollerEnabled = lumora::BindWeak(galleryScroller, &ui::ScrollView::SetEnabled);
   ParentArea parents = BuildParentArea(top.left, top.right, parentHooks);
-  BuildOfflineVideosPage(parents, catalogue && catalogue->rootObject.Rhymes
-                                      ? *catalogue->rootObject.Rhymes
+  BuildOfflineVideosPage(parents, catalogue && catalogue->FullCatalogue.Rhymes
+                                      ? *catalogue->FullCatalogue.Rhymes
                                       : std::vector<VideoGroup>{});
   return parents;
 }
