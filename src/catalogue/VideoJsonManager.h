@@ -34,6 +34,9 @@ class VideoJsonManager : public lumora::Component {
   std::vector<std::optional<std::string>> GroupIconsUrl;
   // Entry k: the horizontal content position at which group block k starts.
   std::vector<float> AllScrollerValue;
+  // Whether this run's start offered the profile picker (it is offered once a run, not at
+  // the reloads that follow a profile change).
+  bool ProfilePickerOffered = false;
   // Raised after each processed catalogue, once the video scene has been requested; the
   // ad front starts there.
   lumora::Event<> OnCatalogueProcessed;
