@@ -68,6 +68,11 @@ TEST(ApprovedGroups, AreAllTheChildIsShown) {
 
     bench.SetCatalogue(catalogue);
     ASSERT_TRUE(bench.LoadVideoScene());
+    // Two profiles: the picker covers the gallery until a child taps its own avatar.
+    Node* picker = bench.ui().ResolvePath("ParentCanvas/ProfilePicker");
+    ASSERT_TRUE(picker && picker->ActiveInHierarchy());
+    bench.TapPath("ParentCanvas/ProfilePicker/Pick_" + std::to_string(child));
+    EXPECT_FALSE(picker->ActiveInHierarchy());
     VideoPlayerDataManager* coordinator = VideoPlayerDataManager::Instance();
     std::vector<std::string> related;
     std::string openedGroup;
