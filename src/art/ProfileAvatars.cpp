@@ -99,9 +99,10 @@ Image MakeAvatar(int kind, int size) {
   } else {
     if (a.ears != Ears::Long && !panda && !lion) Ellipse(image, cx, cy + r * 0.32f, r * 0.38f, r * 0.28f, 0, a.inner);
     Ellipse(image, cx, cy + r * 0.2f, r * 0.12f, r * 0.08f, 0, kEye);
-    Line(image, cx, cy + r * 0.26f, cx, cy + r * 0.4f, r * 0.035f, kEye);
-    Line(image, cx - r * 0.16f, cy + r * 0.46f, cx, cy + r * 0.4f, r * 0.035f, kEye);
-    Line(image, cx + r * 0.16f, cy + r * 0.46f, cx, cy + r * 0.4f, r * 0.035f, kEye);
+    Line(image, cx, cy + r * 0.26f, cx, cy + r * 0.46f, r * 0.035f, kEye);
+    // A smile: the corners higher than the middle.
+    Line(image, cx - r * 0.2f, cy + r * 0.36f, cx, cy + r * 0.46f, r * 0.035f, kEye);
+    Line(image, cx + r * 0.2f, cy + r * 0.36f, cx, cy + r * 0.46f, r * 0.035f, kEye);
   }
   return image;
 }

@@ -42,7 +42,6 @@ constexpr Color kGrey = Rgb8(105, 96, 140);
 constexpr Color kChipOff = Rgb8(226, 221, 242);
 constexpr Color kTileBack = Rgb8(255, 255, 255);
 constexpr Color kTileChosen = Rgb8(200, 228, 255);
-constexpr Color kPickerBack = Rgb8(255, 241, 214);
 
 constexpr Vec2 kPageCardSize{1560, 980};
 constexpr float kTileStep = 160;
@@ -457,7 +456,7 @@ ProfilePicker* BuildProfilePicker(const ParentArea& area, ProfilesHost& host) {
   RegisterProfileAvatars();
   Node* root = Stretch(kProfilePickerName, canvas);
   // Not a tap target of its own, but it keeps taps off the gallery below.
-  AddImage(Stretch("Back", root), "white", kPickerBack);
+  AddImage(Stretch("Back", root), "gradient_sky", Color{1, 1, 1, 1});
   auto* picker = root->AddComponent<ProfilePicker>();
   picker->host = &host;
   Ref<ProfilePicker> pickerRef(picker);
@@ -478,7 +477,7 @@ ProfilePicker* BuildProfilePicker(const ParentArea& area, ProfilesHost& host) {
     Tap(choice, "white", Color{1, 1, 1, 0}, lumora::BindWeak(pickerRef, &ProfilePicker::Pick, all[i].Id));
     Avatar(choice, "Avatar", {0, 35}, size, all[i].Avatar);
     Label(Centred("Name", choice, {0, -size / 2 - 10}, {size + 80, 60}), ShownProfileName(all[i], i),
-          46, kTitle);
+          50, kTitle);
   }
   root->AddComponent<BackLayer>("profile-picker", lumora::BindWeak(pickerRef, &ProfilePicker::Close));
   if (area.holdMessage) area.holdMessage->SetAsLastSibling();
