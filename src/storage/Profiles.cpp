@@ -131,14 +131,6 @@ void LogDamage(const std::string& text, const std::string& what) {
 
 }  // namespace
 
-bool ChildProfile::MaySee(std::string_view groupName) const {
-  auto has = [groupName](const std::vector<std::string>& names) {
-    return std::ranges::find(names, groupName) != names.end();
-  };
-  if (has(ApprovedGroups)) return true;
-  return ShowNewGroups && !has(KnownGroups);
-}
-
 Profiles Profiles::Load() {
   const lumora::PreferenceStore& store = lumora::PreferenceStore::Shared();
   Profiles out;

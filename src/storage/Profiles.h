@@ -34,8 +34,16 @@ struct ChildProfile {
   std::vector<std::string> KnownGroups;
   bool ShowNewGroups = true;
 
-  // Approved, or new while ShowNewGroups is on.
-  bool MaySee(std::string_view groupName) const;
+  // Approved, or new while ShowNewGroups is on. Inline: the catalogue's filter (and its
+  // fuzz target) needs nothing else of the store.
+  bool MaySee(std::string_view groupName) const {
+    auto has = [groupName](const std::vector<std::string>& names) {
+      for (const std::string& name : names)
+        if (name == groupName) return true;
+      return false;
+    };
+    return has(ApprovedGroups) || (ShowNewGroups && !has(KnownGroups));
+  }
 
   bool operator==(const ChildProfile&) const = default;
 };
