@@ -95,7 +95,9 @@ Image MakeAvatar(int kind, int size) {
     // A beak.
     Line(image, cx, cy + r * 0.02f, cx, cy + r * 0.26f, r * 0.1f, Rgb8(250, 170, 50));
   } else if (frog) {
-    Line(image, cx - r * 0.45f, cy + r * 0.18f, cx + r * 0.45f, cy + r * 0.18f, r * 0.05f, kEye);
+    // A wide smile.
+    Line(image, cx - r * 0.5f, cy + r * 0.1f, cx, cy + r * 0.3f, r * 0.05f, kEye);
+    Line(image, cx + r * 0.5f, cy + r * 0.1f, cx, cy + r * 0.3f, r * 0.05f, kEye);
   } else {
     if (a.ears != Ears::Long && !panda && !lion) Ellipse(image, cx, cy + r * 0.32f, r * 0.38f, r * 0.28f, 0, a.inner);
     Ellipse(image, cx, cy + r * 0.2f, r * 0.12f, r * 0.08f, 0, kEye);
