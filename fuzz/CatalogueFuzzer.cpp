@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     young.ApprovedGroups = parsed->GroupsOfAges(bands.front());
     young.KnownGroups = parsed->GroupNames();
     young.ShowNewGroups = false;
-    for (const auto& group : *parsed->SeenBy(young).Rhymes)
+    const VideoCollection seen = parsed->SeenBy(young);
+    for (const auto& group : *seen.Rhymes)
       if (std::find(young.ApprovedGroups.begin(), young.ApprovedGroups.end(), group.GroupName) ==
           young.ApprovedGroups.end())
         __builtin_trap();
