@@ -181,7 +181,7 @@ lumora::Task GalleryPanel::OnPressFav(bool) {
 
 void GalleryPanel::GetFavVideos(std::vector<VideoData>& videos) const {
   std::vector<std::string> wanted =
-      LocalDataManager::Instance()->SaveData.FavoriteVideos.FavVideoList;
+      LocalDataManager::Instance()->Favourites().FavVideoList;
   for (const VideoData& video : _allVideoData) {
     if (wanted.empty()) return;
     for (size_t i = 0; i < wanted.size();) {

@@ -1,5 +1,8 @@
 #include "catalogue/VideoCollection.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include <simdjson.h>
 
 #include <optional>
@@ -10,6 +13,7 @@
 #include "platform/core/Url.h"
 #include "platform/core/Utf8.h"
 #include "platform/services/text/Translations.h"
+#include "storage/Profiles.h"
 
 namespace {
 
@@ -133,6 +137,12 @@ VideoGroup ReadGroup(dom::element element, const std::string& now) {
       ReadNames(member.value, group.GroupNameByLanguage);
     } else if (key == "GroupThumbnail") {
       ReadString(member.value, key, group.GroupThumbnail);
+    } else if (key == "Ages") {
+      // An optional extra: a band of another type or length is left out, not an error.
+      std::string_view ages;
+      if (member.value.get_string().get(ages) == simdjson::SUCCESS &&
+          ages.size() <= VideoGroup::kMaxAgesChars)
+        group.Ages = std::string(ages);
     } else if (key == "VideosList") {
       group.VideosList.clear();
       if (auto videos = ReadArray(member.value, key)) {
@@ -220,4 +230,37 @@ void VideoCollection::ResolveAddresses(std::string_view catalogueUrl) {
       video.VideoUrl = ResolveAddress(video.VideoUrl, catalogueUrl);
     }
   }
+}
+
+VideoCollection VideoCollection::SeenBy(const ChildProfile& profile) const {
+  VideoCollection seen;
+  if (!Rhymes) return seen;
+  seen.Rhymes.emplace();
+  for (const VideoGroup& group : *Rhymes)
+    if (profile.MaySee(group.GroupName)) seen.Rhymes->push_back(group);
+  return seen;
+}
+
+std::vector<std::string> VideoCollection::GroupNames() const {
+  std::vector<std::string> names;
+  if (!Rhymes) return names;
+  for (const VideoGroup& group : *Rhymes) names.push_back(group.GroupName);
+  return names;
+}
+
+std::vector<std::string> VideoCollection::AgeBands() const {
+  std::vector<std::string> bands;
+  if (!Rhymes) return bands;
+  for (const VideoGroup& group : *Rhymes)
+    if (!group.Ages.empty() && std::find(bands.begin(), bands.end(), group.Ages) == bands.end())
+      bands.push_back(group.Ages);
+  return bands;
+}
+
+std::vector<std::string> VideoCollection::GroupsOfAges(std::string_view ages) const {
+  std::vector<std::string> names;
+  if (!Rhymes || ages.empty()) return names;
+  for (const VideoGroup& group : *Rhymes)
+    if (group.Ages == ages) names.push_back(group.GroupName);
+  return names;
 }

@@ -35,12 +35,20 @@ struct VideoData {
   const std::string& ShownName() const;
 };
 
+struct ChildProfile;
+
 struct VideoGroup {
+  // The longest age band kept; a longer one is not an age band and is left out.
+  static constexpr size_t kMaxAgesChars = 16;
+
   std::string GroupName = "$Group$";
   NamesByLanguage GroupNameByLanguage;
   std::optional<std::string> GroupIcon;
   std::string GroupThumbnail;
   std::vector<VideoData> VideosList;
+  // The ages the group is made for ("2-4"), so that a parent can approve by age; empty
+  // when the catalogue does not say.
+  std::string Ages;
 
   const std::string& ShownName() const;
 };
@@ -62,6 +70,15 @@ struct VideoCollection {
   // works from any web server, CDN or local folder. Absolute addresses, and everything
   // when `catalogueUrl` is not absolute, stay as they are.
   void ResolveAddresses(std::string_view catalogueUrl);
+
+  // The groups that `profile` may see, in order: the catalogue a child is shown.
+  VideoCollection SeenBy(const ChildProfile& profile) const;
+  // Every GroupName, in order.
+  std::vector<std::string> GroupNames() const;
+  // The age bands the groups have, each once, in the order they first appear.
+  std::vector<std::string> AgeBands() const;
+  // The groups made for `ages` exactly (approving by age is one band's groups).
+  std::vector<std::string> GroupsOfAges(std::string_view ages) const;
 };
 
 // `address` made absolute against `base`, as above.

@@ -12,6 +12,7 @@
 #include "services/NewRemoteServices.h"
 #include "storage/FileKinds.h"
 #include "storage/GameConstants.h"
+#include "storage/Profiles.h"
 #include "storage/Utilities.h"
 #include "ui/EScenes.h"
 #include "ui/TriggerToastPopup.h"
@@ -82,9 +83,8 @@ void VideoJsonManager::FetchVideoData() {
     auto parsed = text ? VideoCollection::Parse(*text)
                        : lumora::Result<VideoCollection>(lumora::Error{text.message()});
     if (parsed) {
-      rootObject = std::move(*parsed);
-      rootObject.ResolveAddresses(NewRemoteServices::VIDEO_JSON_URL);
-      GroupIconsUrl.clear();
+      parsed->ResolveAddresses(NewRemoteServices::VIDEO_JSON_URL);
+      UseCatalogue(std::move(*parsed));
       ProcessVideoData(rootObject);
       return;
     }
@@ -140,11 +140,21 @@ lumora::Task VideoJsonManager::DownloadVideoData() {
     ShowInfoPanel(kServerFailedMessage);
     co_return;
   }
-  rootObject = std::move(*parsed);
-  rootObject.ResolveAddresses(NewRemoteServices::VIDEO_JSON_URL);
+  parsed->ResolveAddresses(NewRemoteServices::VIDEO_JSON_URL);
+  UseCatalogue(std::move(*parsed));
   if (auto written = files::WriteFileAtomic(CachePath(), text); !written)
     Log::Error("The catalogue could not be cached: " + written.message());
+  ProcessVideoData(rootObject);
+}
+
+void VideoJsonManager::UseCatalogue(VideoCollection collection) {
+  FullCatalogue = std::move(collection);
+  rootObject = FullCatalogue.SeenBy(Profiles::Load().Active());
   GroupIconsUrl.clear();
+}
+
+void VideoJsonManager::ApplyProfile() {
+  UseCatalogue(std::move(FullCatalogue));
   ProcessVideoData(rootObject);
 }
 

@@ -26,14 +26,27 @@ class VideoJsonManager : public lumora::Component {
   // Set when the loader first becomes active.
   static inline lumora::Ref<VideoJsonManager> Instance;
 
+  // The catalogue as read, every group; parents' pages choose from it.
+  VideoCollection FullCatalogue;
+  // The part of it that the profile in use may see: everything a child is shown.
   VideoCollection rootObject;
   // One entry per group, in catalogue order: its GroupIcon, none included.
   std::vector<std::optional<std::string>> GroupIconsUrl;
   // Entry k: the horizontal content position at which group block k starts.
   std::vector<float> AllScrollerValue;
+  // Whether this run's start offered the profile picker (it is offered once a run, not at
+  // the reloads that follow a profile change).
+  bool ProfilePickerOffered = false;
   // Raised after each processed catalogue, once the video scene has been requested; the
   // ad front starts there.
   lumora::Event<> OnCatalogueProcessed;
+
+  // Keeps `collection` as FullCatalogue and makes rootObject its part for the profile in
+  // use (GroupIconsUrl is cleared, for ProcessVideoData to rebuild).
+  void UseCatalogue(VideoCollection collection);
+  // After the profile in use or its approved groups changed: rootObject follows, and the
+  // scene "Video" is loaded again for it.
+  void ApplyProfile();
 
   // The version rule, then the cache file, the download or the information panel.
   virtual void FetchVideoData();

@@ -6,6 +6,7 @@
 
 #include "platform/services/prefs/PreferenceStore.h"
 #include "storage/GameConstants.h"
+#include "storage/Profiles.h"
 
 namespace {
 
@@ -42,22 +43,30 @@ CalendarDay LocalDayOf(const LocalDateTime& moment) {
   return ToCalendarDay(year_month_day{sys_days{days{day}}});
 }
 
-ScreenTime::ScreenTime() {
+ScreenTime::ScreenTime() : ScreenTime(ActiveProfileId()) {}
+
+ScreenTime::ScreenTime(int profile) : profile_(profile) {
   const lumora::PreferenceStore& store = lumora::PreferenceStore::Shared();
-  const int limit = store.GetInt(GameConstants::SCREEN_TIME_LIMIT, 0);
-  limitMinutes_ = IsChoice(limit) ? limit : 0;
-  day_ = store.GetInt(GameConstants::SCREEN_TIME_DAY, 0);
-  watched_ = NonNegative(store.FindFloat(GameConstants::SCREEN_TIME_WATCHED));
-  granted_ = NonNegative(store.FindFloat(GameConstants::SCREEN_TIME_GRANTED));
-  lifted_ = store.GetInt(GameConstants::SCREEN_TIME_LIFTED, 0) == 1;
+  const int limit = store.GetInt(Key(GameConstants::SCREEN_TIME_LIMIT), 0);
+  const int lastGood = store.GetInt(Key(GameConstants::SCREEN_TIME_LIMIT_GOOD), 0);
+  limitMinutes_ = IsChoice(limit) ? limit : IsChoice(lastGood) ? lastGood : 0;
+  day_ = store.GetInt(Key(GameConstants::SCREEN_TIME_DAY), 0);
+  watched_ = NonNegative(store.FindFloat(Key(GameConstants::SCREEN_TIME_WATCHED)));
+  granted_ = NonNegative(store.FindFloat(Key(GameConstants::SCREEN_TIME_GRANTED)));
+  lifted_ = store.GetInt(Key(GameConstants::SCREEN_TIME_LIFTED), 0) == 1;
   savedWatched_ = watched_;
+}
+
+std::string ScreenTime::Key(const char* base) const {
+  return ProfileKey(base, profile_);
 }
 
 bool ScreenTime::SetLimitMinutes(int minutes) {
   if (!IsChoice(minutes) || minutes == limitMinutes_) return true;
   limitMinutes_ = minutes;
   lumora::PreferenceStore& store = lumora::PreferenceStore::Shared();
-  const bool stored = static_cast<bool>(store.SetInt(GameConstants::SCREEN_TIME_LIMIT, minutes));
+  const bool stored = store.SetInt(Key(GameConstants::SCREEN_TIME_LIMIT), minutes) &&
+                      store.SetInt(Key(GameConstants::SCREEN_TIME_LIMIT_GOOD), minutes);
   return stored && store.IsPersistent();
 }
 
@@ -106,9 +115,9 @@ bool ScreenTime::IsLimitReached() const {
 
 void ScreenTime::Save() {
   lumora::PreferenceStore& store = lumora::PreferenceStore::Shared();
-  (void)store.SetInt(GameConstants::SCREEN_TIME_DAY, day_);
-  (void)store.SetFloat(GameConstants::SCREEN_TIME_WATCHED, static_cast<float>(watched_));
-  (void)store.SetFloat(GameConstants::SCREEN_TIME_GRANTED, static_cast<float>(granted_));
-  (void)store.SetInt(GameConstants::SCREEN_TIME_LIFTED, lifted_ ? 1 : 0);
+  (void)store.SetInt(Key(GameConstants::SCREEN_TIME_DAY), day_);
+  (void)store.SetFloat(Key(GameConstants::SCREEN_TIME_WATCHED), static_cast<float>(watched_));
+  (void)store.SetFloat(Key(GameConstants::SCREEN_TIME_GRANTED), static_cast<float>(granted_));
+  (void)store.SetInt(Key(GameConstants::SCREEN_TIME_LIFTED), lifted_ ? 1 : 0);
   savedWatched_ = watched_;
 }

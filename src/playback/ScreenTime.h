@@ -1,6 +1,6 @@
-// ScreenTime: the daily screen-time limit and the day's count, kept in the app's preference
-// store (the keys SCREEN_TIME_* of GameConstants) so that a restart goes on from where it
-// was. It reaches the store at each read and write, never holding it: a test or a restart
+// ScreenTime: one profile's daily screen-time limit and the day's count, kept in the app's
+// preference store (the keys SCREEN_TIME_* of GameConstants, under the profile's names from
+// ProfileKey) so that a restart goes on from where it was. It reaches the store at each read and write, never holding it: a test or a restart
 // may open the store again.
 //
 // The count belongs to one local calendar day. It starts again only when the day moves
@@ -10,11 +10,13 @@
 // more time or lift the limit; both last for the counted day only.
 //
 // Main thread only (the preference store's rule). Values read from the store are checked:
-// a limit that is not one of the choices reads as none, a negative or damaged count as 0.
+// a limit that is not one of the choices reads as the last one written (none when there is
+// no such copy either), a negative or damaged count as 0.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "storage/LocalDateTime.h"
 
@@ -30,8 +32,11 @@ class ScreenTime {
   // The count reaches the store at least this often while it grows.
   static constexpr double kSaveEverySeconds = 5;
 
-  // Reads the keys.
+  // Reads the keys of `profile` (the profile in use by default).
   ScreenTime();
+  explicit ScreenTime(int profile);
+
+  int Profile() const { return profile_; }
 
   int LimitMinutes() const { return limitMinutes_; }
   // A value that is not one of kLimitChoices is ignored. The day's count stays. False when
@@ -61,7 +66,9 @@ class ScreenTime {
 
  private:
   double AllowedSeconds() const;
+  std::string Key(const char* base) const;
 
+  int profile_ = 1;
   int limitMinutes_ = 0;
   CalendarDay day_ = 0;
   double watched_ = 0;

@@ -333,8 +333,8 @@ void VideoPlayerDataManager::AddFavoriteTag(const VideoData& vData) {
   if (IsFavorite(vData.VideoUrl)) return;
   FavoriteVideos.push_back(vData);
   LocalDataManager* data = LocalDataManager::Instance();
-  data->SaveData.FavoriteVideos.AddFav(vData.VideoUrl);
-  static_cast<void>(data->Save());
+  data->Favourites().AddFav(vData.VideoUrl);
+  data->SaveFavourites();
 }
 
 void VideoPlayerDataManager::RemoveFavoriteTag(const VideoData& vData) {
@@ -343,8 +343,8 @@ void VideoPlayerDataManager::RemoveFavoriteTag(const VideoData& vData) {
   if (found == FavoriteVideos.end()) return;
   FavoriteVideos.erase(found);
   LocalDataManager* data = LocalDataManager::Instance();
-  data->SaveData.FavoriteVideos.RemoveFav(vData.VideoUrl);
-  static_cast<void>(data->Save());
+  data->Favourites().RemoveFav(vData.VideoUrl);
+  data->SaveFavourites();
 }
 
 // --- Failures ---

@@ -4,12 +4,13 @@
 
 #include "platform/services/files/FileSystem.h"
 #include "storage/GameConstants.h"
+#include "storage/Profiles.h"
 
 using VideoLeave = VideoPlayerManager::VideoLeave;
 
 void VideoResume::OnCreated() {
-  positions_ = ResumePositions::Load(
-      lumora::files::Join(lumora::files::DataDir(), GameConstants::RESUME_POSITIONS_FILE));
+  positions_ = ResumePositions::Load(lumora::files::Join(
+      lumora::files::DataDir(), ProfileFile(GameConstants::RESUME_POSITIONS_FILE, ActiveProfileId())));
 }
 
 void VideoResume::Watch(VideoPlayerManager& player) {

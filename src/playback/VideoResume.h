@@ -5,8 +5,8 @@
 // control bar's from-the-start button shows for as long as the video was resumed.
 //
 // A component on the player's node, made by the scene with its Host and set to Watch the
-// player before the first video opens. The places are kept in GameConstants::RESUME_POSITIONS_FILE
-// of the data directory. Main thread only.
+// player before the first video opens. The places are kept in the profile's
+// GameConstants::RESUME_POSITIONS_FILE (ProfileFile) of the data directory. Main thread only.
 #pragma once
 
 #include <memory>

@@ -21,6 +21,7 @@
 #include "parents/OfflineVideosPage.h"
 #include "parents/ParentArea.h"
 #include "parents/ParentGateView.h"
+#include "parents/ProfilesPage.h"
 #include "platform/services/text/Translations.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Fitters.h"
@@ -440,8 +441,8 @@ Parents BuildParents(const TopBar& top, const Browsing& browsing, const Playback
       std::make_shared<AppParentHost>(Ref<ui::ScrollView>(browsing.scroller),
                                       Ref<VideoPlayerDataManager>(playback.coordinator)),
       AppSoundList());
-  parents.offline = BuildOfflineVideosPage(parents.area, catalogue && catalogue->rootObject.Rhymes
-                                                             ? *catalogue->rootObject.Rhymes
+  parents.offline = BuildOfflineVideosPage(parents.area, catalogue && catalogue->FullCatalogue.Rhymes
+                                                             ? *catalogue->FullCatalogue.Rhymes
                                                              : std::vector<VideoGroup>{});
   return parents;
 }
@@ -504,6 +505,29 @@ void ConnectDragFeedback(const Browsing& browsing, AudioController* sounds) {
       [dragSounds] { DragAudioPlayer::Feedback(dragSounds.Get()); });
 }
 
+// The profiles' reach into the catalogue loader, which outlives the scene.
+class SceneProfiles : public lumora::Component, public ProfilesHost {
+ public:
+  const VideoCollection& WholeCatalogue() const override {
+    static const VideoCollection kNone;
+    const VideoJsonManager* loader = VideoJsonManager::Instance.Get();
+    return loader ? loader->FullCatalogue : kNone;
+  }
+  void ProfilesChanged() override {
+    if (VideoJsonManager* loader = VideoJsonManager::Instance.Get()) loader->ApplyProfile();
+  }
+};
+
+// The parents' profile page, and the picker at the first start of a run.
+void BuildProfiles(const ParentArea& parents) {
+  auto* host = Node::Create("Profiles")->AddComponent<SceneProfiles>();
+  BuildProfilesPage(parents, *host);
+  VideoJsonManager* loader = VideoJsonManager::Instance.Get();
+  if (!loader || loader->ProfilePickerOffered) return;
+  loader->ProfilePickerOffered = true;
+  BuildProfilePicker(parents, *host);
+}
+
 }  // namespace
 
 // Build first, then wire: every part exists before any is connected to another.
@@ -521,6 +545,7 @@ void BuildVideoScene(lumora::Scene& /*scene*/) {
   const TopBar top = BuildTopBar(canvas);
   const Browsing browsing = BuildBrowsing(canvas, top);
   const Parents parents = BuildParents(top, browsing, playback, catalogue);
+  BuildProfiles(parents.area);
   VideoPanelView panelView = BuildVideoPanelView(browsing.videoPanelSlot);
   panelView.clearance->bannerHeight = BottomBannerHeight;
 

@@ -28,6 +28,18 @@ struct GameConstants {
   static constexpr const char* SCREEN_TIME_WATCHED = "screen_time_watched";
   static constexpr const char* SCREEN_TIME_GRANTED = "screen_time_granted";
   static constexpr const char* SCREEN_TIME_LIFTED = "screen_time_lifted";
+  // The limit as it was last written, read when SCREEN_TIME_LIMIT is not one of the choices
+  // (int).
+  static constexpr const char* SCREEN_TIME_LIMIT_GOOD = "screen_time_limit_good";
+  // The children's profiles (JSON text, see Profiles.h), the copy of the last record
+  // written whole, and the id of the profile in use (int). The screen-time keys above are
+  // kept per profile under names made by ProfileKey, and so is PROFILE_FAVOURITES (JSON
+  // text: a list of video addresses) for every profile but the first, whose favourites
+  // are the save record's.
+  static constexpr const char* PROFILES = "profiles";
+  static constexpr const char* PROFILES_LAST_GOOD = "profiles_last_good";
+  static constexpr const char* PROFILE_ACTIVE = "profile_active";
+  static constexpr const char* PROFILE_FAVOURITES = "profile_favourites";
   // When the parent gate's lock-out ends, in Unix seconds (text), so that a restart does
   // not lift it.
   static constexpr const char* PARENT_GATE_LOCKED_UNTIL = "ParentGateLockedUntil";
@@ -47,4 +59,9 @@ struct GameConstants {
   // Where each video was left, per catalogue URL, in the data directory. Not one of the
   // entries above: a new catalogue version keeps the places of the videos it still has.
   static constexpr const char* RESUME_POSITIONS_FILE = "ResumePositions.json";
+  // The keys and files a profile has of its own, removed with it.
+  static constexpr std::array<const char*, 7> PROFILE_KEYS{
+      SCREEN_TIME_LIMIT,  SCREEN_TIME_LIMIT_GOOD, SCREEN_TIME_DAY,   SCREEN_TIME_WATCHED,
+      SCREEN_TIME_GRANTED, SCREEN_TIME_LIFTED,    PROFILE_FAVOURITES};
+  static constexpr std::array<const char*, 1> PROFILE_FILES{RESUME_POSITIONS_FILE};
 };

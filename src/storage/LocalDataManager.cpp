@@ -1,5 +1,7 @@
 #include "storage/LocalDataManager.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/Log.h"
 #include "platform/services/files/FileSystem.h"
 #include "platform/services/prefs/PreferenceStore.h"
@@ -7,6 +9,7 @@
 #include "platform/services/system/SystemActions.h"
 #include "storage/DataFileNaming.h"
 #include "storage/GameConstants.h"
+#include "storage/Profiles.h"
 #include "storage/RemoteToggles.h"
 
 using lumora::Log;
@@ -45,6 +48,38 @@ LocalSaveData& LocalDataManager::Create() {
   SaveData = LocalSaveData();
   Log::Info("Created New Save Data");
   return SaveData;
+}
+
+FavoriteVideoData& LocalDataManager::Favourites() {
+  const int profile = ActiveProfileId();
+  if (profile == Profiles::kFirstId) return SaveData.FavoriteVideos;
+  if (favouritesOf_ != profile) {
+    favouritesOf_ = profile;
+    profileFavourites_ = {};
+    const std::string text = lumora::PreferenceStore::Shared().GetString(
+        ProfileKey(GameConstants::PROFILE_FAVOURITES, profile));
+    auto parsed = nlohmann::json::parse(text, nullptr, false);
+    if (parsed.is_array()) {
+      for (const auto& url : parsed)
+        if (url.is_string()) profileFavourites_.AddFav(url.get<std::string>());
+    } else if (!text.empty()) {
+      Log::Warning("The favourites of profile " + std::to_string(profile) + " are damaged");
+    }
+  }
+  return profileFavourites_;
+}
+
+void LocalDataManager::SaveFavourites() {
+  const int profile = ActiveProfileId();
+  if (profile == Profiles::kFirstId) {
+    (void)Save();
+    return;
+  }
+  FavoriteVideoData& favourites = Favourites();
+  const std::string text = nlohmann::json(favourites.FavVideoList).dump();
+  if (!lumora::PreferenceStore::Shared().SetString(
+          ProfileKey(GameConstants::PROFILE_FAVOURITES, profile), text))
+    Log::Error("The favourites could not be stored");
 }
 
 std::optional<std::string> LocalDataManager::GetConfigJson(EConfigFileName name) const {

@@ -32,6 +32,12 @@ class LocalDataManager : public GenericSingleton<LocalDataManager> {
   // A record with the defaults, also stored in SaveData.
   LocalSaveData& Create();
 
+  // The favourites of the profile in use: the save record's for the first profile (the
+  // single user of earlier versions), its own preference key for the others.
+  FavoriteVideoData& Favourites();
+  // Writes Favourites() where they belong.
+  void SaveFavourites();
+
   // The text of a content-configuration file from the file cache: absent when its
   // address is unset or the cached file is missing or damaged; "" for files that have no
   // address member.
@@ -57,4 +63,7 @@ class LocalDataManager : public GenericSingleton<LocalDataManager> {
   // of the frame and must neither load nor write the record.
   bool duplicate_ = false;
   bool unverifiedFileInPlace_ = false;
+  // The favourites of profile favouritesOf_ (not the first), as read from the store.
+  int favouritesOf_ = 0;
+  FavoriteVideoData profileFavourites_;
 };

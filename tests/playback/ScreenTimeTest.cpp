@@ -159,7 +159,7 @@ TEST(ScreenTimeLimit, IsReachedAtTheLimitUnlessOffGrantedOrLifted) {
   EXPECT_EQ(time.LimitMinutes(), 0) << "not one of the choices";
 }
 
-TEST(ScreenTimeStore, ARestartGoesOnFromTheStoredRecordAndDamageReadsAsNothing) {
+TEST(ScreenTimeStore, ARestartGoesOnFromTheStoredRecordAndDamageReadsAsTheLastGoodLimit) {
   AppStorage storage;
   {
     ScreenTime time;
@@ -190,8 +190,9 @@ TEST(ScreenTimeStore, ARestartGoesOnFromTheStoredRecordAndDamageReadsAsNothing) 
     double expectedWatched;
   };
   const Case cases[] = {
-      {"a limit that is no choice", 7, 100, 0, 0, 100},
-      {"a negative limit", -15, 100, 0, 0, 100},
+      // Never "no limit": the limit written last (30 above) holds.
+      {"a limit that is no choice", 7, 100, 0, 30, 100},
+      {"a negative limit", -15, 100, 0, 30, 100},
       {"a negative count", 15, -500, 0, 15, 0},
       {"an infinite count", 15, std::numeric_limits<float>::infinity(), 0, 15, 0},
       {"a negative grant", 15, 900, -3000, 15, 900},

@@ -84,9 +84,8 @@ VideoCollection VideoSceneBench::MakeCatalogue(const std::vector<int>& videos,
 void VideoSceneBench::SetCatalogue(const VideoCollection& catalogue) {
   auto* loader = loaderNode_->GetComponent<VideoJsonManager>();
   VideoJsonManager::Instance = loader;
-  loader->rootObject = catalogue;
-  loader->GroupIconsUrl.clear();
-  for (const VideoGroup& group : *catalogue.Rhymes)
+  loader->UseCatalogue(catalogue);
+  for (const VideoGroup& group : *loader->rootObject.Rhymes)
     loader->GroupIconsUrl.push_back(group.GroupIcon);
   loader->AllScrollerValue.assign(1, 0.f);
 }
