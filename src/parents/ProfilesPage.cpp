@@ -13,6 +13,7 @@
 #include "promotion/Popup.h"
 #include "promotion/PopupManager.h"
 #include "ui/LayerStack.h"
+#include "ui/NodePaths.h"
 #include "ui/SceneBuilding.h"
 #include "ui/UiTemplates.h"
 
@@ -405,7 +406,7 @@ Ref<ProfilesView> BuildProfilesPage(const ParentArea& area, ProfilesHost& host) 
   Node* settingsCard = area.settingsPopup ? area.settingsPopup->GetNode()->Find("Card") : nullptr;
   if (!canvas || !settingsCard) return {};
 
-  Node* root = Stretch(kProfilesPageName, canvas);
+  Node* root = Stretch(node_paths::kProfilesPage, canvas);
   AddImage(Stretch("Dim", root), "white", ui_style::kDim);
   Node* card = ParentCard("Card", root, kPageCardSize);
   Label(Centred("Title", card, {0, 420}, {900, 100}), Tr("Children"), 72, kTitle);
@@ -421,7 +422,7 @@ Ref<ProfilesView> BuildProfilesPage(const ParentArea& area, ProfilesHost& host) 
 
   auto askParent = area.askParent;
   ui::Button* open = ParentPillButton(
-      kProfilesButtonName, settingsCard, {kSettingsCardSize.x / 2 - 272, 390}, {260, 100}, kBlue,
+      node_paths::kProfilesButton, settingsCard, {kSettingsCardSize.x / 2 - 272, 390}, {260, 100}, kBlue,
       Tr("Children"), [askParent, viewRef] {
         PopupManager::PlayClick();
         auto show = lumora::BindWeak(viewRef, &ProfilesView::Show);

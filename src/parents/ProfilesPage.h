@@ -24,8 +24,6 @@
 
 namespace scenes {
 
-inline constexpr const char* kProfilesPageName = "ProfilesPage";
-inline constexpr const char* kProfilesButtonName = "ChildrenButton";
 inline constexpr const char* kProfilePickerName = "ProfilePicker";
 
 // What the profiles change outside the parents' corner; implemented by the scene.

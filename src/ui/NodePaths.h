@@ -35,6 +35,8 @@ inline constexpr const char* kSettingsPopup = "SettingsPopup";
 inline constexpr const char* kCard = "Card";  // a popup's or page's card
 inline constexpr const char* kParentGate = "ParentGate";
 inline constexpr const char* kOfflinePage = "OfflineVideosPage";
+inline constexpr const char* kProfilesPage = "ProfilesPage";
+inline constexpr const char* kProfilesButton = "ChildrenButton";  // on the settings card
 // The break.
 inline constexpr const char* kBreakCanvas = "BreakCanvas";
 inline constexpr const char* kBreakScreen = "BreakScreen";
@@ -59,6 +61,8 @@ inline constexpr const char* kParentGatePath = "ParentCanvas/ParentGate";
 inline constexpr const char* kParentGateCardPath = "ParentCanvas/ParentGate/Card";
 inline constexpr const char* kOfflinePagePath = "ParentCanvas/OfflineVideosPage";
 inline constexpr const char* kOfflineCardPath = "ParentCanvas/OfflineVideosPage/Card";
+inline constexpr const char* kProfilesPagePath = "ParentCanvas/ProfilesPage";
+inline constexpr const char* kProfilesButtonPath = "ParentCanvas/SettingsPopup/Card/ChildrenButton";
 inline constexpr const char* kBreakScreenPath = "BreakCanvas/BreakScreen";
 
 // Whether `path` is `names` joined by '/'.
@@ -89,6 +93,8 @@ static_assert(Joins(kParentGatePath, {kParentCanvas, kParentGate}));
 static_assert(Joins(kParentGateCardPath, {kParentCanvas, kParentGate, kCard}));
 static_assert(Joins(kOfflinePagePath, {kParentCanvas, kOfflinePage}));
 static_assert(Joins(kOfflineCardPath, {kParentCanvas, kOfflinePage, kCard}));
+static_assert(Joins(kProfilesPagePath, {kParentCanvas, kProfilesPage}));
+static_assert(Joins(kProfilesButtonPath, {kParentCanvas, kSettingsPopup, kCard, kProfilesButton}));
 static_assert(Joins(kBreakScreenPath, {kBreakCanvas, kBreakScreen}));
 
 }  // namespace node_paths

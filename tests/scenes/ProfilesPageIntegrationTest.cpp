@@ -12,13 +12,15 @@
 #include "promotion/SettingsButtonHandler.h"
 #include "storage/Profiles.h"
 #include "support/VideoSceneBench.h"
+#include "ui/NodePaths.h"
 
 namespace {
 
 using lumora::Node;
 using lumora::test::VideoSceneBench;
 
-constexpr const char* kBody = "ParentCanvas/ProfilesPage/Card/Body/";
+const std::string kPage = node_paths::kProfilesPagePath;
+const std::string kBody = kPage + "/Card/Body/";
 
 class ProfilesPage : public ::testing::Test {
  protected:
@@ -29,11 +31,11 @@ class ProfilesPage : public ::testing::Test {
     (*catalogue.Rhymes)[1].Ages = "5-7";
     bench_.SetCatalogue(catalogue);
     ASSERT_TRUE(bench_.LoadVideoScene());
-    Node* canvas = bench_.engine().FindNode(scenes::kParentCanvasName);
-    Node* page = canvas ? canvas->Find(scenes::kProfilesPageName) : nullptr;
+    Node* canvas = bench_.engine().FindNode(node_paths::kParentCanvas);
+    Node* page = canvas ? canvas->Find(node_paths::kProfilesPage) : nullptr;
     ASSERT_NE(page, nullptr);
     view_ = page->GetComponent<scenes::ProfilesView>();
-    Node* gate = canvas ? canvas->Find(scenes::kParentGateName) : nullptr;
+    Node* gate = canvas ? canvas->Find(node_paths::kParentGate) : nullptr;
     gate_ = gate ? gate->GetComponent<scenes::ParentGateView>() : nullptr;
     ASSERT_TRUE(view_ && gate_);
   }
@@ -41,7 +43,7 @@ class ProfilesPage : public ::testing::Test {
   void TapChildren() {
     bench_.engine().FindComponent<SettingsButtonHandler>()->ActivateSettingsPanel();
     bench_.engine().RunFrame();
-    bench_.TapPath(std::string("ParentCanvas/SettingsPopup/Card/") + scenes::kProfilesButtonName);
+    bench_.TapPath(node_paths::kProfilesButtonPath);
   }
   void Tap(const std::string& part) {
     Node* node = bench_.ui().ResolvePath(kBody + part);
@@ -81,8 +83,8 @@ TEST_F(ProfilesPage, AddNameApproveByAgeAndByGroupThenRemoveAfterConfirming) {
 
   Tap("RenameButton");
   for (const char* key : {"Key_M", "Key_I", "Key_A"})
-    bench_.TapPath(std::string("ParentCanvas/ProfilesPage/NamePad/Card/") + key);
-  bench_.TapPath("ParentCanvas/ProfilesPage/NamePad/Card/Done");
+    bench_.TapPath(kPage + "/NamePad/Card/" + key);
+  bench_.TapPath(kPage + "/NamePad/Card/Done");
   EXPECT_EQ(Profiles::Load().Find(child)->Name, "Mia");
   Tap("Avatar_5");
   EXPECT_EQ(Profiles::Load().Find(child)->Avatar, 5);
@@ -106,13 +108,13 @@ TEST_F(ProfilesPage, AddNameApproveByAgeAndByGroupThenRemoveAfterConfirming) {
 
   // Removing asks; "Keep" keeps, "Remove" removes.
   Tap("RemoveButton");
-  Node* confirm = bench_.ui().ResolvePath("ParentCanvas/ProfilesPage/ConfirmRemove");
+  Node* confirm = bench_.ui().ResolvePath(kPage + "/ConfirmRemove");
   ASSERT_TRUE(confirm && confirm->ActiveInHierarchy());
-  bench_.TapPath("ParentCanvas/ProfilesPage/ConfirmRemove/Card/Keep");
+  bench_.TapPath(kPage + "/ConfirmRemove/Card/Keep");
   EXPECT_FALSE(confirm->ActiveInHierarchy());
   EXPECT_EQ(Profiles::Load().All().size(), 2u);
   Tap("RemoveButton");
-  bench_.TapPath("ParentCanvas/ProfilesPage/ConfirmRemove/Card/Remove");
+  bench_.TapPath(kPage + "/ConfirmRemove/Card/Remove");
   EXPECT_EQ(Profiles::Load().All().size(), 1u);
   EXPECT_FALSE(Profiles::Load().Find(child));
   bench_.engine().RunFrame();

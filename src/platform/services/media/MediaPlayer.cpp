@@ -536,7 +536,7 @@ void MediaPlayer::SetCaptionsClearance(double share) {
   const std::string position = CaptionsPosition(share);
   if (position == captionsPosition_) return;
   captionsPosition_ = position;
-  if (mpv_set_property_string(mpv_, "sub-pos", position.c_str()) < 0)
+  if (api_->set_property_string(mpv_, "sub-pos", position.c_str()) < 0)
     Log::Write(LogLevel::Warning, kLogTag, "libmpv ignores the captions' place " + position);
 }
 

@@ -36,6 +36,7 @@ Result<std::unique_ptr<MpvLibrary>> Open(const std::string& name) {
   LUMORA_MPV(free);
   LUMORA_MPV(set_option_string);
   LUMORA_MPV(set_property);
+  LUMORA_MPV(set_property_string);
   LUMORA_MPV(get_property);
   LUMORA_MPV(get_property_string);
   LUMORA_MPV(observe_property);

@@ -31,6 +31,7 @@ struct MpvLibrary {
   decltype(&mpv_free) free;
   decltype(&mpv_set_option_string) set_option_string;
   decltype(&mpv_set_property) set_property;
+  decltype(&mpv_set_property_string) set_property_string;
   decltype(&mpv_get_property) get_property;
   decltype(&mpv_get_property_string) get_property_string;
   decltype(&mpv_observe_property) observe_property;
