@@ -10,6 +10,7 @@
 
 #include "cache/EFileType.h"
 #include "platform/core/Log.h"
+#include "platform/core/ThreadName.h"
 #include "platform/runtime/Engine.h"
 #include "platform/services/files/FileSystem.h"
 #include "storage/Utilities.h"
@@ -117,7 +118,8 @@ void CacheIndex::Load() {
     rest.remove_prefix(end + 1);
     if (line == kHeader) continue;
     const size_t last = line.rfind(' ');
-    if (last == std::string_view::npos || LineCheck(line.substr(0, last)) != line.substr(last + 1)) {
+    if (last == std::string_view::npos ||
+        LineCheck(line.substr(0, last)) != line.substr(last + 1)) {
       ++deadLines_;
       continue;
     }
@@ -225,7 +227,8 @@ lumora::Status CacheIndex::Prepare() {
       if (name.starts_with('.') || files::IsDirectory(path)) continue;
       auto size = files::FileSize(path);
       const std::string key = KeyOf(path);
-      if (size && !key.empty() && !rows_.contains(key)) rows_[key] = Row{*size, std::nullopt, false};
+      if (size && !key.empty() && !rows_.contains(key))
+        rows_[key] = Row{*size, std::nullopt, false};
     }
   }
   std::string whole = std::string(kHeader) + "\n";
@@ -238,14 +241,12 @@ lumora::Status CacheIndex::Prepare() {
   return lumora::Success();
 }
 
-lumora::Status CacheIndex::Commit() {
-  if (pending_.empty()) return lumora::Success();
-  if (!onDisk_) return Prepare();
-  std::string text;
-  for (const std::string& line : pending_)
-    text += line;
-  const int fd = ::open(file_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd < 0) return lumora::Error{"cannot open " + file_ + ": " + std::strerror(errno)};
+namespace {
+
+// Appends `text` to the index file and syncs it; errno, or 0.
+int AppendAndSync(const std::string& file, const std::string& text) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) return errno;
   size_t done = 0;
   int error = 0;
   while (done < text.size()) {
@@ -259,15 +260,76 @@ lumora::Status CacheIndex::Commit() {
   }
   if (error == 0 && ::fdatasync(fd) != 0) error = errno;
   ::close(fd);
-  if (error != 0) {
-    // The rows stay for the next commit; a line torn here fails its check when read.
-    pending_.insert(pending_.begin(), "\n");
-    return lumora::Error{"cannot write " + file_ + ": " +
-                         (error == ENOSPC || error == EDQUOT ? std::string("disk full")
-                                                             : std::string(std::strerror(error)))};
-  }
+  return error;
+}
+
+std::string WriteError(const std::string& file, int error) {
+  return "cannot write " + file + ": " +
+         (error == ENOSPC || error == EDQUOT ? std::string("disk full")
+                                             : std::string(std::strerror(error)));
+}
+
+}  // namespace
+
+std::string CacheIndex::TakePending() {
+  std::string text;
+  for (const std::string& line : pending_)
+    text += line;
   pending_.clear();
-  anyPending_ = false;
+  return text;
+}
+
+void CacheIndex::Restore(std::string text, const std::string& error) {
+  // A line torn by the failed write fails its check when read; these start on their own.
+  pending_.insert(pending_.begin(), "\n" + std::move(text));
+  pendingSince_ = std::chrono::steady_clock::now();
+  anyPending_ = true;
+  lumora::Log::Error(error);
+}
+
+void CacheIndex::Collect() {
+  if (!writing_.valid()) return;
+  if (writing_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+  if (const int error = writing_.get(); error != 0)
+    Restore(std::move(writingText_), WriteError(file_, error));
+  writingText_.clear();
+  UpdateAnyPending();
+}
+
+void CacheIndex::Wait() {
+  if (writing_.valid()) writing_.wait();
+  Collect();
+}
+
+void CacheIndex::CommitInBackground() {
+  Collect();
+  if (pending_.empty() || writing_.valid()) return;
+  if (!onDisk_) {
+    // Once per save directory: the whole file, adopting what is already in the folders.
+    if (auto s = Prepare(); !s) lumora::Log::Error(s.message());
+    UpdateAnyPending();
+    return;
+  }
+  writingText_ = TakePending();
+  writing_ = std::async(std::launch::async, [file = file_, text = writingText_] {
+    lumora::NameThisThread("cache-index");
+    return AppendAndSync(file, text);
+  });
+  UpdateAnyPending();
+}
+
+lumora::Status CacheIndex::Commit() {
+  Wait();
+  if (pending_.empty()) return lumora::Success();
+  if (!onDisk_) return Prepare();
+  std::string text = TakePending();
+  if (const int error = AppendAndSync(file_, text); error != 0) {
+    const std::string message = WriteError(file_, error);
+    pending_.insert(pending_.begin(), "\n" + std::move(text));
+    pendingSince_ = std::chrono::steady_clock::now();
+    return lumora::Error{message};
+  }
+  UpdateAnyPending();
   return lumora::Success();
 }
 

@@ -25,12 +25,18 @@
 // cache commits when its last running batch ends) or every kCommitSeconds while batches
 // run; a file counts as cached for this run from its Record on. The file is rewritten
 // whole when removed rows outnumber the live ones.
+// NOTE: those two commits write and sync on a worker ("cache-index"), never on the frame:
+// on ext4 a sync of the index also writes out the data of every file downloaded since
+// (the journal orders it first), 0.6 s after 512 MB. A pause, a quit or a change of save
+// directory commits with Commit(), which returns once the rows are on the device.
 //
-// Main thread only; one index per run, for the save directory of the moment.
+// Main thread only (the worker gets only the text to append); one index per run, for the
+// save directory of the moment.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -57,9 +63,15 @@ class CacheIndex {
   // Makes sure the index exists on disk before unsynced files can appear in the folders,
   // adopting the files already there.
   lumora::Status Prepare();
-  // Writes and syncs the rows recorded since the last commit.
+  // Writes and syncs the rows recorded since the last commit, after any commit still
+  // running on the worker.
   lumora::Status Commit();
-  bool HasPending() const { return !pending_.empty(); }
+  // The same on the worker: returns at once. While one runs, new rows wait for the next.
+  void CommitInBackground();
+  // Takes the outcome of a finished background commit: a failed one puts its rows back
+  // for the next commit (and is logged). Never waits.
+  void Collect();
+  bool HasPending() const { return !pending_.empty() || writing_.valid(); }
   // Whether the run's index has rows to commit, without looking it up (every frame).
   static bool AnyPending() { return anyPending_; }
   // Seconds since the oldest row not yet committed was recorded.
@@ -83,6 +95,11 @@ class CacheIndex {
   // a path outside it.
   std::string KeyOf(const std::string& path) const;
   void Append(std::string line);
+  // The text of the rows recorded since the last commit, taken out of pending_.
+  std::string TakePending();
+  void Restore(std::string text, const std::string& error);
+  void Wait();
+  void UpdateAnyPending() { anyPending_ = HasPending(); }
 
   static inline bool anyPending_ = false;
   std::string saveDir_;
@@ -92,4 +109,7 @@ class CacheIndex {
   std::size_t deadLines_ = 0;
   std::vector<std::string> pending_;
   std::chrono::steady_clock::time_point pendingSince_;
+  // A background commit: the text it appends, and errno (0 when synced).
+  std::string writingText_;
+  std::future<int> writing_;
 };

@@ -412,8 +412,8 @@ void FileManager::OnComplete(FMDownloadObject& batch) {
       found != current.end() && found->second.get() == &batch) {
     current.erase(found);
   }
-  // The last running batch has ended: its files' rows go to the device now.
-  if (current.empty()) CommitIndex();
+  // The last running batch has ended: its files' rows go to the device now, off the frame.
+  if (current.empty() && CacheIndex::AnyPending()) CacheIndex::Current().CommitInBackground();
 }
 
 void FileManager::CommitIndex() {
@@ -423,7 +423,9 @@ void FileManager::CommitIndex() {
 
 void FileManager::OnUpdate() {
   if (!CacheIndex::AnyPending()) return;
-  if (CacheIndex::Current().PendingSeconds() >= CacheIndex::kCommitSeconds) CommitIndex();
+  CacheIndex& index = CacheIndex::Current();
+  index.Collect();
+  if (index.PendingSeconds() >= CacheIndex::kCommitSeconds) index.CommitInBackground();
 }
 
 void FileManager::OnAppPause(bool paused) {

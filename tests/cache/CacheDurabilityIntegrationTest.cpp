@@ -105,6 +105,7 @@ TEST_F(CacheDurability, AfterAPowerCutATruncatedOrAlteredFileIsFetchedAgain) {
 TEST_F(CacheDurability, AFileWithoutACommittedRowIsRemovedAndATornIndexLineIsSkipped) {
   harness_.Server().SetBody("/v/kept.mp4", Body(5000, 1));
   ASSERT_TRUE(Fetch({"/v/kept.mp4"}));
+  ASSERT_TRUE(CacheIndex::Current().Commit());  // the batch's own commit may still run
   // A file renamed into place whose row never reached the index (a kill between the two),
   // then the start of a line that the kill cut short.
   ASSERT_TRUE(files::WriteFileAtomic(PathOf("/v/unrecorded.mp4"), Body(5000, 2)));
@@ -125,6 +126,29 @@ TEST_F(CacheDurability, AFileWithoutACommittedRowIsRemovedAndATornIndexLineIsSki
   EXPECT_TRUE(FileManager::IsFileDownloaded(Url("/v/kept.mp4")));
   EXPECT_TRUE(FileManager::IsFileDownloaded(Url("/v/later.mp4")));
   EXPECT_EQ(harness_.Server().RequestCount("/v/kept.mp4"), 1);
+}
+
+TEST_F(CacheDurability, RowsOfABackgroundCommitThatCannotBeWrittenWaitForTheNextCommit) {
+  harness_.Server().SetBody("/v/first.mp4", Body(6000, 5));
+  harness_.Server().SetBody("/v/second.mp4", Body(6000, 6));
+  ASSERT_TRUE(Fetch({"/v/first.mp4"}));
+  ASSERT_TRUE(CacheIndex::Current().Commit());
+  // The index cannot be opened for writing while the second batch ends.
+  const std::string aside = IndexFile() + ".aside";
+  ASSERT_EQ(::rename(IndexFile().c_str(), aside.c_str()), 0);
+  ASSERT_TRUE(files::CreateDirectories(IndexFile()));
+  ASSERT_TRUE(Fetch({"/v/second.mp4"}));
+  EXPECT_TRUE(CacheIndex::Current().HasPending());
+  EXPECT_FALSE(CacheIndex::Current().Commit());
+
+  ASSERT_EQ(::rmdir(IndexFile().c_str()), 0);
+  ASSERT_EQ(::rename(aside.c_str(), IndexFile().c_str()), 0);
+  ASSERT_TRUE(CacheIndex::Current().Commit());
+  EXPECT_FALSE(CacheIndex::Current().HasPending());
+  Restart();
+  EXPECT_TRUE(FileManager::IsFileDownloaded(Url("/v/first.mp4")));
+  EXPECT_TRUE(FileManager::IsFileDownloaded(Url("/v/second.mp4")));
+  EXPECT_EQ(harness_.Server().RequestCount("/v/second.mp4"), 1);
 }
 
 TEST_F(CacheDurability, FilesFromBeforeTheIndexAreAdoptedAndARemovedFileIsFetchedAgain) {
