@@ -30,6 +30,7 @@ class Button;
 namespace scenes {
 
 class ParentGateView;
+class ParentPass;
 
 inline constexpr int kParentSortingOrder = 50;
 // The settings popup's card and its rows (centre heights, reference pixels): the links out,
@@ -49,6 +50,7 @@ struct ParentAreaHooks {
   std::function<bool()> isOnline;                // the connectivity check
   std::shared_ptr<AudioComponentData> sounds;   // the sound list with "OnClick"
   std::function<void()> eraseDownloads;          // cancel the video downloads, delete, reload
+                                                 // and tell what that freed
 };
 
 struct ParentArea {
@@ -63,6 +65,11 @@ struct ParentArea {
   lumora::Ref<PopupManager> popups;
   lumora::Ref<lumora::Node> holdMessage;
   lumora::Ref<ParentGateView> gate;
+  // The settings card's pass: every control of the card, and of the pages it opens, acts
+  // through it, so that one passed gate serves until the card closes.
+  lumora::Ref<ParentPass> pass;
+  // The more-apps tile at the top right: it opens its sheet only after the gate.
+  lumora::Ref<lumora::ui::Button> moreAppsTile;
   // "Ask a parent, then do this": shows the parent gate and runs `onPassed` once a grown-up
   // has passed it (never when the gate is closed or failed).
   std::function<void(std::function<void()> onPassed)> askParent;

@@ -7,12 +7,14 @@
 
 namespace scenes {
 
+class ParentPass;
+
 // Applies the kept switches at start (calm motion also when the desktop asks for it).
 void StartParentSwitches();
 // Whether a parent turned the sing-along words on.
 bool SingAlongWordsOn();
 
-// The row of switches at the bottom of the settings card.
-lumora::Node* BuildParentSwitches(lumora::Node* card);
+// The row of switches at the bottom of the settings card; they flip through the card's pass.
+lumora::Node* BuildParentSwitches(lumora::Node* card, ParentPass& pass);
 
 }  // namespace scenes

@@ -13,6 +13,7 @@
 #include "cache/FileManager.h"
 #include "contentserver/ContentServer.h"
 #include "parents/OfflineVideosPage.h"
+#include "parents/ParentGateView.h"
 #include "platform/render/Image.h"
 #include "platform/runtime/Engine.h"
 #include "platform/services/files/FileSystem.h"
@@ -55,13 +56,19 @@ class OfflineVideos : public ::testing::Test {
     groups_ = view_->groups.Get();
     ASSERT_NE(groups_, nullptr);
   }
-  // As a parent gets there: the settings popup, then its "Offline videos" button.
+  // As a parent gets there: the settings popup, its "Offline videos" button and the right
+  // answer at the parent gate.
   void OpenPage() {
     auto* settings = bench_.engine().FindComponent<SettingsButtonHandler>();
     ASSERT_NE(settings, nullptr);
     settings->ActivateSettingsPanel();
     bench_.engine().RunFrame();
     bench_.TapPath(std::string("ParentCanvas/SettingsPopup/Card/") + scenes::kOfflineButtonName);
+    auto* gate = bench_.engine().FindComponent<scenes::ParentGateView>();
+    ASSERT_TRUE(gate && gate->IsShown());
+    EXPECT_FALSE(view_->GetNode()->ActiveInHierarchy()) << "not before the gate";
+    bench_.TapPath("ParentCanvas/ParentGate/Card/Task/Answers/Answer_" +
+                   std::to_string(gate->Gate().Current().correctIndex));
     ASSERT_TRUE(view_->GetNode()->ActiveInHierarchy());
   }
   Node* Row(int g, const std::string& part = "") {
