@@ -8,8 +8,10 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "support/Process.h"
+#include "support/TreeDump.h"
 
 namespace {
 
@@ -19,6 +21,10 @@ using lumora::test::RunProcess;
 
 constexpr const char* kSettings = "VideoCanvas/TopBar/Left/SettingsButton";
 constexpr const char* kExit = "VideoCanvas/TopBar/Left/ExitButton";
+constexpr const char* kGateHold = "ParentCanvas/ParentGate/Card/Hold/HoldButton";
+constexpr const char* kDialogYes = "PopUpContainer/UIPopupBox/ContainerPanel/YesButton";
+constexpr const char* kDialogText = "PopUpContainer/UIPopupBox/ContainerPanel/Description";
+constexpr const char* kToastText = "ToastContainer/UIToastNotification/Strip/ToastText";
 constexpr const char* kFirstVideo = "VideoCanvas/VideoSystem/Gallery/Content/Group_0/Videos/Video_0";
 constexpr const char* kFirstVideoPlay =
     "VideoCanvas/VideoSystem/Gallery/Content/Group_0/Videos/Video_0/Status/Play";
@@ -34,14 +40,17 @@ class ParentAreaRun : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root_); }
 
-  lumora::test::ProcessResult Run(const std::string& script, double runFor) {
+  lumora::test::ProcessResult Run(const std::string& script, double runFor,
+                                  const std::vector<std::string>& extra = {}) {
     const fs::path file = root_ / "script.txt";
     std::ofstream(file) << script;
-    return RunProcess({LumoraBinary(), "--demo", "--headless", "--virtual-clock", "--run-for",
-                       std::to_string(runFor), "--data-dir", (root_ / "data").string(),
-                       "--config-dir", (root_ / "config").string(), "--script", file.string(),
-                       "--dump-tree", (root_ / "exit.json").string()},
-                      180);
+    std::vector<std::string> args = {LumoraBinary(), "--demo", "--headless", "--virtual-clock",
+                                     "--run-for", std::to_string(runFor), "--data-dir",
+                                     (root_ / "data").string(), "--config-dir",
+                                     (root_ / "config").string(), "--script", file.string(),
+                                     "--dump-tree", (root_ / "exit.json").string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return RunProcess(args, 180);
   }
   nlohmann::json Dump(const std::string& name) const {
     std::ifstream in(root_ / name);
@@ -96,9 +105,14 @@ TEST_F(ParentAreaRun, HoldingSettingsThenEraseBringsTheGalleryBackWithoutDownloa
                               "23 hold " + kSettings + " 2.2\n" +                          //
                               "25.5 dump " + dir + "settings.json\n" +                     //
                               "25.6 tap ParentCanvas/SettingsPopup/Card/EraseButton\n" +   //
-                              "36 dump " + dir + "reloaded.json\n" +                       //
-                              "36.1 quit\n",
-                          45);
+                              "26 dump " + dir + "gate.json\n" +                           //
+                              "26.1 hold " + kGateHold + " 2.2\n" +                        //
+                              "28.8 dump " + dir + "confirm.json\n" +                      //
+                              "29 tap " + kDialogYes + "\n" +                              //
+                              "29.6 dump " + dir + "freed.json\n" +                        //
+                              "40 dump " + dir + "reloaded.json\n" +                       //
+                              "40.1 quit\n",
+                          50, {"--set", "PARENT_GATE=hold"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
 
   // The tapped video was downloaded: its item offers to play it.
@@ -122,8 +136,21 @@ TEST_F(ParentAreaRun, HoldingSettingsThenEraseBringsTheGalleryBackWithoutDownloa
   EXPECT_TRUE((*popup)["activeInHierarchy"].get<bool>());
   EXPECT_NE(FindIn(settings, "PopupBackground"), nullptr);
 
-  // Erase: the downloads are gone, and the video scene comes back with the item offering
-  // the download again and the popup closed.
+  // Erase asks the gate, then asks whether to erase, with the size; only yes erases, and the
+  // toast tells what went.
+  EXPECT_TRUE(ActiveAt(Dump("gate.json"), "ParentCanvas/ParentGate/Card/Hold"));
+  const auto confirm = Dump("confirm.json");
+  ASSERT_FALSE(confirm.is_discarded());
+  EXPECT_FALSE(ActiveAt(confirm, "ParentCanvas/ParentGate"));
+  EXPECT_TRUE(ActiveAt(confirm, kDialogYes));
+  const std::string question = lumora::test::DumpText(confirm, kDialogText);
+  EXPECT_EQ(question.rfind("Erase every downloaded video? This frees ", 0), 0u) << question;
+  EXPECT_NE(question.find(" MB."), std::string::npos) << question;
+  const std::string size = question.substr(41, question.size() - 42);
+  EXPECT_NE(size, "0 MB") << "one video was downloaded";
+  EXPECT_EQ(lumora::test::DumpText(Dump("freed.json"), kToastText), "Freed " + size);
+  // The downloads are gone, and the video scene comes back with the item offering the
+  // download again and the popup closed.
   EXPECT_FALSE(fs::exists(root_ / "data" / "Save" / "Video"));
   const auto reloaded = Dump("reloaded.json");
   ASSERT_FALSE(reloaded.is_discarded());
