@@ -223,8 +223,13 @@ void ParentGateView::OnUpdate() {
   if (!locked || !locked->ActiveSelf()) return;
   const double left = gate_.LockedUntil() - Now();
   if (left <= 0) {
-    // The minute is over while the grown-up waits: the question comes up by itself.
-    if (gate_.Ask(Now())) ShowQuestion();
+    // The minute is over while the grown-up waits: the question comes up by itself. The
+    // lock that the third miss showed waits for no request: it only closes.
+    if (!onPassed_) {
+      Close();
+    } else if (gate_.Ask(Now())) {
+      ShowQuestion();
+    }
     return;
   }
   const int seconds = static_cast<int>(std::ceil(left));
@@ -337,14 +342,22 @@ void GateEveryLinkOut(ParentArea& area) {
       if (pass) pass->Run([url] { promotion::OpenLink(url); });
     };
   }
-  // The more-apps tile opens its sheet only after the gate (in hold mode, the gate's hold).
-  if (ui::Button* tile = area.moreAppsTile.Get()) {
+  if (JsonManager* list = area.promotion.Get()) list->openLink = area.openLinkOut;
+  // The more-apps tile opens its sheet only after the gate (in hold mode, the gate's hold);
+  // the sheet's apps then open through the same pass until it hides.
+  if (ui::Button* tile = area.moreAppsTile.Get(); tile && area.icon) {
     Ref<PromoIconManger> icon = area.icon;
-    tile->onClick.Add([gate, icon] {
-      if (gate && icon) gate->Ask(lumora::BindWeak(icon, &PromoIconManger::ShowPanel));
-    });
+    auto* sheetPass = icon->GetNode()->AddComponent<ParentPass>();
+    sheetPass->gate = view;
+    icon->OnPanelHidden.Add(sheetPass, &ParentPass::End);
+    tile->onClick.Add(sheetPass->Guard(lumora::BindWeak(icon, &PromoIconManger::ShowPanel)));
+    Ref<ParentPass> sheet(sheetPass);
+    if (JsonManager* list = area.promotion.Get()) {
+      list->openLink = [sheet](const std::string& url) {
+        if (sheet) sheet->Run([url] { promotion::OpenLink(url); });
+      };
+    }
   }
-  if (JsonManager* promotion = area.promotion.Get()) promotion->openLink = area.openLinkOut;
   if (PopupManager* popups = area.popups.Get()) {
     popups->openLink = area.openLinkOut;
     Node* cross = popups->CrossPromoPanel.Get();

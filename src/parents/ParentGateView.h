@@ -78,7 +78,8 @@ ParentGateView* BuildParentGate(lumora::Node* canvas);
 
 // Builds the gate on the area's canvas, fills area.gate, askParent and openLinkOut, and
 // hands openLinkOut to every part of the area that opens a page and to the ads' click-through;
-// puts the push-link badge on the settings button.
+// puts the push-link badge on the settings button. The settings card and the more-apps
+// sheet each get a ParentPass on this gate.
 void GateEveryLinkOut(ParentArea& area);
 
 inline constexpr const char* kParentGateName = "ParentGate";

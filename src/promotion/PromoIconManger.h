@@ -23,6 +23,8 @@ class PromoIconManger : public lumora::Component {
   static inline lumora::Ref<PromoIconManger> instance;
   static inline lumora::Event<> showMoreApps;
   static inline lumora::Event<> hideMoreApps;
+  // Raised when the list panel hides (its close button, the back key).
+  lumora::Event<> OnPanelHidden;
 
   static constexpr double kCycleSeconds = 2;
   static constexpr const char* kShowParameter = "show";

@@ -26,6 +26,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Graphic.h"
 #include "playback/ScreenTimeWatcher.h"
+#include "promotion/JsonManager.h"
 #include "promotion/Popup.h"
 #include "promotion/PromoIconManger.h"
 #include "promotion/SettingsButtonHandler.h"
@@ -276,6 +277,8 @@ TEST_F(ParentControls, InHoldModeTheControlsAskForTheGatesHoldNotTheSettingsButt
 TEST_F(ParentControls, TheMoreAppsTileOpensItsSheetOnlyAfterTheGate) {
   ASSERT_TRUE(area_.moreAppsTile);
   PromoIconManger* icon = area_.icon.Get();
+  // The tile shows (and takes taps) once the promotion has loaded online.
+  icon->GetNode()->SetActive(true);
   area_.moreAppsTile->onClick.Invoke();
   bench_.Frame();
   EXPECT_TRUE(Gate().IsShown());
@@ -288,7 +291,19 @@ TEST_F(ParentControls, TheMoreAppsTileOpensItsSheetOnlyAfterTheGate) {
   bench_.Frame();
   AnswerRight();
   EXPECT_TRUE(icon->promoOpen);
+  // An app of the open sheet opens through the same pass: no second question.
+  testing::internal::CaptureStdout();
+  area_.promotion->openLink("https://store.example.test/a");
+  bench_.Frame();
+  EXPECT_FALSE(Gate().IsShown());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "open-url https://store.example.test/a\n");
+  // Hidden, the sheet asks again.
   icon->HidePanel();
+  area_.moreAppsTile->onClick.Invoke();
+  bench_.Frame();
+  EXPECT_TRUE(Gate().IsShown());
+  EXPECT_FALSE(icon->promoOpen);
+  Gate().Close();
 
   // In hold mode a tap on the tile shows the gate's hold.
   lumora::ScopedSettingOverride hold{"PARENT_GATE", std::string("hold")};
