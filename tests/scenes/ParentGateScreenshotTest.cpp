@@ -168,6 +168,21 @@ TEST_F(ParentGateShots, AWrongAnswerSaysSoBeforeTheGateClosesAndThreeShowTheCoun
   EXPECT_EQ(passed_, 0);
 }
 
+// The lock the third miss shows holds no request: when the minute is over it closes, and
+// brings up no question that would lead nowhere.
+TEST_F(ParentGateShots, TheLockShownAfterTheThirdMissClosesWhenItEnds) {
+  for (int miss = 0; miss < 3; ++miss) {
+    Ask();
+    bench_.Tap(Centre(AnswerButton((Gate()->Gate().Current().correctIndex + 1) % 4)));
+    bench_.Frame(2);
+    if (miss < 2) bench_.engine().Advance(scenes::ParentGateView::kMissSeconds + 0.1);
+  }
+  ASSERT_TRUE(Part("Card/Locked")->ActiveInHierarchy());
+  bench_.engine().Advance(ParentGate::kLockSeconds + 1);
+  EXPECT_FALSE(Gate()->IsShown());
+  EXPECT_EQ(passed_, 0);
+}
+
 TEST_F(ParentGateShots, InHoldModeOneBigButtonPassesAfterTwoSeconds) {
   lumora::ScopedSettingOverride hold("PARENT_GATE", std::string("hold"));
   Ask();
