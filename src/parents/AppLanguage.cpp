@@ -11,6 +11,7 @@
 #include "promotion/PopupManager.h"
 #include "parents/ParentArea.h"
 #include "parents/ParentPalette.h"
+#include "parents/ParentPass.h"
 
 namespace scenes {
 namespace {
@@ -67,7 +68,7 @@ void RetranslateShownTexts(lumora::Engine& engine) {
       /*includeInactive=*/true);
 }
 
-Node* BuildLanguageChip(Node* card) {
+Node* BuildLanguageChip(Node* card, ParentPass& pass) {
   auto next = [] {
     PopupManager::PlayClick();
     const auto languages = Translations::Global().Languages();
@@ -78,7 +79,8 @@ Node* BuildLanguageChip(Node* card) {
     ChooseAppLanguage(languages[index].code);
   };
   ui::Button* button = ParentPillButton(kChipName, card, {-kSettingsCardSize.x / 2 + 200, 390},
-                                        {320, 100}, parent_palette::kBlue, CurrentName(), next);
+                                        {320, 100}, parent_palette::kBlue, CurrentName(),
+                                        pass.Guard(next));
   // Smaller than the card's buttons: the longest name, "Português (Brasil)", fits on one line.
   if (Node* label = button->GetNode()->Find("Label")) {
     if (auto* text = label->GetComponent<ui::Text>()) text->fontSize = 40;

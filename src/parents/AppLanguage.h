@@ -13,6 +13,8 @@ class Engine;
 
 namespace scenes {
 
+class ParentPass;
+
 // The preference that keeps the parent's choice: a language code, or absent for the
 // system's language.
 inline constexpr const char* kLanguagePreference = "app_language";
@@ -24,7 +26,8 @@ void ChooseAppLanguage(const std::string& code);
 // Gives every text of the loaded scenes that the lookup made the current language's words.
 void RetranslateShownTexts(lumora::Engine& engine);
 
-// The chip in the settings card that shows the language and moves to the next on a tap.
-lumora::Node* BuildLanguageChip(lumora::Node* card);
+// The chip in the settings card that shows the language and moves to the next on a tap,
+// through the card's pass.
+lumora::Node* BuildLanguageChip(lumora::Node* card, ParentPass& pass);
 
 }  // namespace scenes

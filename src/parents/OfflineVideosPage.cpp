@@ -3,7 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "art/ParentIcons.h"
+#include "cache/FileManager.h"
 #include "parents/ParentPalette.h"
+#include "parents/ParentPass.h"
 #include "platform/services/text/Translations.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Fitters.h"
@@ -75,19 +77,36 @@ std::string StorageText() {
                             OfflineGroups::SizeText(OfflineGroups::StorageUsed()));
 }
 
-// The line under "Erase downloads", read again each time the settings popup shows.
+// A storage line ("Downloads: 312 MB"): read again each time it shows, and twice a second
+// while videos download (a group from the page, or a video tapped in the gallery), once
+// more when the last one ends.
 class StorageLine : public lumora::Component {
  public:
+  static constexpr double kEverySeconds = 0.5;
   Ref<ui::Text> text;
 
  protected:
-  void OnEnabled() override {
+  void OnEnabled() override { Read(); }
+  void OnUpdate() override {
+    const bool downloading = !FileManager::CurrentDownloads().empty();
+    if (!downloading && !wasDownloading_) return;
+    const double now = GetEngine().UnscaledTime();
+    if (downloading && now < nextRead_) return;
+    wasDownloading_ = downloading;
+    Read();
+  }
+
+ private:
+  void Read() {
+    nextRead_ = GetEngine().UnscaledTime() + kEverySeconds;
     if (text) text->SetText(StorageText());
   }
+  bool wasDownloading_ = false;
+  double nextRead_ = 0;
 };
 
 OfflineRow BuildRow(Node* content, size_t index, const OfflineGroup& group,
-                    const Ref<OfflineGroups>& model) {
+                    const Ref<OfflineGroups>& model, ParentPass& pass) {
   OfflineRow row;
   Node* root = Rect(("Row_" + std::to_string(index)).c_str(), content, {0.5f, 1}, {0.5f, 1}, {0, 0},
                     kRowSize);
@@ -113,7 +132,7 @@ OfflineRow BuildRow(Node* content, size_t index, const OfflineGroup& group,
 
   ui::Button* button =
       ParentPillButton("DownloadButton", root, {490, 0}, {300, 100}, kBlue, Tr("Download"),
-                       lumora::BindWeak(model, &OfflineGroups::Download, index));
+                       pass.Guard(lumora::BindWeak(model, &OfflineGroups::Download, index)));
   row.button = button->GetNode();
   row.buttonText = button->GetNode()->Find("Label")->GetComponent<ui::Text>();
   row.buttonText->fontSize = 44;
@@ -239,7 +258,8 @@ OfflineVideosPage BuildOfflineVideosPage(const ParentArea& area,
   Node* canvas = area.canvas.Get();
   Node* settingsCard =
       area.settingsPopup ? area.settingsPopup->GetNode()->Find(node_paths::kCard) : nullptr;
-  if (!canvas || !settingsCard) return page;
+  ParentPass* pass = area.pass.Get();
+  if (!canvas || !settingsCard || !pass) return page;
 
   // The state lives on a node of its own that never hides, so its work goes on while the
   // page is closed.
@@ -252,8 +272,9 @@ OfflineVideosPage BuildOfflineVideosPage(const ParentArea& area,
   AddImage(Stretch("Dim", root), "white", ui_style::kDim);
   Node* card = ParentCard(node_paths::kCard, root, kPageCardSize);
   AddText(Centred("Title", card, {0, 395}, {900, 100}), Tr("Offline videos"), 72, ui_style::kTitle);
-  ui::Text* storage =
-      AddText(Centred("Storage", card, {0, 322}, {1200, 56}), StorageText(), 38, kGrey);
+  Node* storageNode = Centred("Storage", card, {0, 322}, {1200, 56});
+  ui::Text* storage = AddText(storageNode, StorageText(), 38, kGrey);
+  storageNode->AddComponent<StorageLine>()->text = storage;
 
   Node* list = Centred("List", card, {0, -80}, kListSize);
   auto* scroll = list->AddComponent<ui::ScrollView>();
@@ -274,7 +295,7 @@ OfflineVideosPage BuildOfflineVideosPage(const ParentArea& area,
   view->storage = storage;
   model->SetGroups(groups);
   for (size_t i = 0; i < model->Groups().size(); ++i)
-    view->rows.push_back(BuildRow(content, i, model->Groups()[i], modelRef));
+    view->rows.push_back(BuildRow(content, i, model->Groups()[i], modelRef, *pass));
   if (groups.empty()) {
     AddText(Centred("Empty", card, {0, -60}, {1200, 100}), Tr("No videos yet"), 48, kGrey);
   }
@@ -284,7 +305,8 @@ OfflineVideosPage BuildOfflineVideosPage(const ParentArea& area,
 
   // On the settings card: the button that opens the page, and the storage line.
   ParentPillButton(kOfflineButtonName, settingsCard, {-260, kSettingsRowLast}, {470, 130}, kBlue,
-                   Tr("Offline videos"), lumora::BindWeak(viewRef, &OfflineVideosView::Show));
+                   Tr("Offline videos"),
+                   pass->Guard(lumora::BindWeak(viewRef, &OfflineVideosView::Show)));
   Node* line = Centred(kStorageLabelName, settingsCard, {260, kSettingsRowContent - 85}, {470, 50});
   ui::Text* cardStorage = AddText(line, StorageText(), 34, kGrey);
   line->AddComponent<StorageLine>()->text = cardStorage;

@@ -2,7 +2,8 @@
 // above the settings popup. It lists the catalogue's groups, each with its size, a button
 // that downloads the whole group, the download's progress and a mark once the group is
 // wholly on the device; the list scrolls. Under "Erase downloads" the card tells how much
-// the downloaded videos take. The groups' state is OfflineGroups (src/playback); this is
+// the downloaded videos take, renewed while downloads run. The button and the downloads act
+// through the card's pass (area.pass). The groups' state is OfflineGroups (src/playback); this is
 // its view.
 #pragma once
 

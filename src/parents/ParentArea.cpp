@@ -6,8 +6,10 @@
 #include "art/ParentIcons.h"
 #include "audio/SceneAudio.h"
 #include "parents/AppLanguage.h"
+#include "parents/EraseDownloads.h"
 #include "parents/ParentGateView.h"
 #include "parents/ParentPalette.h"
+#include "parents/ParentPass.h"
 #include "parents/ParentSwitches.h"
 #include "parents/ScreenTimeRow.h"
 #include "platform/render/BuiltinImages.h"
@@ -163,6 +165,8 @@ Popup* BuildSettingsPopup(Node* canvas, const std::shared_ptr<ParentAreaHost>& h
   Node* root = Stretch(node_paths::kSettingsPopup, canvas);
   auto* popup = root->AddComponent<Popup>(host);
   popup->closeBy = EPopupClose::Hide;
+  // Every control below acts through the card's pass; closing the card ends it.
+  auto* pass = root->AddComponent<ParentPass>();
   Node* card = Card(node_paths::kCard, root, kSettingsCardSize);
   AddText(Box("Title", card, {0, 390}, {900, 110}), Tr("For grown-ups"), 76, kTitle);
   Ref<Popup> ref(popup);
@@ -172,6 +176,7 @@ Popup* BuildSettingsPopup(Node* canvas, const std::shared_ptr<ParentAreaHost>& h
     };
   };
   const Vec2 size{470, 130};
+  // The links ask through the pass when they leave (Popup::openLink), 0.2 s after the tap.
   PillButton("RateUsButton", card, {-260, kSettingsRowLinks}, size, kStar, Tr("Rate us"),
              call(&Popup::RateUsCall));
   PillButton("PrivacyButton", card, {260, kSettingsRowLinks}, size, kSettingsBlue, Tr("Privacy"),
@@ -179,19 +184,19 @@ Popup* BuildSettingsPopup(Node* canvas, const std::shared_ptr<ParentAreaHost>& h
   PillButton("MoreAppsButton", card, {-260, kSettingsRowContent}, size, kAppsGreen, Tr("More apps"),
              call(&Popup::MoreAppsCall));
   PillButton("EraseButton", card, {260, kSettingsRowContent}, size, kPink, Tr("Erase downloads"),
-             call(&Popup::OnClickEraseContent));
+             pass->Guard([ref] { AskToEraseDownloads(ref); }));
   PillButton("QuitButton", card, {260, kSettingsRowLast}, size, kExitRed, Tr("Quit"),
-             call(&Popup::QuitApplication));
-  BuildScreenTimeRow(card);
-  BuildLanguageChip(card);
-  BuildParentSwitches(card);
+             pass->Guard(call(&Popup::QuitApplication)));
+  BuildScreenTimeRow(card, *pass);
+  BuildLanguageChip(card, *pass);
+  BuildParentSwitches(card, *pass);
   // The hidden log switch: a clear square in the bottom-left corner of the card.
   Node* hidden = Box("LogSwitch", card, {-620, -410}, {110, 110});
   auto* mark = Paint(hidden, "rounded_rect", {1, 1, 1, 0}, true);
   auto* button = hidden->AddComponent<ui::Button>();
-  button->onClick.Add([ref, image = Ref<ui::Image>(mark)] {
+  button->onClick.Add(pass->Guard([ref, image = Ref<ui::Image>(mark)] {
     if (ref) ref->OnLogEnableClick(image.Get());
-  });
+  }));
   root->SetActive(false);
   return popup;
 }
@@ -302,9 +307,8 @@ void BuildMoreAppsIcon(Node* slot, ParentArea& area, const std::shared_ptr<Paren
   auto* icon = holder->AddComponent<PromoIconManger>();
   Node* face = Stretch("Icon", holder);
   Paint(face, "rounded_rect", kWhite, true);
-  auto* tap = face->AddComponent<ui::Button>();
-  Ref<PromoIconManger> iconRef(icon);
-  tap->onClick.Add(lumora::BindWeak(iconRef, &PromoIconManger::ShowPanel));
+  // Its click asks the gate first (GateEveryLinkOut wires it).
+  area.moreAppsTile = face->AddComponent<ui::Button>();
   Node* thumb = Box("Thumbnail", face, {0, 0}, {140, 140});
   auto* raw = thumb->AddComponent<ui::RawImage>();
   raw->raycastTarget = false;
@@ -382,6 +386,7 @@ ParentArea BuildParentArea(Node* holdSlot, Node* iconSlot, std::shared_ptr<Paren
 
   Popup* settings = BuildSettingsPopup(canvas, host);
   area.settingsPopup = settings;
+  area.pass = settings->GetNode()->GetComponent<ParentPass>();
   area.settings->SettingsPanel = settings->GetNode();
   Ref<SettingsButtonHandler> handler = area.settings;
   if (Node* close = settings->GetNode()->Find(node_paths::kCard)) {

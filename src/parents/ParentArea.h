@@ -33,6 +33,7 @@ class Button;
 namespace scenes {
 
 class ParentGateView;
+class ParentPass;
 
 inline constexpr int kParentSortingOrder = 50;
 // The settings popup's card and its rows (centre heights, reference pixels): the links out,
@@ -65,6 +66,11 @@ struct ParentArea {
   lumora::Ref<PopupManager> popups;
   lumora::Ref<lumora::Node> holdMessage;
   lumora::Ref<ParentGateView> gate;
+  // The settings card's pass: every control of the card, and of the pages it opens, acts
+  // through it, so that one passed gate serves until the card closes.
+  lumora::Ref<ParentPass> pass;
+  // The more-apps tile at the top right: it opens its sheet only after the gate.
+  lumora::Ref<lumora::ui::Button> moreAppsTile;
   // "Ask a parent, then do this": shows the parent gate and runs `onPassed` once a grown-up
   // has passed it (never when the gate is closed or failed).
   std::function<void(std::function<void()> onPassed)> askParent;

@@ -10,6 +10,7 @@
 #include "art/ParentIcons.h"
 #include "parents/ParentArea.h"
 #include "parents/ParentPalette.h"
+#include "parents/ParentPass.h"
 #include "parents/PushLinkBadge.h"
 #include "platform/core/Log.h"
 #include "platform/runtime/Engine.h"
@@ -26,6 +27,7 @@
 #include "promotion/MoreAppButtonHandler.h"
 #include "promotion/Popup.h"
 #include "promotion/PopupManager.h"
+#include "promotion/PromoIconManger.h"
 #include "promotion/SettingsButtonHandler.h"
 #include "storage/GameConstants.h"
 #include "ui/LayerStack.h"
@@ -61,6 +63,7 @@ constexpr Vec2 kCardSize{1300, 720};
 constexpr Vec2 kAnswerSize{250, 200};
 constexpr float kAnswerStep = 290;
 constexpr float kHoldSize = 240;
+constexpr const char* kCloseAfterMiss = "CloseAfterMiss";
 
 double WallSeconds() {
   using namespace std::chrono;
@@ -130,6 +133,15 @@ void BuildLocked(Node* card, ParentGateView* view) {
   view->Countdown = AddText(Centred("Countdown", locked, {0, -100}, {1200, 110}), "", 60, kTitle);
 }
 
+void BuildWrong(Node* card, ParentGateView* view) {
+  Node* wrong = Stretch("Wrong", card);
+  view->Wrong = wrong;
+  AddText(Centred("Text", wrong, {0, 40}, {1200, 140}), Tr("That is not the answer"), 76,
+          parent_palette::kRed);
+  AddText(Centred("Hint", wrong, {0, -110}, {1200, 90}), Tr("Ask a grown-up to try again"), 52,
+          kTitle);
+}
+
 void BuildHold(Node* card, ParentGateView* view) {
   Node* hold = Stretch("Hold", card);
   view->Hold = hold;
@@ -181,6 +193,7 @@ void ParentGateView::Ask(std::function<void()> onPassed, AfterHold held) {
     if (onPassed) onPassed();
     return;
   }
+  CancelCall(kCloseAfterMiss);
   onPassed_ = std::move(onPassed);
   // Above whatever else the parents' canvas shows, also popups added after the gate.
   GetNode()->SetAsLastSibling();
@@ -195,7 +208,7 @@ void ParentGateView::Ask(std::function<void()> onPassed, AfterHold held) {
 }
 
 void ParentGateView::Show(Node* part) {
-  for (Node* n : {Task.Get(), Locked.Get(), Hold.Get()}) {
+  for (Node* n : {Task.Get(), Locked.Get(), Hold.Get(), Wrong.Get()}) {
     if (n) n->SetActive(n == part);
   }
 }
@@ -221,8 +234,13 @@ void ParentGateView::OnUpdate() {
   if (!locked || !locked->ActiveSelf()) return;
   const double left = gate_.LockedUntil() - Now();
   if (left <= 0) {
-    // The minute is over while the grown-up waits: the question comes up by itself.
-    if (gate_.Ask(Now())) ShowQuestion();
+    // The minute is over while the grown-up waits: the question comes up by itself. The
+    // lock that the third miss showed waits for no request: it only closes.
+    if (!onPassed_) {
+      Close();
+    } else if (gate_.Ask(Now())) {
+      ShowQuestion();
+    }
     return;
   }
   const int seconds = static_cast<int>(std::ceil(left));
@@ -244,11 +262,21 @@ void ParentGateView::Answer(int index) {
       KeepLock();
       lumora::Log::Info("Parent gate locked for " +
                         std::to_string(static_cast<int>(ParentGate::kLockSeconds)) + " s");
-      break;
+      // The card says why and counts down; its close button or back closes it.
+      onPassed_ = nullptr;
+      ShowLocked();
+      return;
     case ParentGate::Outcome::Failed:
-      break;
+      ShowMiss();
+      return;
   }
-  Close();
+}
+
+void ParentGateView::ShowMiss() {
+  onPassed_ = nullptr;
+  Show(Wrong.Get());
+  CallAfter(kCloseAfterMiss, kMissSeconds, lumora::BindWeak(lumora::Ref<ParentGateView>(this),
+                                                            &ParentGateView::Close));
 }
 
 void ParentGateView::Held() {
@@ -262,6 +290,7 @@ void ParentGateView::Pass() {
 }
 
 void ParentGateView::Close() {
+  CancelCall(kCloseAfterMiss);
   onPassed_ = nullptr;
   GetNode()->SetActive(false);
 }
@@ -288,6 +317,7 @@ ParentGateView* BuildParentGate(Node* canvas) {
   BuildTask(card, view);
   BuildLocked(card, view);
   BuildHold(card, view);
+  BuildWrong(card, view);
   Node* close =
       Centred("CloseButton", card, {kCardSize.x / 2 - 50, kCardSize.y / 2 - 50}, {120, 120});
   Ref<ParentGateView> ref(view);
@@ -315,8 +345,31 @@ void GateEveryLinkOut(ParentArea& area) {
   area.openLinkOut = [gate](const std::string& url) {
     if (gate) gate->Ask([url] { promotion::OpenLink(url); });
   };
-  if (Popup* popup = area.settingsPopup.Get()) popup->openLink = area.openLinkOut;
-  if (JsonManager* promotion = area.promotion.Get()) promotion->openLink = area.openLinkOut;
+  // The settings card's controls ask through its pass, and so do its links: a grown-up who
+  // has passed the gate once while the card is open is not asked again.
+  Ref<ParentPass> pass = area.pass;
+  if (ParentPass* settingsPass = pass.Get()) settingsPass->gate = view;
+  if (Popup* popup = area.settingsPopup.Get()) {
+    popup->openLink = [pass](const std::string& url) {
+      if (pass) pass->Run([url] { promotion::OpenLink(url); });
+    };
+  }
+  if (JsonManager* list = area.promotion.Get()) list->openLink = area.openLinkOut;
+  // The more-apps tile opens its sheet only after the gate (in hold mode, the gate's hold);
+  // the sheet's apps then open through the same pass until it hides.
+  if (ui::Button* tile = area.moreAppsTile.Get(); tile && area.icon) {
+    Ref<PromoIconManger> icon = area.icon;
+    auto* sheetPass = icon->GetNode()->AddComponent<ParentPass>();
+    sheetPass->gate = view;
+    icon->OnPanelHidden.Add(sheetPass, &ParentPass::End);
+    tile->onClick.Add(sheetPass->Guard(lumora::BindWeak(icon, &PromoIconManger::ShowPanel)));
+    Ref<ParentPass> sheet(sheetPass);
+    if (JsonManager* list = area.promotion.Get()) {
+      list->openLink = [sheet](const std::string& url) {
+        if (sheet) sheet->Run([url] { promotion::OpenLink(url); });
+      };
+    }
+  }
   if (PopupManager* popups = area.popups.Get()) {
     popups->openLink = area.openLinkOut;
     Node* cross = popups->CrossPromoPanel.Get();

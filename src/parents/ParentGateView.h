@@ -4,10 +4,10 @@
 // only once a grown-up has passed it.
 //
 // The setting PARENT_GATE chooses what the grown-up does: `task` answers the multiplication
-// of a ParentGate (four large number buttons; a wrong answer closes the gate, the third in
-// a row locks it for a minute, shown with a countdown), `hold` holds one button for two
-// seconds. Closing the gate (its close button, the back key) or a wrong answer drops the
-// request. A lock-out is also kept in the preference store as a wall-clock time, so that
+// of a ParentGate (four large number buttons; a wrong answer says so for kMissSeconds and
+// then closes the gate, the third in a row locks it for a minute, shown with a countdown
+// until the card is closed), `hold` holds one button for two seconds. Closing the gate (its
+// close button, the back key) or a wrong answer drops the request. A lock-out is also kept in the preference store as a wall-clock time, so that
 // quitting and starting again does not lift it (a clock set far ahead lifts no more than
 // one lock's length). Main thread only.
 #pragma once
@@ -33,7 +33,10 @@ enum class AfterHold { No, Yes };
 class ParentGateView : public lumora::Component {
  public:
   // The parts BuildParentGate makes.
-  lumora::Ref<lumora::Node> Task, Locked, Hold;
+  lumora::Ref<lumora::Node> Task, Locked, Hold, Wrong;
+
+  // How long a wrong answer's message stays before the gate closes.
+  static constexpr double kMissSeconds = 1.5;
   lumora::Ref<lumora::ui::Text> Question, Countdown;
   lumora::Ref<lumora::ui::Text> AnswerLabels[4];
 
@@ -61,6 +64,7 @@ class ParentGateView : public lumora::Component {
   void Show(lumora::Node* part);
   void ShowQuestion();
   void ShowLocked();
+  void ShowMiss();
   void Pass();
   void KeepLock();
 
@@ -74,7 +78,8 @@ ParentGateView* BuildParentGate(lumora::Node* canvas);
 
 // Builds the gate on the area's canvas, fills area.gate, askParent and openLinkOut, and
 // hands openLinkOut to every part of the area that opens a page and to the ads' click-through;
-// puts the push-link badge on the settings button.
+// puts the push-link badge on the settings button. The settings card and the more-apps
+// sheet each get a ParentPass on this gate.
 void GateEveryLinkOut(ParentArea& area);
 
 }  // namespace scenes

@@ -12,6 +12,7 @@
 #include "promotion/PopupManager.h"
 #include "parents/ParentArea.h"
 #include "parents/ParentPalette.h"
+#include "parents/ParentPass.h"
 #include "ui/SceneBuilding.h"
 #include "storage/GameConstants.h"
 
@@ -69,7 +70,8 @@ class ParentSwitch : public lumora::Component {
   void OnEnabled() override { Show(); }
 };
 
-void BuildSwitch(Node* card, const char* name, float x, const char* key, bool (*isOn)(),
+void BuildSwitch(Node* card, ParentPass& pass, const char* name, float x, const char* key,
+                 bool (*isOn)(),
                  const std::string& text, std::function<void(bool)> apply) {
   Node* n = build::Centred(name, card, {x, kRowY}, {440, 64});
   auto* image = build::AddImage(n, "rounded_rect", kOff);
@@ -87,9 +89,9 @@ void BuildSwitch(Node* card, const char* name, float x, const char* key, bool (*
   owner->mark = mark;
   owner->label = label;
   Ref<ParentSwitch> ref(owner);
-  button->onClick.Add([ref] {
+  button->onClick.Add(pass.Guard([ref] {
     if (ref) ref->Flip();
-  });
+  }));
   owner->Show();
 }
 
@@ -114,10 +116,10 @@ bool SingAlongWordsOn() {
   return Kept(GameConstants::SING_ALONG_WORDS);
 }
 
-Node* BuildParentSwitches(Node* card) {
-  BuildSwitch(card, "SingAlongSwitch", -235, GameConstants::SING_ALONG_WORDS, SingAlongShown,
+Node* BuildParentSwitches(Node* card, ParentPass& pass) {
+  BuildSwitch(card, pass, "SingAlongSwitch", -235, GameConstants::SING_ALONG_WORDS, SingAlongShown,
               Tr("Sing-along words"), nullptr);
-  BuildSwitch(card, "CalmMotionSwitch", 235, GameConstants::REDUCED_MOTION, CalmMotionShown,
+  BuildSwitch(card, pass, "CalmMotionSwitch", 235, GameConstants::REDUCED_MOTION, CalmMotionShown,
               Tr("Calm motion"), [](bool on) { lumora::motion::SetReduced(on); });
   return card;
 }

@@ -8,6 +8,8 @@
 
 namespace scenes {
 
+class ParentPass;
+
 // Applies the kept switches at start. Calm motion is the parent's choice when one is kept;
 // before that it follows the desktop's wish, read from `desktop` on a worker and applied on
 // the main thread while the returned request lives.
@@ -17,7 +19,7 @@ namespace scenes {
 // Whether a parent turned the sing-along words on.
 bool SingAlongWordsOn();
 
-// The row of switches at the bottom of the settings card.
-lumora::Node* BuildParentSwitches(lumora::Node* card);
+// The row of switches at the bottom of the settings card; they flip through the card's pass.
+lumora::Node* BuildParentSwitches(lumora::Node* card, ParentPass& pass);
 
 }  // namespace scenes

@@ -8,6 +8,7 @@
 #include "art/ParentIcons.h"
 #include "art/ProfileAvatars.h"
 #include "parents/ParentPalette.h"
+#include "parents/ParentPass.h"
 #include "platform/services/text/Translations.h"
 #include "platform/ui/Button.h"
 #include "promotion/Popup.h"
@@ -420,13 +421,13 @@ Ref<ProfilesView> BuildProfilesPage(const ParentArea& area, ProfilesHost& host) 
   view->pad_ = BuildNamePad(root, viewRef);
   view->confirm_ = BuildConfirm(root, viewRef);
 
-  auto askParent = area.askParent;
+  // Behind the card's pass, like every other control of the card.
+  Ref<ParentPass> pass = area.pass;
   ui::Button* open = ParentPillButton(
       node_paths::kProfilesButton, settingsCard, {kSettingsCardSize.x / 2 - 272, 390}, {260, 100}, kBlue,
-      Tr("Children"), [askParent, viewRef] {
+      Tr("Children"), [pass, viewRef] {
         PopupManager::PlayClick();
-        auto show = lumora::BindWeak(viewRef, &ProfilesView::Show);
-        if (askParent) askParent(show);
+        if (pass) pass->Run(lumora::BindWeak(viewRef, &ProfilesView::Show));
       });
   if (auto* label = open->GetNode()->Find("Label")->GetComponent<ui::Text>()) label->fontSize = 38;
 

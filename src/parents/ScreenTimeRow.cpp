@@ -4,6 +4,7 @@
 
 #include "parents/ParentArea.h"
 #include "parents/ParentPalette.h"
+#include "parents/ParentPass.h"
 #include "platform/runtime/Engine.h"
 #include "platform/services/text/Translations.h"
 #include "platform/ui/Button.h"
@@ -44,7 +45,10 @@ std::string ChipName(int minutes) {
 }
 
 std::string ChipText(int minutes) {
-  return minutes == 0 ? lumora::text::TrC("screen time", "Off") : std::to_string(minutes);
+  if (minutes == 0) return lumora::text::TrC("screen time", "Off");
+  // TRANSLATORS: a screen-time chip, minutes a day ("15 min").
+  return lumora::text::Fill(lumora::text::TrC("screen time", "{minutes} min"), "minutes",
+                            std::to_string(minutes));
 }
 
 }  // namespace
@@ -68,7 +72,7 @@ void ScreenTimeChips::Refresh() {
   }
 }
 
-ScreenTimeChips* BuildScreenTimeRow(Node* card) {
+ScreenTimeChips* BuildScreenTimeRow(Node* card, ParentPass& pass) {
   Node* row = Centred("ScreenTimeRow", card, {0, kSettingsRowScreenTime}, {1280, 130});
   auto* label =
       AddText(Centred("Label", row, {-450, 0}, {380, 120}), Tr("Screen time a day"), 46, kTitle);
@@ -86,7 +90,7 @@ ScreenTimeChips* BuildScreenTimeRow(Node* card) {
     markImage->type = ui::Image::Type::Sliced;
     markImage->raycastTarget = false;
     auto* button = chip->AddComponent<ui::Button>();
-    button->onClick.Add(lumora::BindWeak(self, &ScreenTimeChips::Choose, minutes));
+    button->onClick.Add(pass.Guard(lumora::BindWeak(self, &ScreenTimeChips::Choose, minutes)));
     auto* chipLabel = AddText(build::Stretch("Label", chip), text, 48, kTitle);
     owner->chips.push_back({minutes, markImage, chipLabel});
     x += kChipStep;

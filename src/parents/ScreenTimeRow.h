@@ -2,7 +2,7 @@
 // 45, 60 and 90 minutes a day, the chosen one marked. A chip sets the limit of the video
 // scene's ScreenTimeWatcher; the row reads it again each time the popup shows. Without a
 // watcher (a popup built alone) the chips mark nothing and change nothing. A choice the
-// device could not keep says so under the chips.
+// device could not keep says so under the chips. The chips act through the card's pass.
 #pragma once
 
 #include <vector>
@@ -12,6 +12,8 @@
 #include "platform/ui/Graphic.h"
 
 namespace scenes {
+
+class ParentPass;
 
 class ScreenTimeChips : public lumora::Component {
  public:
@@ -33,6 +35,6 @@ class ScreenTimeChips : public lumora::Component {
 };
 
 // Builds the row on the settings card at the screen-time row's height.
-ScreenTimeChips* BuildScreenTimeRow(lumora::Node* card);
+ScreenTimeChips* BuildScreenTimeRow(lumora::Node* card, ParentPass& pass);
 
 }  // namespace scenes

@@ -27,6 +27,7 @@ void PromoIconManger::HidePanel() {
   if (UIAnimator* panel = MoreAppsPanel.Get()) panel->SetBool(kShowParameter, false);
   promoOpen = false;
   LayerStack::Shared().Leave(this);
+  OnPanelHidden.Invoke();
 }
 
 void PromoIconManger::StartShowingThumbnail(std::vector<PromoTexture> thumbnails) {

@@ -17,6 +17,9 @@ using PromoTexture = std::shared_ptr<const lumora::render::Image>;
 
 class PromoIconManger : public lumora::Component {
  public:
+  // Raised when the list panel hides (its close button, the back key).
+  lumora::Event<> OnPanelHidden;
+
   static constexpr double kCycleSeconds = 2;
   static constexpr const char* kShowParameter = "show";
 

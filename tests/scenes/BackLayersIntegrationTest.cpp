@@ -127,6 +127,9 @@ TEST_F(BackLayers, OnePressClosesTheTopmostLayerOnlyAndTheAppGoesOn) {
          bench_.engine().RunFrame();
          bench_.TapPath((std::string(node_paths::kSettingsCardPath) + "/") +
                         scenes::kOfflineButtonName);
+         // The button asks the gate; the right answer opens the page.
+         auto* gate = Find<scenes::ParentGateView>();
+         gate->Answer(gate->Gate().Current().correctIndex);
        },
        {"settings", "offline-videos"},
        {"settings"},

@@ -8,8 +8,11 @@
 
 #include "parents/BreakScreen.h"
 #include "parents/ParentArea.h"
+#include "parents/ParentGateView.h"
+#include "parents/ParentPass.h"
 #include "parents/ScreenTimeRow.h"
 #include "platform/services/prefs/PreferenceStore.h"
+#include "platform/services/settings/Settings.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Graphic.h"
 #include "playback/ScreenTimeWatcher.h"
@@ -128,7 +131,12 @@ TEST(ScreenTimeRowBench, AChipSetsTheLimitAndOnlyTheChosenOneIsMarked) {
   lumora::test::UiBench bench;
   auto* watcher = Node::Create("ScreenTime")->AddComponent<ScreenTimeWatcher>();
   Node* card = bench.Box("Card", nullptr, {0, 0}, scenes::kSettingsCardSize);
-  scenes::ScreenTimeChips* row = scenes::BuildScreenTimeRow(card);
+  // The chips act through a pass; the gate's hold passes it at the first tap.
+  lumora::ScopedSettingOverride hold{"PARENT_GATE", std::string("hold")};
+  auto* pass = card->AddComponent<scenes::ParentPass>();
+  scenes::ParentGateView* gate = scenes::BuildParentGate(bench.canvas());
+  pass->gate = gate;
+  scenes::ScreenTimeChips* row = scenes::BuildScreenTimeRow(card, *pass);
   bench.Frame();
   auto marked = [&] {
     std::vector<int> out;
@@ -143,6 +151,8 @@ TEST(ScreenTimeRowBench, AChipSetsTheLimitAndOnlyTheChosenOneIsMarked) {
   Node* chip = card->Find("ScreenTimeRow/Chip_30");
   ASSERT_NE(chip, nullptr);
   bench.Tap(ui::RectTransform::Find(chip)->WorldRect().Center());
+  ASSERT_TRUE(gate->IsShown());
+  gate->Held();
   EXPECT_EQ(watcher->Time().LimitMinutes(), 30);
   EXPECT_EQ(lumora::PreferenceStore::Shared().GetInt(GameConstants::SCREEN_TIME_LIMIT), 30);
   EXPECT_EQ(marked(), std::vector<int>{30});

@@ -125,10 +125,16 @@ TEST_P(LanguageRun, ScreensShowTheCataloguesWordsAndTheGateAsksInTheLanguage) {
   const Words words(c.language);
   ParentGate gate(kSeed);
   gate.Ask(0);
-  const ParentGate::Question q = gate.Current();
+  ParentGate::Question q = gate.Current();
+  auto right = [](const ParentGate::Question& question) {
+    return std::string("tap ") + kGate + "/Task/Answers/Answer_" +
+           std::to_string(question.correctIndex);
+  };
 
   std::string script = At(14, std::string("hold ") + kSettings + " 2.2");
-  // A kept choice is made as a parent makes it: taps on the language chip in the card.
+  double askAt = 18;
+  // A kept choice is made as a parent makes it: taps on the language chip in the card, the
+  // first of which asks the gate.
   if (c.chosen) {
     // The chip steps through the languages in this order from the one shown.
     const std::vector<std::string> order = {"en", "de", "es", "fr", "it", "pt_BR"};
@@ -136,16 +142,20 @@ TEST_P(LanguageRun, ScreensShowTheCataloguesWordsAndTheGateAsksInTheLanguage) {
       return static_cast<size_t>(std::find(order.begin(), order.end(), code) - order.begin());
     };
     const size_t steps = (index(c.chosen) + order.size() - index(c.startsIn)) % order.size();
-    for (size_t i = 0; i < steps; ++i)
-      script +=
-          At(16.3 + 0.2 * static_cast<double>(i), std::string("tap ") + kCard + "/LanguageButton");
+    script += At(16.3, std::string("tap ") + kCard + "/LanguageButton") + At(16.6, right(q));
+    for (size_t i = 1; i < steps; ++i)
+      script += At(16.7 + 0.2 * static_cast<double>(i), std::string("tap ") + kCard + "/LanguageButton");
+    // The pass ends with the card: closed and opened again, the card asks the next question.
+    gate.Ask(0);
+    q = gate.Current();
+    script += At(18, std::string("tap ") + kCard + "/CloseButton") +
+              At(18.6, std::string("hold ") + kSettings + " 2.2");
+    askAt = 21.5;
   }
   script += At(17.8, "dump " + Dir() + "settings.json") +
-            At(18, std::string("tap ") + kCard + "/RateUsButton") +
-            At(18.6, "dump " + Dir() + "gate.json") +
-            At(18.7, std::string("tap ") + kGate + "/Task/Answers/Answer_" +
-                         std::to_string(q.correctIndex)) +
-            At(19.5, "quit");
+            At(askAt, std::string("tap ") + kCard + "/RateUsButton") +
+            At(askAt + 0.6, "dump " + Dir() + "gate.json") + At(askAt + 0.7, right(q)) +
+            At(askAt + 1.5, "quit");
   const auto result = Run(script, 30);
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const auto settings = Dump("settings.json");

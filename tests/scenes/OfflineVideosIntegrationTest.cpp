@@ -13,6 +13,7 @@
 #include "cache/FileManager.h"
 #include "contentserver/ContentServer.h"
 #include "parents/OfflineVideosPage.h"
+#include "parents/ParentGateView.h"
 #include "platform/render/Image.h"
 #include "platform/runtime/Engine.h"
 #include "platform/services/files/FileSystem.h"
@@ -23,6 +24,7 @@
 #include "playback/VideoPlayerDataManager.h"
 #include "promotion/Popup.h"
 #include "promotion/SettingsButtonHandler.h"
+#include "storage/Utilities.h"
 #include "support/CoordinatorSpy.h"
 #include "support/Pixels.h"
 #include "support/TempDir.h"
@@ -46,6 +48,24 @@ scenes::OfflineVideosView* PageView(lumora::Engine& engine) {
   return page ? page->GetComponent<scenes::OfflineVideosView>() : nullptr;
 }
 
+// As a parent gets there: the settings popup, its "Offline videos" button and the right
+// answer at the parent gate, whose pass then serves the page's buttons.
+void OpenPageAsAParent(VideoSceneBench& bench) {
+  auto* settings = bench.engine().FindComponent<SettingsButtonHandler>();
+  ASSERT_NE(settings, nullptr);
+  settings->ActivateSettingsPanel();
+  bench.engine().RunFrame();
+  bench.TapPath((std::string(node_paths::kSettingsCardPath) + "/") + scenes::kOfflineButtonName);
+  auto* gate = bench.engine().FindComponent<scenes::ParentGateView>();
+  ASSERT_TRUE(gate && gate->IsShown());
+  scenes::OfflineVideosView* view = PageView(bench.engine());
+  ASSERT_NE(view, nullptr);
+  EXPECT_FALSE(view->GetNode()->ActiveInHierarchy()) << "not before the gate";
+  bench.TapPath(std::string(node_paths::kParentGateCardPath) + "/Task/Answers/Answer_" +
+                std::to_string(gate->Gate().Current().correctIndex));
+  ASSERT_TRUE(view->GetNode()->ActiveInHierarchy());
+}
+
 class OfflineVideos : public ::testing::Test {
  protected:
   void Load(const std::vector<int>& videos) {
@@ -56,15 +76,7 @@ class OfflineVideos : public ::testing::Test {
     groups_ = view_->groups.Get();
     ASSERT_NE(groups_, nullptr);
   }
-  // As a parent gets there: the settings popup, then its "Offline videos" button.
-  void OpenPage() {
-    auto* settings = bench_.engine().FindComponent<SettingsButtonHandler>();
-    ASSERT_NE(settings, nullptr);
-    settings->ActivateSettingsPanel();
-    bench_.engine().RunFrame();
-    bench_.TapPath((std::string(node_paths::kSettingsCardPath) + "/") + scenes::kOfflineButtonName);
-    ASSERT_TRUE(view_->GetNode()->ActiveInHierarchy());
-  }
+  void OpenPage() { OpenPageAsAParent(bench_); }
   Node* Row(int g, const std::string& part = "") {
     return bench_.ui().ResolvePath(kRows + std::to_string(g) + (part.empty() ? "" : "/" + part));
   }
@@ -263,7 +275,7 @@ TEST_F(OfflineVideos, ABrokenOffDownloadResumesWhereItStopped) {
     auto* view = PageView(bench.engine());
     ASSERT_NE(view, nullptr);
     OfflineGroups* model = view->groups.Get();
-    view->Show();
+    OpenPageAsAParent(bench);
     ASSERT_TRUE(model->Download(0));
     // Once the broken answer is over, the server answers whole again.
     ASSERT_TRUE(bench.RunUntil([&] { return !served("/v/big.mp4").empty(); }, kBudget));
@@ -357,6 +369,25 @@ TEST_F(OfflineVideos, ErasingTheDownloadsEmptiesTheStorageLine) {
       },
       kBudget));
   EXPECT_EQ(FileManager::FolderBytes(EFileType::Video), 0u);
+}
+
+// The storage lines follow the folder while a download runs, without the card reopening.
+TEST_F(OfflineVideos, TheStorageLinesGrowWhileDownloadsRun) {
+  Load({1});
+  // A download that crawls, so one is running throughout.
+  bench_.server().SetFaults("/g0/v*", RouteFaults{.bytesPerSecond = 1});
+  OpenPage();
+  TapDownload(0);
+  ASSERT_TRUE(bench_.RunUntil([] { return !FileManager::CurrentDownloads().empty(); }, kBudget));
+  bench_.Run(0.6);
+  EXPECT_EQ(view_->cardStorage->GetText(), "Downloads: 0 MB");
+  // What another download has written meanwhile.
+  ASSERT_TRUE(files::WriteFileAtomic(
+      files::Join(files::Join(Utilities::SavePath(), "Video"), "other.mp4"),
+      std::string(1'500'000, 'o')));
+  bench_.Run(0.6);
+  EXPECT_EQ(view_->cardStorage->GetText(), "Downloads: 1.5 MB");
+  EXPECT_EQ(view_->storage->GetText(), "Downloads: 1.5 MB");
 }
 
 // Erasing stops the groups that wait as well as the one downloading: nothing comes back.

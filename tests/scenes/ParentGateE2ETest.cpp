@@ -35,6 +35,7 @@ constexpr const char* kGate = node_paths::kParentGatePath;
 const std::string kTask = std::string(node_paths::kParentGateCardPath) + "/Task";
 const std::string kLocked = std::string(node_paths::kParentGateCardPath) + "/Locked";
 const std::string kHold = std::string(node_paths::kParentGateCardPath) + "/Hold";
+const std::string kWrong = std::string(node_paths::kParentGateCardPath) + "/Wrong";
 const std::string kHoldButton = std::string(node_paths::kParentGateCardPath) + "/Hold/HoldButton";
 const std::string kGateClose = std::string(node_paths::kParentGateCardPath) + "/CloseButton";
 
@@ -94,12 +95,13 @@ class ParentGateRun : public ::testing::Test, protected lumora::test::SampleLibr
   }
   // The settings popup, open from 16.2 s on.
   static std::string OpenSettings() { return Line(14, std::string("hold ") + kSettings + " 2.2"); }
-  // Three wrong answers in a row through the rate-us button, from `at` on.
+  // Three wrong answers in a row through the rate-us button, from `at` on; each miss is
+  // said on the card for a moment before it closes. The third, at `at + 5.5`, locks.
   static std::string ThreeMisses(double at, const std::vector<ParentGate::Question>& q) {
     std::string s;
     for (int i = 0; i < 3; ++i) {
-      s += Line(at + i, std::string("tap ") + kRateUs);
-      s += Line(at + i + 0.5, "tap " + Wrong(q[i]));
+      s += Line(at + 2.5 * i, std::string("tap ") + kRateUs);
+      s += Line(at + 2.5 * i + 0.5, "tap " + Wrong(q[i]));
     }
     return s;
   }
@@ -112,15 +114,16 @@ TEST_F(ParentGateRun, ARightAnswerOpensThePageAndAWrongOneClosesTheGateWithNothi
                              DumpAt(17.6, "asked.json") +                      //
                              Line(17.7, "tap " + Wrong(q[0])) +                //
                              DumpAt(18.2, "wrong.json") +                      //
-                             Line(18.5, std::string("tap ") + kPrivacy) +      //
-                             Line(19.2, "tap " + Right(q[1])) +                //
-                             DumpAt(19.7, "passed.json") +                     //
-                             Line(20, std::string("tap ") + kSettingsClose) +  //
-                             Line(21, std::string("hold ") + kMoreAppsHold + " 2.2") +
-                             DumpAt(23.7, "more-apps.json") +  //
-                             Line(23.8, "key back") +          //
-                             DumpAt(24.3, "back.json") +       //
-                             Line(25, "quit");
+                             DumpAt(19.5, "closed.json") +                     //
+                             Line(19.8, std::string("tap ") + kPrivacy) +      //
+                             Line(20.5, "tap " + Right(q[1])) +                //
+                             DumpAt(21, "passed.json") +                       //
+                             Line(21.3, std::string("tap ") + kSettingsClose) +  //
+                             Line(22.3, std::string("hold ") + kMoreAppsHold + " 2.2") +
+                             DumpAt(25, "more-apps.json") +  //
+                             Line(25.1, "key back") +        //
+                             DumpAt(25.6, "back.json") +     //
+                             Line(26.3, "quit");
   const auto result = Run(script, 35);
   ASSERT_EQ(result.exitCode, 0) << result.err;
 
@@ -135,8 +138,12 @@ TEST_F(ParentGateRun, ARightAnswerOpensThePageAndAWrongOneClosesTheGateWithNothi
   }
 
   const auto wrong = Dump("wrong.json");
-  EXPECT_FALSE(DumpShows(wrong, kGate)) << "a wrong answer closes the gate";
-  EXPECT_TRUE(DumpShows(wrong, kSettingsPopup)) << "and leaves the settings as they were";
+  EXPECT_TRUE(DumpShows(wrong, kWrong)) << "a wrong answer says so";
+  EXPECT_FALSE(DumpShows(wrong, kTask));
+  EXPECT_EQ(DumpText(wrong, std::string(kWrong) + "/Text"), "That is not the answer");
+  const auto closed = Dump("closed.json");
+  EXPECT_FALSE(DumpShows(closed, kGate)) << "and then closes the gate";
+  EXPECT_TRUE(DumpShows(closed, kSettingsPopup)) << "leaving the settings as they were";
   EXPECT_FALSE(DumpShows(Dump("passed.json"), kGate));
 
   // The more-apps hold button asks too; back closes the gate and does not quit.
@@ -144,7 +151,7 @@ TEST_F(ParentGateRun, ARightAnswerOpensThePageAndAWrongOneClosesTheGateWithNothi
   EXPECT_TRUE(DumpShows(moreApps, kTask));
   EXPECT_EQ(DumpText(moreApps, std::string(kTask) + "/Question"), "What is " + q[2].text + "?");
   EXPECT_FALSE(DumpShows(Dump("back.json"), kGate));
-  EXPECT_GT(Dump("exit.json")["time"].get<double>(), 24.9) << "quit by the script, not by back";
+  EXPECT_GT(Dump("exit.json")["time"].get<double>(), 26.2) << "quit by the script, not by back";
 
   const auto opened = OpenedUrls(result.out);
   ASSERT_EQ(opened.size(), 1u) << result.out;
@@ -153,23 +160,22 @@ TEST_F(ParentGateRun, ARightAnswerOpensThePageAndAWrongOneClosesTheGateWithNothi
 
 TEST_F(ParentGateRun, ThreeWrongAnswersInARowLockTheGateForAMinute) {
   const auto q = Questions(4);
-  const std::string script = OpenSettings() + ThreeMisses(17, q) +  // locked at 19.5 s
-                             Line(20, std::string("tap ") + kRateUs) +
-                             DumpAt(20.5, "locked.json") +                   //
-                             Line(20.6, std::string("tap ") + kGateClose) +  //
-                             Line(70, std::string("tap ") + kRateUs) +       //
-                             DumpAt(70.5, "still-locked.json") +             //
-                             Line(70.6, std::string("tap ") + kGateClose) +  //
-                             Line(80, std::string("tap ") + kRateUs) +       //
-                             DumpAt(80.5, "unlocked.json") +                 //
-                             Line(81, "tap " + Right(q[3])) +                //
-                             Line(82, "quit");
-  const auto result = Run(script, 90);
+  const std::string script = OpenSettings() + ThreeMisses(17, q) +  // locked at 22.5 s
+                             DumpAt(23, "locked.json") +                     //
+                             Line(23.1, std::string("tap ") + kGateClose) +  //
+                             Line(73, std::string("tap ") + kRateUs) +       //
+                             DumpAt(73.5, "still-locked.json") +             //
+                             Line(73.6, std::string("tap ") + kGateClose) +  //
+                             Line(83, std::string("tap ") + kRateUs) +       //
+                             DumpAt(83.5, "unlocked.json") +                 //
+                             Line(84, "tap " + Right(q[3])) +                //
+                             Line(85, "quit");
+  const auto result = Run(script, 95);
   ASSERT_EQ(result.exitCode, 0) << result.err;
 
   const auto locked = Dump("locked.json");
   ASSERT_FALSE(locked.is_discarded()) << result.err;
-  EXPECT_TRUE(DumpShows(locked, kLocked));
+  EXPECT_TRUE(DumpShows(locked, kLocked)) << "the third miss shows the lock on the card";
   EXPECT_FALSE(DumpShows(locked, kTask)) << "no question within the lock";
   EXPECT_EQ(DumpText(locked, std::string(kLocked) + "/Countdown"), "Try again in 60 s");
 
@@ -190,7 +196,7 @@ TEST_F(ParentGateRun, ThreeWrongAnswersInARowLockTheGateForAMinute) {
 
 TEST_F(ParentGateRun, ALockOutOutlastsARestart) {
   const auto q = Questions(3);
-  const auto first = Run(OpenSettings() + ThreeMisses(17, q) + Line(20, "quit"), 30);
+  const auto first = Run(OpenSettings() + ThreeMisses(17, q) + Line(23, "quit"), 33);
   ASSERT_EQ(first.exitCode, 0) << first.err;
   const auto second = Run(OpenSettings() + Line(17, std::string("tap ") + kRateUs) +
                               DumpAt(17.5, "restarted.json") + Line(18, "quit"),
@@ -241,11 +247,11 @@ TEST_F(ParentGateRun, APushLinkWaitsBehindTheBadgeUntilAGrownUpPassesTheGate) {
   const std::string script = DumpAt(16, "waiting.json") +                //
                              Line(16.1, std::string("tap ") + kBadge) +  //
                              Line(16.6, "tap " + Wrong(q[0])) +          //
-                             DumpAt(17, "wrong.json") +                  //
-                             Line(17.5, std::string("tap ") + kBadge) +  //
-                             Line(18, "tap " + Right(q[1])) +            //
-                             DumpAt(18.5, "opened.json") +               //
-                             Line(19, "quit");
+                             DumpAt(18.3, "wrong.json") +                //
+                             Line(18.5, std::string("tap ") + kBadge) +  //
+                             Line(19, "tap " + Right(q[1])) +            //
+                             DumpAt(19.5, "opened.json") +               //
+                             Line(20, "quit");
   const auto result = Run(script, 30);
   ASSERT_EQ(result.exitCode, 0) << result.err;
 

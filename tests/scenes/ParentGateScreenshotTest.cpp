@@ -121,25 +121,65 @@ TEST_F(ParentGateShots, AnAdsAddressOpensOnlyOnceTheGateIsPassed) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "open-url https://ads.example.test/landing\n");
 }
 
-TEST_F(ParentGateShots, ThreeMissesShowTheCountdownInsteadOfTheAnswers) {
-  for (int miss = 0; miss < 3; ++miss) {
-    Ask();
-    const int wrong = (Gate()->Gate().Current().correctIndex + 1) % 4;
-    bench_.Tap(Centre(AnswerButton(wrong)));
+TEST_F(ParentGateShots, AWrongAnswerSaysSoBeforeTheGateClosesAndThreeShowTheCountdown) {
+  auto tapWrong = [&] {
+    bench_.Tap(Centre(AnswerButton((Gate()->Gate().Current().correctIndex + 1) % 4)));
     bench_.Frame(2);
-    EXPECT_FALSE(Gate()->IsShown()) << "a wrong answer closes the gate";
+  };
+  for (int miss = 0; miss < 2; ++miss) {
+    SCOPED_TRACE(miss);
+    Ask();
+    tapWrong();
+    ASSERT_TRUE(Gate()->IsShown()) << "a wrong answer is said on the card";
+    EXPECT_TRUE(Part("Card/Wrong")->ActiveInHierarchy());
+    EXPECT_FALSE(Part("Card/Task")->ActiveInHierarchy()) << "no second try at the same sum";
+    EXPECT_EQ(Part("Card/Wrong/Text")->GetComponent<ui::Text>()->GetText(),
+              "That is not the answer");
+    if (miss == 0) {
+      const render::Image shot = bench_.Shot("gate-wrong.png");
+      const Vec2 card = Centre(Part("Card"));
+      ExpectColor(PixelAt(shot, card.x - 435, card.y - 200), kCard,
+                  "no answer button where the first one was");
+    }
+    bench_.engine().Advance(scenes::ParentGateView::kMissSeconds - 0.2);
+    EXPECT_TRUE(Gate()->IsShown()) << "long enough to read";
+    bench_.engine().Advance(0.3);
+    EXPECT_FALSE(Gate()->IsShown()) << "then the gate closes";
   }
+  // The third miss locks: the card says so with the countdown, and stays until closed.
+  Ask();
+  tapWrong();
+  EXPECT_TRUE(Gate()->IsShown());
+  EXPECT_TRUE(Part("Card/Locked")->ActiveInHierarchy());
+  bench_.engine().Advance(scenes::ParentGateView::kMissSeconds + 1);
+  EXPECT_TRUE(Part("Card/Locked")->ActiveInHierarchy());
+  Gate()->Close();
   Ask();
   const render::Image shot = bench_.Shot("gate-locked.png");
   EXPECT_FALSE(Part("Card/Task")->ActiveInHierarchy());
   ExpectColor(PixelAt(shot, Centre(Part("Card")).x - 435, Centre(Part("Card")).y - 200), kCard,
               "no answer button where the first one was");
   auto* countdown = Part("Card/Locked/Countdown")->GetComponent<ui::Text>();
-  EXPECT_EQ(countdown->GetText(), "Try again in 60 s");
-  bench_.engine().Advance(30);
+  EXPECT_EQ(countdown->GetText(), "Try again in 58 s");
+  bench_.engine().Advance(28);
   EXPECT_EQ(countdown->GetText(), "Try again in 30 s");
   bench_.engine().Advance(30.1);
   EXPECT_TRUE(Part("Card/Task")->ActiveInHierarchy()) << "the question comes up by itself";
+  EXPECT_EQ(passed_, 0);
+}
+
+// The lock the third miss shows holds no request: when the minute is over it closes, and
+// brings up no question that would lead nowhere.
+TEST_F(ParentGateShots, TheLockShownAfterTheThirdMissClosesWhenItEnds) {
+  for (int miss = 0; miss < 3; ++miss) {
+    Ask();
+    bench_.Tap(Centre(AnswerButton((Gate()->Gate().Current().correctIndex + 1) % 4)));
+    bench_.Frame(2);
+    if (miss < 2) bench_.engine().Advance(scenes::ParentGateView::kMissSeconds + 0.1);
+  }
+  ASSERT_TRUE(Part("Card/Locked")->ActiveInHierarchy());
+  bench_.engine().Advance(ParentGate::kLockSeconds + 1);
+  EXPECT_FALSE(Gate()->IsShown());
   EXPECT_EQ(passed_, 0);
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/render/Geometry.h"
 #include "platform/services/prefs/PreferenceStore.h"
+#include "promotion/ParentGate.h"
 #include "playback/ScreenTime.h"
 #include "storage/GameConstants.h"
 #include "support/SampleLibraryRun.h"
@@ -172,6 +173,8 @@ std::vector<Screen> BrowsingScreens() {
   };
 }
 
+constexpr std::uint32_t kGateSeed = 7;
+
 class ShapeRun : public ::testing::Test, protected lumora::test::SampleLibraryRun {
  protected:
   ShapeRun() : SampleLibraryRun("shapes-e2e") {}
@@ -179,7 +182,8 @@ class ShapeRun : public ::testing::Test, protected lumora::test::SampleLibraryRu
 
   static std::vector<std::string> Size(const Shape& s) {  // a window of the shape
     return {"--set", "WINDOW_WIDTH=" + std::to_string(s.width), "--set",
-            "WINDOW_HEIGHT=" + std::to_string(s.height)};
+            "WINDOW_HEIGHT=" + std::to_string(s.height), "--set",
+            "PARENT_GATE_SEED=" + std::to_string(kGateSeed)};
   }
   void Check(const Shape& shape, const Screen& screen) {
     SCOPED_TRACE(screen.name);
@@ -202,6 +206,12 @@ TEST_P(ScreenShapes, EveryControlOfEveryScreenIsOnTheScreenAndUnderNoOtherContro
   const Shape& shape = GetParam();
   const std::string dir = Dir();
   const std::string bar = std::string(kPanel) + "/Controls/Bar";
+  // The second question of the gate opens the offline page.
+  ParentGate gate(kGateSeed);
+  gate.Ask(0);
+  gate.Ask(0);
+  const std::string right =
+      std::string(kGate) + "/Task/Answers/Answer_" + std::to_string(gate.Current().correctIndex);
   // The first tap downloads the clip, the second plays it.
   const std::string script = "7 dump " + dir + "gallery.json\n" +     //
                              "7.5 tap " + kItems + "Video_0\n" +      //
@@ -221,8 +231,9 @@ TEST_P(ScreenShapes, EveryControlOfEveryScreenIsOnTheScreenAndUnderNoOtherContro
                              "21.6 dump " + dir + "gate.json\n" +           //
                              "22 tap " + kGate + "/CloseButton\n" +         //
                              "23 tap " + kSettings + "/OfflineButton\n" +   //
-                             "24 dump " + dir + "offline.json\n" +          //
-                             "24.5 quit\n";
+                             "23.5 tap " + right + "\n" +                   //
+                             "24.5 dump " + dir + "offline.json\n" +        //
+                             "25 quit\n";
   const auto result = Run(script, 40, Size(shape));
   ASSERT_EQ(result.exitCode, 0) << result.err;
   for (const Screen& screen : BrowsingScreens())

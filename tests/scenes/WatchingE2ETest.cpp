@@ -198,16 +198,18 @@ TEST_F(WatchingRun, AGroupKeptForOfflinePlaysWhenTheServerIsGone) {
   FirstLaunch(true);
   const std::string dir = Dir();
   const std::string page = std::string(node_paths::kOfflineCardPath) + "/List/Content/Row_0/";
-  // A parent holds the settings button, opens the offline page and keeps the first group.
+  // A parent holds the settings button, opens the offline page (the gate set to its hold)
+  // and keeps the first group.
   // clang-format off
   const std::string script = "6 press VideoCanvas/TopBar/Left/SettingsButton\n"
                              "8.3 release VideoCanvas/TopBar/Left/SettingsButton\n" +
-                             std::string("9 tap ") + node_paths::kSettingsCardPath + "/OfflineButton\n"
-                             "10 tap " + page + "DownloadButton\n"
-                             "10.5 dump " + dir + "downloading.json\n"
+                             std::string("8.5 tap ") + node_paths::kSettingsCardPath + "/OfflineButton\n"
+                             "8.7 hold " + node_paths::kParentGateCardPath + "/Hold/HoldButton 2.2\n"
+                             "11.2 tap " + page + "DownloadButton\n"
+                             "11.7 dump " + dir + "downloading.json\n"
                              "40 dump " + dir + "kept.json\n"
                              "40.1 quit\n";
-  auto result = Run(script, 45);
+  auto result = Run(script, 45, {"--set", "PARENT_GATE=hold"});
   // clang-format on
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_TRUE(Shown(Dump("downloading.json"), page + "Progress")) << "its progress shows";
