@@ -45,7 +45,9 @@ void AskToEraseDownloads(const lumora::Ref<Popup>& popup) {
   dialog->SetDataYesNo(
       EraseQuestionText(OfflineGroups::StorageUsed()),
       [popup] {
-        if (popup) popup->OnClickEraseContent();
+        EraseDownloadsAndTell([popup] {
+          if (popup) popup->OnClickEraseContent();
+        });
       },
       nullptr, EDialogBoxSizes::Medium_Landscape);
 }

@@ -14,7 +14,7 @@ class Popup;
 
 namespace scenes {
 
-// The question, then Popup::OnClickEraseContent on yes.
+// The question, then on yes Popup::OnClickEraseContent (the host's erase), told as below.
 void AskToEraseDownloads(const lumora::Ref<Popup>& popup);
 
 // Runs `erase` (cancel, delete, reload) and tells what it freed, measured on the folder

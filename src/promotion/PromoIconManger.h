@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/render/Image.h"
+#include "platform/runtime/Event.h"
 #include "platform/runtime/Object.h"
 #include "platform/runtime/Task.h"
 #include "platform/ui/Graphic.h"

@@ -52,6 +52,22 @@ int Pref(const char* key) {
   return lumora::PreferenceStore::Shared().GetInt(key, 0);
 }
 
+// Offline, with an erase that deletes the videos' folder and counts.
+class ErasingHost final : public scenes::ParentAreaHost {
+ public:
+  explicit ErasingHost(int& erased) : erased_(erased) {}
+  bool IsOnline() override { return false; }
+  bool IsVideoPanelOpened() const override { return false; }
+  void SetScrollerEnabled(bool) override {}
+  void EraseContent() override {
+    ++erased_;
+    (void)files::DeleteDirectory(Popup::VideoFolder());
+  }
+
+ private:
+  int& erased_;
+};
+
 class ParentControls : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -66,15 +82,8 @@ class ParentControls : public ::testing::Test {
         bench_.Rect("HoldButtons", nullptr, {0, 1}, {0, 1}, {0.5f, 0.5f}, {320, -120}, {600, 200});
     Node* iconSlot = bench_.Rect("MoreAppsSlot", nullptr, {1, 1}, {1, 1}, {0.5f, 0.5f},
                                  {-140, -120}, {200, 200});
-    scenes::ParentAreaHooks hooks;
-    hooks.isOnline = [] { return false; };
-    hooks.eraseDownloads = [this] {
-      scenes::EraseDownloadsAndTell([this] {
-        ++erased_;
-        (void)files::DeleteDirectory(Popup::VideoFolder());
-      });
-    };
-    area_ = scenes::BuildParentArea(holdSlot, iconSlot, hooks);
+    area_ = scenes::BuildParentArea(holdSlot, iconSlot, std::make_shared<ErasingHost>(erased_),
+                                    nullptr);
     VideoGroup group;
     group.GroupName = "Songs";
     group.VideosList.resize(2);
