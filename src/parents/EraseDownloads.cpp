@@ -1,7 +1,5 @@
 #include "parents/EraseDownloads.h"
 
-#include "cache/EFileType.h"
-#include "cache/FileManager.h"
 #include "platform/core/Log.h"
 #include "platform/services/files/FileSystem.h"
 #include "platform/services/text/Translations.h"
