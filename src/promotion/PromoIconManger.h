@@ -1,5 +1,7 @@
 // PromoIconManger: the more-apps icon, cycling through the apps' thumbnails every 2 s
-// (DefaultIcon for one that failed to load), and the sliding list panel it opens. Main
+// (DefaultIcon for one that failed to load), and the sliding list panel it opens. Its
+// notifications showMoreApps and hideMoreApps show and hide the icon (its first child)
+// while the icon is enabled; they are the icon's own, so they end with its scene. Main
 // thread only.
 #pragma once
 
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "platform/render/Image.h"
+#include "platform/runtime/Event.h"
 #include "platform/runtime/Object.h"
 #include "platform/runtime/Task.h"
 #include "platform/ui/Graphic.h"
@@ -17,6 +20,11 @@ using PromoTexture = std::shared_ptr<const lumora::render::Image>;
 
 class PromoIconManger : public lumora::Component {
  public:
+  // Set when the component is created.
+  static inline lumora::Ref<PromoIconManger> instance;
+  lumora::Event<> showMoreApps;
+  lumora::Event<> hideMoreApps;
+
   static constexpr double kCycleSeconds = 2;
   static constexpr const char* kShowParameter = "show";
 
@@ -35,11 +43,15 @@ class PromoIconManger : public lumora::Component {
   size_t CurrentIndex() const { return index_; }
 
  protected:
+  void OnCreated() override;
   void OnEnabled() override;
   void OnDisabled() override;
+  void OnDestroyed() override;
 
  private:
   lumora::Task Cycle();
+  void ShowIcon();
+  void HideIcon();
   void RestartCycle();
 
   lumora::TaskHandle cycle_;
