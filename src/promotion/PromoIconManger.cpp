@@ -4,13 +4,33 @@
 #include "promotion/PopupManager.h"
 #include "ui/LayerStack.h"
 
+void PromoIconManger::OnCreated() {
+  instance = this;
+}
+
+void PromoIconManger::OnDestroyed() {
+  if (instance == this) instance.Reset();
+}
+
 void PromoIconManger::OnEnabled() {
+  showMoreApps.Add(this, &PromoIconManger::ShowIcon);
+  hideMoreApps.Add(this, &PromoIconManger::HideIcon);
   RestartCycle();
 }
 
 void PromoIconManger::OnDisabled() {
   LayerStack::Shared().Leave(this);
+  showMoreApps.Remove(this, &PromoIconManger::ShowIcon);
+  hideMoreApps.Remove(this, &PromoIconManger::HideIcon);
   cycle_.Stop();
+}
+
+void PromoIconManger::ShowIcon() {
+  if (lumora::Node* icon = GetNode()->Child(0)) icon->SetActive(true);
+}
+
+void PromoIconManger::HideIcon() {
+  if (lumora::Node* icon = GetNode()->Child(0)) icon->SetActive(false);
 }
 
 void PromoIconManger::ShowPanel() {

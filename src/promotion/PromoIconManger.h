@@ -1,5 +1,7 @@
 // PromoIconManger: the more-apps icon, cycling through the apps' thumbnails every 2 s
-// (DefaultIcon for one that failed to load), and the sliding list panel it opens. Main
+// (DefaultIcon for one that failed to load), and the sliding list panel it opens. Its
+// notifications showMoreApps and hideMoreApps show and hide the icon (its first child)
+// while the icon is enabled; they are the icon's own, so they end with its scene. Main
 // thread only.
 #pragma once
 
@@ -18,6 +20,10 @@ using PromoTexture = std::shared_ptr<const lumora::render::Image>;
 
 class PromoIconManger : public lumora::Component {
  public:
+  // Set when the component is created.
+  static inline lumora::Ref<PromoIconManger> instance;
+  lumora::Event<> showMoreApps;
+  lumora::Event<> hideMoreApps;
   // Raised when the list panel hides (its close button, the back key).
   lumora::Event<> OnPanelHidden;
 
@@ -39,11 +45,15 @@ class PromoIconManger : public lumora::Component {
   size_t CurrentIndex() const { return index_; }
 
  protected:
+  void OnCreated() override;
   void OnEnabled() override;
   void OnDisabled() override;
+  void OnDestroyed() override;
 
  private:
   lumora::Task Cycle();
+  void ShowIcon();
+  void HideIcon();
   void RestartCycle();
 
   lumora::TaskHandle cycle_;

@@ -380,4 +380,19 @@ TEST_F(Promotion, TheCrossPromotionFadesInOnlyOnceItsPictureIsIn) {
   EXPECT_TRUE(logs_->Contains(lumora::LogLevel::Error, "Download failed. Error: "));
 }
 
+TEST_F(Promotion, TheIconsNotificationsShowAndHideItsIconOnlyWhileItIsEnabled) {
+  Node* holder = bench_.Box("Holder", nullptr, {0, 0}, {200, 200});
+  auto* icon = holder->AddComponent<PromoIconManger>();
+  Node* face = bench_.Box("Face", holder, {0, 0}, {180, 180});
+  face->SetActive(false);
+  bench_.Frame();
+  icon->showMoreApps.Invoke();
+  EXPECT_TRUE(face->ActiveSelf());
+  icon->hideMoreApps.Invoke();
+  EXPECT_FALSE(face->ActiveSelf());
+  holder->SetActive(false);
+  icon->showMoreApps.Invoke();
+  EXPECT_FALSE(face->ActiveSelf()) << "a disabled icon does not listen";
+}
+
 }  // namespace

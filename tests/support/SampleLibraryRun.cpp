@@ -12,6 +12,7 @@
 #include "contentserver/SampleLibrary.h"
 #include "platform/runtime/Engine.h"
 #include "platform/services/files/FileSystem.h"
+#include "support/TreeDump.h"
 
 namespace lumora::test {
 
@@ -126,24 +127,7 @@ render::Image SampleLibraryRun::Shot(const std::string& name) const {
 }
 
 const nlohmann::json* SampleLibraryRun::At(const nlohmann::json& dump, const std::string& path) {
-  std::vector<std::string> names;
-  std::stringstream parts(path);
-  for (std::string name; std::getline(parts, name, '/');)
-    names.push_back(name);
-  if (names.empty() || !dump.contains("roots")) return nullptr;
-  for (const auto& root : dump["roots"]) {
-    const nlohmann::json* node = &root;
-    if (node->value("name", "") != names[0]) continue;
-    for (size_t i = 1; node && i < names.size(); ++i) {
-      const nlohmann::json* next = nullptr;
-      for (const auto& child : (*node)["children"]) {
-        if (child.value("name", "") == names[i]) next = &child;
-      }
-      node = next;
-    }
-    if (node) return node;
-  }
-  return nullptr;
+  return DumpNodeAt(dump, path);
 }
 
 bool SampleLibraryRun::Shown(const nlohmann::json& dump, const std::string& path) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace lumora::test {
 
@@ -15,26 +16,31 @@ inline nlohmann::json ReadDump(const std::string& path) {
   return nlohmann::json::parse(in, nullptr, false);
 }
 
-// The node at `path` ("ParentCanvas/ParentGate/Card"), the first match at each level; null
-// when there is none.
+// The node at `path` ("ParentCanvas/ParentGate/Card"): below each root of that name in
+// turn, the last match at each level (a node made again after one being destroyed comes
+// later); null when there is none.
 inline const nlohmann::json* DumpNodeAt(const nlohmann::json& dump, const std::string& path) {
   if (!dump.is_object() || !dump.contains("roots")) return nullptr;
-  const nlohmann::json* level = &dump["roots"];
-  const nlohmann::json* node = nullptr;
+  std::vector<std::string> names;
   std::stringstream parts(path);
-  for (std::string name; std::getline(parts, name, '/');) {
-    if (!level || !level->is_array()) return nullptr;
-    node = nullptr;
-    for (const auto& child : *level) {
-      if (child.value("name", "") == name) {
-        node = &child;
-        break;
+  for (std::string name; std::getline(parts, name, '/');)
+    names.push_back(name);
+  if (names.empty()) return nullptr;
+  for (const auto& root : dump["roots"]) {
+    if (root.value("name", "") != names[0]) continue;
+    const nlohmann::json* node = &root;
+    for (size_t i = 1; node && i < names.size(); ++i) {
+      const nlohmann::json* next = nullptr;
+      if (node->contains("children")) {
+        for (const auto& child : (*node)["children"]) {
+          if (child.value("name", "") == names[i]) next = &child;
+        }
       }
+      node = next;
     }
-    if (!node) return nullptr;
-    level = node->contains("children") ? &(*node)["children"] : nullptr;
+    if (node) return node;
   }
-  return node;
+  return nullptr;
 }
 
 inline bool DumpShows(const nlohmann::json& dump, const std::string& path) {
