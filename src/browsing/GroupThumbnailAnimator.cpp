@@ -107,7 +107,9 @@ void GroupThumbnailAnimator::SetAnimationSprites(std::vector<std::shared_ptr<ui:
   own->ignoreLayout = true;
   own->SetAnchors(block->Pivot(), block->Pivot());
   const bool heart = GetNode()->Name().find("heart") != std::string::npos;
-  own->SetAnchoredPosition(heart ? kHeartOverlayOffset : kOverlayOffset);
+  own->SetAnchoredPosition(overlayOffset ? *overlayOffset
+                           : heart       ? kHeartOverlayOffset
+                                         : kOverlayOffset);
   animationpanel = overlay;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ class GroupThumbnailAnimator : public lumora::Component {
   // units of the original layout, a hundred pixels each).
   static constexpr lumora::Vec2 kOverlayOffset{750, 0};
   static constexpr lumora::Vec2 kHeartOverlayOffset{650, 50};
+  // Set by a block's builder that puts its picture elsewhere (a block made upright): the
+  // overlay's place from the pivot instead of the two above.
+  std::optional<lumora::Vec2> overlayOffset;
 
   std::vector<std::shared_ptr<lumora::ui::Sprite>> animationSprites;
   lumora::Ref<lumora::ui::Image> animationImage;

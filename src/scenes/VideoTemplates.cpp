@@ -193,8 +193,14 @@ Node* GroupBlock(Node* parent) {
   gridFitter->horizontalFit = ui::ContentSizeFitter::FitMode::PreferredSize;
   gridFitter->verticalFit = ui::ContentSizeFitter::FitMode::PreferredSize;
 
-  block->AddComponent<GroupThumbnailAnimator>(
+  auto* animator = block->AddComponent<GroupThumbnailAnimator>(
       GroupThumbnailAnimator::Parts{frames, fitter, gridFitter, row, grid});
+  if (shape.portrait) {
+    // The sparkles between the picture and the character, from the block's left middle.
+    const Vec2 size = ScreenLayout::kPortraitHeaderSize;
+    animator->overlayOffset =
+        Vec2{40 + size.x, ScreenLayout::GalleryBlockHeight(shape) / 2 - 40 - size.y / 2};
+  }
   return block;
 }
 

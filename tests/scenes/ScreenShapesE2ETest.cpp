@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -304,3 +306,44 @@ TEST_F(ShapeRun, ARotationReLaysOutAtOnceAndKeepsTheChildsPlaceAndTheVideo) {
 }
 
 }  // namespace
+
+// Upright, the gallery is made for the shape: the first block fills the height under the top
+// bar, its picture sits above its cards, and two columns of cards show whole side by side.
+TEST_F(ShapeRun, UprightTheGalleryFillsTheHeightWithTwoColumnsOfCardsUnderTheGroupsPicture) {
+  ASSERT_TRUE(ok());
+  for (const Shape& shape : {Shape{"9:19.5", 1080, 2340}, Shape{"9:16", 720, 1280}}) {
+    SCOPED_TRACE(shape.name);
+    const std::string file = "upright-" + std::to_string(shape.height) + ".json";
+    const auto result = Run("7 dump " + Dir() + file + "\n7.1 quit\n", 15, Size(shape));
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const json dump = Dump(file);
+    ASSERT_FALSE(dump.is_discarded()) << result.err;
+    const std::string block = "VideoCanvas/VideoSystem/Gallery/Content/Group_0";
+    const json* bar = At(dump, "VideoCanvas/TopBar");
+    const json* blockNode = At(dump, block);
+    const json* header = At(dump, block + "/Header");
+    const json* videos = At(dump, block + "/Videos");
+    ASSERT_TRUE(bar && blockNode && header && videos);
+    const RectF top = RectOf(*bar), area = RectOf(*blockNode), picture = RectOf(*header);
+    const float below = static_cast<float>(shape.height) - top.YMax();
+    EXPECT_GT(area.height, 0.8f * below) << "the block uses the height under the bar";
+
+    std::vector<float> columns;  // the left edges of the cards wholly on the screen
+    float firstCardTop = std::numeric_limits<float>::max();
+    for (const json& card : (*videos)["children"]) {
+      if (!card.contains("rect")) continue;
+      const RectF r = RectOf(card);
+      firstCardTop = std::min(firstCardTop, r.y);
+      if (r.x < 0 || r.XMax() > static_cast<float>(shape.width) || r.y < top.YMax() ||
+          r.YMax() > static_cast<float>(shape.height)) {
+        continue;
+      }
+      if (std::none_of(columns.begin(), columns.end(),
+                       [&](float x) { return std::abs(x - r.x) < 1; })) {
+        columns.push_back(r.x);
+      }
+    }
+    EXPECT_GE(columns.size(), 2u) << "two columns of cards show whole";
+    EXPECT_LE(picture.YMax(), firstCardTop + 0.5f) << "the group's picture is above its cards";
+  }
+}

@@ -165,7 +165,8 @@ TEST_F(SceneLoaderTest, LoadingScreenShowsFadedAndHidesAtOnceASecondAfterTheDela
 
   loader_->NewStartLoader();
   bench_.Frame();
-  EXPECT_EQ(artwork->LocalPosition().x, startX) << "and restarts from its beginning";
+  // Within rounding: a fused multiply-add (arm64) may leave the last bit of the start.
+  EXPECT_FLOAT_EQ(artwork->LocalPosition().x, startX) << "and restarts from its beginning";
   bench_.engine().Advance(1.1);
   EXPECT_GT(artwork->LocalPosition().x, startX);
 
