@@ -21,6 +21,7 @@ using lumora::test::VideoSceneBench;
 
 const std::string kPage = node_paths::kProfilesPagePath;
 const std::string kBody = kPage + "/Card/Body/";
+const std::string kAnswers = std::string(node_paths::kParentGateCardPath) + "/Task/Answers/Answer_";
 
 class ProfilesPage : public ::testing::Test {
  protected:
@@ -63,11 +64,13 @@ TEST_F(ProfilesPage, OpensOnlyThroughTheGate) {
   EXPECT_FALSE(PageShown());
   // A wrong answer opens nothing.
   const int right = gate_->Gate().Current().correctIndex;
-  bench_.TapPath("ParentCanvas/ParentGate/Card/Task/Answers/Answer_" + std::to_string((right + 1) % 4));
+  bench_.TapPath(kAnswers + std::to_string((right + 1) % 4));
+  EXPECT_FALSE(PageShown());
+  // The gate says the answer is wrong, then closes.
+  bench_.engine().Advance(scenes::ParentGateView::kMissSeconds + 0.1);
   EXPECT_FALSE(PageShown());
   TapChildren();
-  bench_.TapPath("ParentCanvas/ParentGate/Card/Task/Answers/Answer_" +
-                 std::to_string(gate_->Gate().Current().correctIndex));
+  bench_.TapPath(kAnswers + std::to_string(gate_->Gate().Current().correctIndex));
   EXPECT_TRUE(PageShown());
 }
 
