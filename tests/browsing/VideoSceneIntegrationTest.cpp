@@ -14,6 +14,7 @@
 #include "cache/FileManager.h"
 #include "catalogue/VideoJsonManager.h"
 #include "platform/core/Log.h"
+#include "platform/render/Image.h"
 #include "platform/services/files/FileSystem.h"
 #include "platform/services/system/SystemActions.h"
 #include "platform/ui/Toggle.h"
@@ -23,6 +24,8 @@
 #include "services/AnalyticsManager.h"
 #include "storage/LocalDataManager.h"
 #include "support/CoordinatorSpy.h"
+#include "support/Pixels.h"
+#include "support/TempDir.h"
 #include "support/VideoSceneBench.h"
 #include "ui/HardwareInputManager.h"
 #include "ui/NodePaths.h"
@@ -328,6 +331,31 @@ TEST_F(VideoScene, ADownloadFromOneCardTellsEveryCardOfItsVideo) {
     EXPECT_TRUE(Shown(shown->PlayPanel));
     EXPECT_FALSE(Shown(shown->DownloadIcon));
   }
+}
+
+TEST_F(VideoScene, TheDownloadProgressIsAFilledGrooveOverThePicture) {
+  Load({2});
+  bench_.Run(1.5);
+  ThumbnailHelper* item = Item(0, 0);
+  item->IsDownloading = true;
+  item->ShowProgress(50);
+  bench_.engine().RunFrame();
+  lumora::test::TempDir dir;
+  ASSERT_TRUE(bench_.ui().Screenshot(dir.File("progress.png")));
+  auto shot = lumora::render::LoadImageFile(dir.File("progress.png"));
+  ASSERT_TRUE(shot) << shot.message();
+  const ui::RectF bar = ui::RectTransform::Find(item->LoaderBar.Get())->WorldRect();
+  const float y = bar.Center().y;
+  auto at = [&](float share) {
+    return lumora::test::PixelAt(*shot, static_cast<int>(bar.x + share * bar.width),
+                                 static_cast<int>(y));
+  };
+  lumora::test::ExpectColor(at(0.25f), item->LoaderImage->color, "the filled half", 0.05f);
+  const lumora::Color groove = at(0.75f);
+  EXPECT_LT(groove.r + groove.g + groove.b, 0.75f) << "the empty half is a dark groove";
+  lumora::test::ExpectColor(lumora::test::PixelAt(*shot, static_cast<int>(bar.x + bar.width / 2),
+                                                  static_cast<int>(bar.YMax() - 2)),
+                            lumora::Color::White(), "the rim", 0.1f);
 }
 
 // --- Taps with downloads off ---
