@@ -429,8 +429,8 @@ void GalleryPanel::ReshapeBlocks(const std::function<void(Node*)>& shape) {
   LayOutAll();
   if (catalogue && mainContent && group + 1 < catalogue->AllScrollerValue.size()) {
     const auto& snaps = catalogue->AllScrollerValue;
-    mainContent->SetAnchoredPosition(
-        {snaps[group] - into * (snaps[group] - snaps[group + 1]), mainContent->AnchoredPosition().y});
+    mainContent->SetAnchoredPosition({snaps[group] - into * (snaps[group] - snaps[group + 1]),
+                                      mainContent->AnchoredPosition().y});
     if (auto* scroller = GetNode()->GetComponent<ui::ScrollView>()) scroller->StopMovement();
   }
   if (icons) icons->UpdateScollerIcons();

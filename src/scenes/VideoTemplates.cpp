@@ -220,8 +220,8 @@ Node* Overlay(Node* parent, Color colour) {
 
 void ShapeGroupBlock(Node* block, const ScreenLayout::GalleryBlockShape& shape) {
   auto* animator = block ? block->GetComponent<GroupThumbnailAnimator>() : nullptr;
-  auto* row = animator ? dynamic_cast<ui::HorizontalLayoutGroup*>(animator->layoutGroup.Get())
-                       : nullptr;
+  auto* row =
+      animator ? dynamic_cast<ui::HorizontalLayoutGroup*>(animator->layoutGroup.Get()) : nullptr;
   auto* grid =
       animator ? dynamic_cast<ui::GridLayoutGroup*>(animator->childLayoutGroup.Get()) : nullptr;
   Node* character = block ? block->Find("Character") : nullptr;
