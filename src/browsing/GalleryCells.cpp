@@ -46,6 +46,13 @@ void GalleryCells::LayoutsFrozen() {
   }
 }
 
+void GalleryCells::LayoutsThawed() {
+  for (Block& block : blocks_) {
+    if (!block.built) Park(block, false);
+  }
+  frozen_ = false;
+}
+
 void GalleryCells::Park(Block& block, bool parked) {
   if (!frozen_ || !block.node) return;
   for (const auto& child : block.node->Children()) {

@@ -42,6 +42,9 @@ class GalleryCells {
   void Update(const lumora::ui::RectTransform& view, bool everyNear = false);
   // The blocks' sizes are kept from now on: blocks without items switch their parts off.
   void LayoutsFrozen();
+  // The blocks are to be laid out again (a change of shape): every part switches back on
+  // until LayoutsFrozen().
+  void LayoutsThawed();
 
   bool IsBuilt(size_t group) const { return group < blocks_.size() && blocks_[group].built; }
   size_t BuiltCount() const;

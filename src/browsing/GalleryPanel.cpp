@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "browsing/SubCategoryScrollView.h"
 #include "browsing/VideoSystemPanel.h"
 #include "cache/FileManager.h"
 #include "catalogue/VideoJsonManager.h"
@@ -382,6 +383,58 @@ void GalleryPanel::DisableContentAndLayouts() {
     catalogue->AllScrollerValue.assign(1, 0.f);
     catalogue->GetScrollerSnapValues(*groupContent);
   }
+}
+
+void GalleryPanel::ReshapeBlocks(const std::function<void(Node*)>& shape) {
+  if (!groupContent) return;
+  VideoJsonManager* catalogue = VideoJsonManager::Instance.Get();
+  SubCategoryScrollView* icons = SubCategoryScrollView::Instance.Get();
+  // The group in view: the last whose start the gallery has passed.
+  size_t group = 0;
+  float into = 0;  // how far into that group, as a share of its width
+  const float x = mainContent ? mainContent->AnchoredPosition().x : 0;
+  if (catalogue) {
+    const auto& snaps = catalogue->AllScrollerValue;
+    for (size_t k = 0; k + 1 < snaps.size(); ++k) {
+      if (x <= snaps[k]) {
+        group = k;
+        into = std::clamp((snaps[k] - x) / std::max(1.f, snaps[k] - snaps[k + 1]), 0.f, 1.f);
+      }
+    }
+  }
+  for (const auto& animator : groupThumbnailAnimators) {
+    if (!animator) continue;
+    const std::initializer_list<lumora::Component*> parts = {
+        animator->contentSizeFitter.Get(), animator->layoutGroup.Get(),
+        animator->childContentFitter.Get(), animator->childLayoutGroup.Get()};
+    for (lumora::Component* part : parts) {
+      if (part) part->SetEnabled(true);
+    }
+  }
+  auto* fitter =
+      mainContent ? mainContent->GetNode()->GetComponent<ui::ContentSizeFitter>() : nullptr;
+  if (fitter) fitter->SetEnabled(true);
+  const bool frozen = catalogue && catalogue->GroupIconsUrl.size() >= 2;
+  if (frozen && !building_) cells_.LayoutsThawed();
+  for (const auto& block : groupContent->Children())
+    shape(block.get());
+  // A build under way freezes what it has made when it ends.
+  if (building_) return;
+  if (frozen) {
+    DisableContentAndLayouts();
+    cells_.LayoutsFrozen();
+  }
+  // As at a build's end: the content keeps fitting its blocks.
+  if (fitter) fitter->SetEnabled(true);
+  LayOutAll();
+  if (catalogue && mainContent && group + 1 < catalogue->AllScrollerValue.size()) {
+    const auto& snaps = catalogue->AllScrollerValue;
+    mainContent->SetAnchoredPosition({snaps[group] - into * (snaps[group] - snaps[group + 1]),
+                                      mainContent->AnchoredPosition().y});
+    if (auto* scroller = GetNode()->GetComponent<ui::ScrollView>()) scroller->StopMovement();
+  }
+  if (icons) icons->UpdateScollerIcons();
+  if (auto* view = ui::RectTransform::Find(GetNode())) cells_.Update(*view, true);
 }
 
 void GalleryPanel::CheckForNewTag(const std::vector<VideoData>& videoDataList, int j,

@@ -91,6 +91,10 @@ class GalleryPanel : public UIPanel {
   void SetBGImageColor(lumora::ui::Image* groupBGImage,
                        GroupThumbnailAnimator* groupThumbnailAnimator);
   void DisableContentAndLayouts();
+  // The screen has changed shape: `shape` re-arranges each built block in place, the
+  // gallery is laid out and frozen again as after a build, and the group in view (and its
+  // icon) stays in view.
+  void ReshapeBlocks(const std::function<void(lumora::Node*)>& shape);
   // The icon bar has jumped the gallery to a block: the blocks now in view get their items
   // at once, and the pictures in view are fetched now rather than after the on-sight delay.
   void JumpedTo(size_t group);

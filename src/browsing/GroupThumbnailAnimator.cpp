@@ -100,17 +100,22 @@ void GroupThumbnailAnimator::SetAnimationSprites(std::vector<std::shared_ptr<ui:
   if (name.empty() || !GetEngine().HasTemplate(name)) return;
   lumora::Node* overlay = GetEngine().Instantiate(name, GetNode());
   if (!overlay) return;
+  // Over the block, not one more item of its row (which widened every block by its size).
+  ui::RectTransform::Of(overlay)->ignoreLayout = true;
+  animationpanel = overlay;
+  PlaceOverlay();
+}
+
+void GroupThumbnailAnimator::PlaceOverlay() {
+  if (!animationpanel) return;
   // Placed from the block's pivot, so the place holds whatever the layout does later.
   ui::RectTransform* block = ui::RectTransform::Of(GetNode());
-  ui::RectTransform* own = ui::RectTransform::Of(overlay);
-  // Over the block, not one more item of its row (which widened every block by its size).
-  own->ignoreLayout = true;
+  ui::RectTransform* own = ui::RectTransform::Of(animationpanel.Get());
   own->SetAnchors(block->Pivot(), block->Pivot());
   const bool heart = GetNode()->Name().find("heart") != std::string::npos;
   own->SetAnchoredPosition(overlayOffset ? *overlayOffset
                            : heart       ? kHeartOverlayOffset
                                          : kOverlayOffset);
-  animationpanel = overlay;
 }
 
 void GroupThumbnailAnimator::FreezeLayout() {

@@ -34,6 +34,8 @@ class GroupThumbnailAnimator : public lumora::Component {
   // Set by a block's builder that puts its picture elsewhere (a block made upright): the
   // overlay's place from the pivot instead of the two above.
   std::optional<lumora::Vec2> overlayOffset;
+  // Puts the overlay (if any) at its place from the pivot, after a change of the above.
+  void PlaceOverlay();
 
   std::vector<std::shared_ptr<lumora::ui::Sprite>> animationSprites;
   lumora::Ref<lumora::ui::Image> animationImage;

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "browsing/GalleryPanel.h"
 #include "platform/runtime/Engine.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/ui/VideoImage.h"
+#include "scenes/VideoScene.h"
 
 namespace scenes {
 
@@ -69,18 +71,12 @@ constexpr float kFirstCardsWidth = 1250;
 constexpr float kPortraitFirstCardsWidth = 900;
 }  // namespace
 
-const ScreenLayout::GalleryBlockShape& ScreenLayout::GalleryBlocksNow() {
-  if (!galleryBlocks_) {
-    GalleryBlockShape blocks;
-    if (shape_.portrait) {
-      // The rows that fill the gallery's height at scale 1, less its margin.
-      const float room =
-          shape_.canvas.y - kPortraitBarHeight - kGalleryMargin - kPortraitBlockTop - 40 + 28;
-      blocks = {std::clamp(static_cast<int>(std::lround(room / kCardRow)), 2, 5), true};
-    }
-    galleryBlocks_ = blocks;
-  }
-  return *galleryBlocks_;
+ScreenLayout::GalleryBlockShape ScreenLayout::GalleryBlocksNow() const {
+  if (!shape_.portrait) return {};
+  // The rows that fill the gallery's height at scale 1, less its margin.
+  const float room =
+      shape_.canvas.y - kPortraitBarHeight - kGalleryMargin - kPortraitBlockTop - 40 + 28;
+  return {std::clamp(static_cast<int>(std::lround(room / kCardRow)), 2, 5), true};
 }
 
 ScreenLayout::GalleryBlockShape ScreenLayout::GalleryBlocks() {
@@ -150,6 +146,20 @@ void ArrangeGallery(ScreenLayout& layout, Node* gallery) {
   });
 }
 
+// The blocks already built take the new shape in place, and the gallery keeps its group.
+void ReshapeGalleryBlocks(ScreenLayout& layout, Node* gallery) {
+  auto* panel = gallery->GetComponent<GalleryPanel>();
+  if (!panel) return;
+  layout.OnShape([owner = Ref<ScreenLayout>(&layout), panel = Ref<GalleryPanel>(panel),
+                  made = layout.GalleryBlocksNow()](const ScreenShape&) mutable {
+    if (!owner || !panel) return;
+    const ScreenLayout::GalleryBlockShape now = owner->GalleryBlocksNow();
+    if (now == made) return;
+    made = now;
+    panel->ReshapeBlocks([now](Node* block) { ShapeGroupBlock(block, now); });
+  });
+}
+
 void ArrangeVideoGrid(ScreenLayout& layout, Node* grid) {
   Node* bar = grid->Find("Bar");
   if (!bar) return;
@@ -207,7 +217,10 @@ void ArrangeVideoPanel(ScreenLayout& layout, Node* panel) {
 ScreenLayout* ArrangeVideoScene(Node* canvas) {
   auto* layout = canvas->AddComponent<ScreenLayout>();
   if (Node* bar = canvas->Find("TopBar")) ArrangeTopBar(*layout, bar);
-  if (Node* gallery = canvas->Find("VideoSystem/Gallery")) ArrangeGallery(*layout, gallery);
+  if (Node* gallery = canvas->Find("VideoSystem/Gallery")) {
+    ArrangeGallery(*layout, gallery);
+    ReshapeGalleryBlocks(*layout, gallery);
+  }
   if (Node* grid = canvas->Find("VideoSystem/VideoGrid")) ArrangeVideoGrid(*layout, grid);
   if (Node* panel = canvas->Find("VideoSystem/VideoPanel")) ArrangeVideoPanel(*layout, panel);
   layout->Apply();

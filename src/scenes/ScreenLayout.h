@@ -14,7 +14,6 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <vector>
 
 #include "platform/runtime/Component.h"
@@ -46,17 +45,18 @@ class ScreenLayout : public lumora::Component {
   void Apply();
   const ScreenShape& Shape() const { return shape_; }
 
-  // How the gallery's blocks are made, decided with the first: in landscape two rows of
+  // How the gallery's blocks are shaped for the screen as it is: in landscape two rows of
   // cards right of the group's picture; on a screen taller than wide the picture at the
   // top of the block and as many rows under it as the height holds (3 at 9:16, 4 at 9:19.5).
-  // Blocks keep their arrangement; after a rotation the gallery's scale makes them fit
-  // instead, so the child's place stays. GalleryBlocks() asks the engine's layout
-  // (landscape without one).
+  // After a rotation the built blocks are re-shaped in place (ShapeGroupBlock) and the
+  // gallery keeps the group in view. GalleryBlocks() asks the engine's layout (landscape
+  // without one).
   struct GalleryBlockShape {
     int rows = 2;
     bool portrait = false;
+    bool operator==(const GalleryBlockShape&) const = default;
   };
-  const GalleryBlockShape& GalleryBlocksNow();
+  GalleryBlockShape GalleryBlocksNow() const;
   static GalleryBlockShape GalleryBlocks();
   // A block's height (reference units).
   static float GalleryBlockHeight(const GalleryBlockShape& blocks);
@@ -78,7 +78,6 @@ class ScreenLayout : public lumora::Component {
   std::vector<std::function<void(const ScreenShape&)>> onShape_;
   lumora::Vec2 screen_{0, 0};
   ScreenShape shape_;
-  std::optional<GalleryBlockShape> galleryBlocks_;  // as the gallery's blocks were made
 };
 
 // The video scene's arrangement for each shape: the top bar in two rows in portrait, the

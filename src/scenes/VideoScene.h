@@ -6,6 +6,7 @@
 
 #include "parents/ParentArea.h"
 #include "platform/runtime/Engine.h"
+#include "scenes/ScreenLayout.h"
 
 namespace scenes {
 
@@ -28,6 +29,9 @@ inline constexpr const char* kOverlayTemplatePrefix = "CharacterOverlay_";
 std::vector<lumora::Color> GroupBlockColours();
 
 void RegisterVideoTemplates(lumora::Engine& engine);
+// Arranges a gallery block made from kGroupBlockTemplate for `shape`: when it is made, and
+// again in place when the screen changes shape (the gallery then lays out anew).
+void ShapeGroupBlock(lumora::Node* block, const ScreenLayout::GalleryBlockShape& shape);
 void BuildVideoScene(lumora::Scene& scene);
 
 }  // namespace scenes

@@ -34,6 +34,8 @@ namespace ui = lumora::ui;
 constexpr Color kWhite = ui_style::kWhite;
 constexpr Color kTitleInk = Rgb8(49, 36, 110);
 constexpr Vec2 kCardSize{360, 330};
+// A group's picture beside the cards of a landscape block.
+constexpr Vec2 kLandscapeHeaderSize{720 * 0.719f, 720};
 
 // A UI node that shows a placeholder (its own image) until its remote picture (drawn by a
 // child) arrives.
@@ -149,9 +151,7 @@ Node* GroupBlock(Node* parent) {
   background->type = ui::Image::Type::Sliced;
   background->raycastTarget = false;
   auto* row = block->AddComponent<ui::HorizontalLayoutGroup>();
-  row->padding = {40, 40, 40, 40};
   row->spacing = 36;
-  row->childAlignment = ui::ChildAlignment::MiddleLeft;
   auto* fitter = block->AddComponent<ui::ContentSizeFitter>();
   fitter->horizontalFit = ui::ContentSizeFitter::FitMode::PreferredSize;
 
@@ -161,46 +161,22 @@ Node* GroupBlock(Node* parent) {
   frames->preserveAspect = true;
   frames->raycastTarget = false;
 
-  const float headerHeight = 720;
-  Node* header =
-      RemotePicture("Header", block, {0, 1}, {0, 0}, {headerHeight * 0.719f, headerHeight},
-                    art::kHeaderPlaceholder, false);
-  ui::RectTransform::Of(header)->SetPivot({0, 0.5f});
+  RemotePicture("Header", block, {0, 1}, {0, 0}, kLandscapeHeaderSize, art::kHeaderPlaceholder,
+                false);
 
   Node* videos = Rect("Videos", block, {0, 1}, {0, 1}, {0, 0}, {0, 0}, {0, 0.5f});
-  if (shape.portrait) {
-    // The picture and the character across the top, the cards under them: the row lays
-    // out the cards alone, below the room the picture takes.
-    row->padding.top = ScreenLayout::kPortraitBlockTop;
-    row->childAlignment = ui::ChildAlignment::UpperLeft;
-    const Vec2 size = ScreenLayout::kPortraitHeaderSize;
-    auto* picture = ui::RectTransform::Of(header);
-    picture->ignoreLayout = true;
-    picture->SetGeometry({{0, 1}, {0, 1}, {0, 1}, {40, -40}, size});
-    auto* figure = ui::RectTransform::Of(character);
-    figure->ignoreLayout = true;
-    figure->SetGeometry(
-        {{0, 1}, {0, 1}, {0, 0.5f}, {40 + size.x + 28, -40 - size.y / 2}, {200, 200}});
-    ui::RectTransform::Of(videos)->SetPivot({0, 1});
-  }
   auto* grid = videos->AddComponent<ui::GridLayoutGroup>();
   grid->cellSize = kCardSize;
   grid->spacing = {28, 28};
   grid->constraint = ui::GridConstraint::FixedRowCount;
-  grid->constraintCount = shape.rows;
   grid->startAxis = ui::Axis::Vertical;
   auto* gridFitter = videos->AddComponent<ui::ContentSizeFitter>();
   gridFitter->horizontalFit = ui::ContentSizeFitter::FitMode::PreferredSize;
   gridFitter->verticalFit = ui::ContentSizeFitter::FitMode::PreferredSize;
 
-  auto* animator = block->AddComponent<GroupThumbnailAnimator>(
+  block->AddComponent<GroupThumbnailAnimator>(
       GroupThumbnailAnimator::Parts{frames, fitter, gridFitter, row, grid});
-  if (shape.portrait) {
-    // The sparkles between the picture and the character, from the block's left middle.
-    const Vec2 size = ScreenLayout::kPortraitHeaderSize;
-    animator->overlayOffset =
-        Vec2{40 + size.x, ScreenLayout::GalleryBlockHeight(shape) / 2 - 40 - size.y / 2};
-  }
+  ShapeGroupBlock(block, shape);
   return block;
 }
 
@@ -241,6 +217,50 @@ Node* Overlay(Node* parent, Color colour) {
 }
 
 }  // namespace
+
+void ShapeGroupBlock(Node* block, const ScreenLayout::GalleryBlockShape& shape) {
+  auto* animator = block ? block->GetComponent<GroupThumbnailAnimator>() : nullptr;
+  auto* row =
+      animator ? dynamic_cast<ui::HorizontalLayoutGroup*>(animator->layoutGroup.Get()) : nullptr;
+  auto* grid =
+      animator ? dynamic_cast<ui::GridLayoutGroup*>(animator->childLayoutGroup.Get()) : nullptr;
+  Node* character = block ? block->Find("Character") : nullptr;
+  Node* header = block ? block->Find("Header") : nullptr;
+  Node* videos = block ? block->Find("Videos") : nullptr;
+  if (!row || !grid || !character || !header || !videos) return;
+  auto* frame = ui::RectTransform::Of(block);
+  frame->SetSizeDelta({frame->SizeDelta().x, ScreenLayout::GalleryBlockHeight(shape)});
+  grid->constraintCount = shape.rows;
+  auto* picture = ui::RectTransform::Of(header);
+  auto* figure = ui::RectTransform::Of(character);
+  auto* cards = ui::RectTransform::Of(videos);
+  if (shape.portrait) {
+    // The picture and the character across the top, the cards under them: the row lays
+    // out the cards alone, below the room the picture takes.
+    row->padding = {40, 40, ScreenLayout::kPortraitBlockTop, 40};
+    row->childAlignment = ui::ChildAlignment::UpperLeft;
+    const Vec2 size = ScreenLayout::kPortraitHeaderSize;
+    picture->ignoreLayout = true;
+    picture->SetGeometry({{0, 1}, {0, 1}, {0, 1}, {40, -40}, size});
+    figure->ignoreLayout = true;
+    figure->SetGeometry(
+        {{0, 1}, {0, 1}, {0, 0.5f}, {40 + size.x + 28, -40 - size.y / 2}, {200, 200}});
+    cards->SetPivot({0, 1});
+    // The sparkles between the picture and the character, from the block's left middle.
+    animator->overlayOffset =
+        Vec2{40 + size.x, ScreenLayout::GalleryBlockHeight(shape) / 2 - 40 - size.y / 2};
+  } else {
+    row->padding = {40, 40, 40, 40};
+    row->childAlignment = ui::ChildAlignment::MiddleLeft;
+    picture->ignoreLayout = false;
+    picture->SetGeometry({{0, 1}, {0, 1}, {0, 0.5f}, {0, 0}, kLandscapeHeaderSize});
+    figure->ignoreLayout = false;
+    figure->SetGeometry({{0, 1}, {0, 1}, {0, 0.5f}, {0, 0}, {220, 220}});
+    cards->SetPivot({0, 0.5f});
+    animator->overlayOffset.reset();
+  }
+  animator->PlaceOverlay();
+}
 
 void RegisterVideoTemplates(lumora::Engine& engine) {
   // The templates draw with the scene's pictures, whoever builds them first.

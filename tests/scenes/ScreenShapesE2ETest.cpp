@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/render/Geometry.h"
@@ -272,7 +273,9 @@ TEST_F(ShapeRun, ARotationReLaysOutAtOnceAndKeepsTheChildsPlaceAndTheVideo) {
               "/Holder/Icon_2\n"  // the third group
               "8.5 dump " +
               dir + "landscape.json\n" + "9 window size 1080 2340\n" + "9.1 dump " + dir +
-              "portrait.json\n" + "9.5 tap " + items + "\n" +  // downloads
+              "portrait.json\n" + "9.2 window size 1920 1080\n" + "9.3 dump " + dir +
+              "back.json\n" + "9.4 window size 1080 2340\n" + "9.5 tap " + items +
+              "\n" +  // downloads
               "12 tap " + items + "\n" +                       // plays
               // Up, the filmstrip shows whole (at rest it peeks from the bottom).
               "13.2 swipe 500 300 500 800 0.3\n" + "14 dump " + dir + "playing.json\n" +
@@ -284,10 +287,44 @@ TEST_F(ShapeRun, ARotationReLaysOutAtOnceAndKeepsTheChildsPlaceAndTheVideo) {
   ASSERT_FALSE(turned.is_discarded()) << result.err;
 
   const char* icons = node_paths::kIconsPath;
-  EXPECT_EQ((*At(landscape, icons))["selectedIcon"], 2);
-  EXPECT_EQ((*At(portrait, icons))["selectedIcon"], 2) << "the same group in view";
-  EXPECT_FLOAT_EQ((*At(portrait, icons))["galleryX"].get<float>(),
-                  (*At(landscape, icons))["galleryX"].get<float>());
+  const json back = Dump("back.json");
+  ASSERT_FALSE(back.is_discarded()) << result.err;
+  // Each block takes the shape of the screen it is on, and the third group stays in view.
+  const std::string group = std::string(node_paths::kGalleryContentPath) + "/Group_2";
+  for (const auto& [name, dump, width, height] :
+       {std::tuple{"landscape", &landscape, 1920, 1080}, {"portrait", &portrait, 1080, 2340},
+        {"landscape again", &back, 1920, 1080}}) {
+    SCOPED_TRACE(name);
+    const bool upright = height > width;
+    EXPECT_EQ((*At(*dump, icons))["selectedIcon"], 2) << "the same group in view";
+    const json* block = At(*dump, group);
+    const json* header = At(*dump, group + "/Header");
+    const json* videos = At(*dump, group + "/Videos");
+    ASSERT_TRUE(block && header && videos);
+    const RectF area = RectOf(*block), picture = RectOf(*header);
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    EXPECT_TRUE(area.x < w * 0.5f && area.XMax() > w * 0.5f) << "the group is in view";
+    std::vector<float> rows;
+    float cardsLeft = std::numeric_limits<float>::max(), cardsTop = cardsLeft;
+    for (const json& card : (*videos)["children"]) {
+      if (!card.contains("rect")) continue;
+      const RectF r = RectOf(card);
+      cardsLeft = std::min(cardsLeft, r.x);
+      cardsTop = std::min(cardsTop, r.y);
+      if (std::none_of(rows.begin(), rows.end(), [&](float y) { return std::abs(y - r.y) < 1; }))
+        rows.push_back(r.y);
+    }
+    const float below = h - RectOf(*At(*dump, node_paths::kTopBarPath)).YMax();
+    if (upright) {
+      EXPECT_GE(rows.size(), 3u);
+      EXPECT_LE(picture.YMax(), cardsTop + 0.5f) << "the group's picture is above its cards";
+      EXPECT_GT(area.height, 0.8f * below) << "the block uses the height under the bar";
+    } else {
+      EXPECT_EQ(rows.size(), 2u);
+      EXPECT_LE(picture.XMax(), cardsLeft + 0.5f) << "the group's picture is left of its cards";
+      EXPECT_GT(area.height, 0.6f * below);
+    }
+  }
   EXPECT_EQ((*At(landscape, node_paths::kTopBarPath))["rect"], json({0, 0, 1920, 200}));
   EXPECT_EQ((*At(portrait, node_paths::kTopBarPath))["rect"], json({0, 0, 1080, 360}))
       << "two rows, in the frame after the resize";
